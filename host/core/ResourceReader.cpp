@@ -1,0 +1,155 @@
+#include "core/ResourceReader.h"
+
+#include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+namespace kestrum::host {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class ElfHandle {
+ public:
+  explicit ElfHandle(Elf* elf) : elf_(elf) {}
+  ~ElfHandle() {
+    if (elf_ != nullptr) elf_end(elf_);
+  }
+  ElfHandle(const ElfHandle&) = delete;
+  ElfHandle& operator=(const ElfHandle&) = delete;
+  Elf* get() const { return elf_; }
+
+ private:
+  Elf* elf_;
+};
+
+std::string ElfMessage() {
+  const char* message = elf_errmsg(-1);
+  return message != nullptr ? message : "unknown error";
+}
+
+}  // namespace
+
+bool ReadResourceSection(const std::string& path, std::string& bytes, std::string& error) {
+  bytes.clear();
+  if (elf_version(EV_CURRENT) == EV_NONE) {
+    error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  elf_errno();  // Start from a clean error, so the check after the scan means this file.
+  ElfHandle elf(elf_begin(fd.get(), ELF_C_READ, nullptr));
+  if (elf.get() == nullptr) {
+    error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  if (elf_kind(elf.get()) != ELF_K_ELF) {
+    error = path + ": not an ELF file: unrecognised file format";
+    return false;
+  }
+  // libelf quietly reports no sections when their table lies past the end of a truncated file.
+  struct stat status {};
+  GElf_Ehdr file_header;
+  if (fstat(fd.get(), &status) != 0 || gelf_getehdr(elf.get(), &file_header) == nullptr) {
+    error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  const auto file_size = static_cast<uint64_t>(status.st_size);
+  const uint64_t table_end =
+      file_header.e_shoff + uint64_t{file_header.e_shnum} * file_header.e_shentsize;
+  if (file_header.e_shoff != 0 && (file_header.e_shoff >= file_size || table_end > file_size)) {
+    error = path + ": not an ELF file: truncated, section headers lie past the end of the file";
+    return false;
+  }
+  size_t names_index = 0;
+  if (elf_getshdrstrndx(elf.get(), &names_index) != 0) {
+    error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  for (Elf_Scn* section = elf_nextscn(elf.get(), nullptr); section != nullptr;
+       section = elf_nextscn(elf.get(), section)) {
+    GElf_Shdr header;
+    if (gelf_getshdr(section, &header) == nullptr) break;
+    const char* name = elf_strptr(elf.get(), names_index, header.sh_name);
+    if (name == nullptr || std::strcmp(name, kResourceSectionName) != 0) continue;
+    if (header.sh_offset > file_size || header.sh_size > file_size - header.sh_offset) {
+      error = path + ": not an ELF file: truncated, " + kResourceSectionName +
+              " lies past the end of the file";
+      return false;
+    }
+    Elf_Data* data = elf_rawdata(section, nullptr);
+    if (data == nullptr) break;
+    if (data->d_buf != nullptr) bytes.assign(static_cast<const char*>(data->d_buf), data->d_size);
+    return true;
+  }
+  // A truncated file ends the scan early and would otherwise read as "no section".
+  if (elf_errno() != 0) {
+    error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  error = path + ": no resource section " + kResourceSectionName;
+  return false;
+}
+
+bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
+                       std::string& error) {
+  try {
+    out = nlohmann::json::parse(bytes);
+    return true;
+  } catch (const nlohmann::json::parse_error& e) {
+    // e.byte counts the bytes read, including the offending one.
+    size_t line = 1;
+    size_t column = 0;
+    const size_t end = std::min<size_t>(e.byte, bytes.size());
+    for (size_t i = 0; i < end; ++i) {
+      if (bytes[i] == '\n') {
+        ++line;
+        column = 0;
+      } else {
+        ++column;
+      }
+    }
+    if (e.byte > bytes.size()) ++column;  // The end of input itself is what was unexpected.
+    // Keep nlohmann's reason, without its own position prefix.
+    std::string what = e.what();
+    const size_t at = what.find("column ");
+    const size_t colon = at == std::string::npos ? at : what.find(": ", at);
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    error = path + ":" + std::to_string(line) + ":" + std::to_string(std::max<size_t>(column, 1)) +
+            ": malformed resources: " + what;
+    return false;
+  }
+}
+
+bool LoadResources(const std::string& path, nlohmann::json& out, ResourceError& error) {
+  std::string bytes;
+  error.file = path;
+  if (!ReadResourceSection(path, bytes, error.message)) return false;
+  return ParseResourceJson(path, bytes, out, error.message);
+}
+
+}  // namespace kestrum::host
