@@ -1,0 +1,35 @@
+// Command sequences (one undoable user step) and the global error state.
+#pragma once
+
+#include <kestrum/QdString.h>
+
+#include <source_location>
+
+class KESTRUM_API ICommandSequence {
+ public:
+  // The text the user sees for undo and redo.
+  virtual void SetName(const QdString& name) = 0;
+  virtual QdString GetName() const = 0;
+
+ protected:
+  virtual ~ICommandSequence();
+};
+
+namespace CmdUtils {
+// Begins a sequence: every change until it ends is one step of the undo history. Sequences
+// nest; only the outermost makes a step. The label is for debugging.
+KESTRUM_API ICommandSequence* BeginCommandSequence(
+    std::source_location label = std::source_location::current());
+// Ends the sequence. When the global error code is set at that moment, the host takes the
+// whole sequence back, as it does for a failed command.
+KESTRUM_API ErrorCode EndCommandSequence(ICommandSequence* sequence);
+// Takes back every change of the sequence and ends it.
+KESTRUM_API void AbortCommandSequence(ICommandSequence* sequence);
+}  // namespace CmdUtils
+
+namespace ErrorUtils {
+KESTRUM_API void QdSetGlobalErrorCode(ErrorCode error, const QdString* a = nullptr,
+                                      const QdString* b = nullptr, const void* c = nullptr);
+KESTRUM_API ErrorCode QdGetGlobalErrorCode();
+KESTRUM_API void QdClearGlobalErrorCode();
+}  // namespace ErrorUtils

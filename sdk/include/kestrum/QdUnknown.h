@@ -1,0 +1,169 @@
+// The object model: interfaces, the implementation parts of a boss, and the holder that
+// releases what was queried.
+#pragma once
+
+#include <kestrum/KestrumTypes.h>
+
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// Every interface derives from IQdUnknown. QueryInterface reaches every interface of the boss,
+// AddRef'd, or gives null for what the boss lacks.
+class KESTRUM_API IQdUnknown {
+ public:
+  virtual IQdUnknown* QueryInterface(QdIID iid) const = 0;
+  virtual void AddRef() const = 0;
+  virtual void Release() const = 0;
+
+ protected:
+  virtual ~IQdUnknown();
+};
+
+// The host's allocator: every implementation object lives in its memory, so that tests can make
+// a creation fail. Null when the allocation fails.
+KESTRUM_API void* QdAllocate(std::size_t size) noexcept;
+KESTRUM_API void QdFree(void* memory) noexcept;
+
+// One implementation object of a boss, as made by a registration's create function. The boss
+// owns it and destroys it through the registration's destroy function.
+class KESTRUM_API IQdImplementation {
+ public:
+  virtual ~IQdImplementation();
+
+  // The interface this object serves under iid, not AddRef'd; an object serving one interface
+  // answers it for whatever IID the boss lists it under.
+  virtual IQdUnknown* InterfaceFor(QdIID iid) = 0;
+
+  // Implementation objects are made and freed with the host's allocator only.
+  static void* operator new(std::size_t size) noexcept { return QdAllocate(size); }
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* memory) noexcept { QdFree(memory); }
+  static void operator delete(void*, void*) noexcept {}
+};
+
+// Serves the given interfaces on a boss and shares the boss's reference count.
+template <class... Interfaces>
+class CQdUnknown : public IQdImplementation, public Interfaces... {
+  static_assert(sizeof...(Interfaces) > 0, "name at least one interface");
+  static_assert((std::is_base_of_v<IQdUnknown, Interfaces> && ...),
+                "every interface must derive from IQdUnknown");
+
+ public:
+  explicit CQdUnknown(IQdUnknown* boss) : boss(boss) {}
+  CQdUnknown(const CQdUnknown&) = delete;
+  CQdUnknown& operator=(const CQdUnknown&) = delete;
+
+  IQdUnknown* QueryInterface(QdIID iid) const override { return boss->QueryInterface(iid); }
+  void AddRef() const override { boss->AddRef(); }
+  void Release() const override { boss->Release(); }
+
+  IQdUnknown* InterfaceFor(QdIID iid) override {
+    IQdUnknown* found = nullptr;
+    ((found == nullptr && Interfaces::kDefaultIID == iid
+          ? (found = static_cast<IQdUnknown*>(static_cast<Interfaces*>(this)))
+          : found),
+     ...);
+    return found ? found : static_cast<IQdUnknown*>(static_cast<First*>(this));
+  }
+
+ protected:
+  // The boss this object is part of, not AddRef'd.
+  IQdUnknown* GetBoss() const { return boss; }
+
+ private:
+  using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+  IQdUnknown* boss;
+};
+
+// Holds one reference to an interface and releases it on every path. Ownership is named at the
+// call site: Query() asks an object, Adopt() takes a pointer already AddRef'd, Wrap() adds one.
+template <class I>
+class QdRef {
+ public:
+  QdRef() = default;
+  QdRef(std::nullptr_t) {}
+  QdRef(const QdRef& other) : ptr(other.ptr) {
+    if (ptr) ptr->AddRef();
+  }
+  QdRef(QdRef&& other) noexcept : ptr(std::exchange(other.ptr, nullptr)) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, I*>>>
+  QdRef(QdRef<U>&& other) noexcept : ptr(other.release()) {}
+  ~QdRef() {
+    if (ptr) ptr->Release();
+  }
+  QdRef& operator=(QdRef other) noexcept {
+    std::swap(ptr, other.ptr);
+    return *this;
+  }
+
+  // An implicit constructor from a raw pointer would hide whether a reference is taken.
+  template <class U>
+  QdRef(U*) = delete;
+
+  static QdRef Adopt(I* alreadyAddRefed) {
+    QdRef ref;
+    ref.ptr = alreadyAddRefed;
+    return ref;
+  }
+  static QdRef Wrap(I* notAddRefed) {
+    if (notAddRefed) notAddRefed->AddRef();
+    return Adopt(notAddRefed);
+  }
+  static QdRef AdoptUnknown(IQdUnknown* alreadyAddRefed) {
+    return Adopt(static_cast<I*>(alreadyAddRefed));
+  }
+  static QdRef Query(const IQdUnknown* from, QdIID iid = I::kDefaultIID) {
+    return from ? AdoptUnknown(from->QueryInterface(iid)) : QdRef();
+  }
+
+  I* get() const { return ptr; }
+  I* operator->() const { return ptr; }
+  I& operator*() const { return *ptr; }
+  explicit operator bool() const { return ptr != nullptr; }
+  [[nodiscard]] I* release() { return std::exchange(ptr, nullptr); }
+  void reset() { QdRef().swap(*this); }
+  void swap(QdRef& other) noexcept { std::swap(ptr, other.ptr); }
+
+  friend bool operator==(const QdRef& a, const QdRef& b) { return a.ptr == b.ptr; }
+  friend bool operator==(const QdRef& a, std::nullptr_t) { return a.ptr == nullptr; }
+
+ private:
+  I* ptr = nullptr;
+};
+
+// Query<IFoo>(object): the IFoo of object's boss, or an empty holder.
+template <class I>
+QdRef<I> Query(const IQdUnknown* from, QdIID iid = I::kDefaultIID) {
+  return QdRef<I>::Query(from, iid);
+}
+template <class I, class U>
+QdRef<I> Query(const QdRef<U>& from, QdIID iid = I::kDefaultIID) {
+  return QdRef<I>::Query(from.get(), iid);
+}
+
+// Registration functions of an implementation class.
+using ImplementationCreateProc = IQdImplementation* (*)(IQdUnknown* boss);
+using ImplementationDestroyProc = void (*)(IQdImplementation* object);
+using ImplementationSizeProc = uint32 (*)();
+class IQdStream;
+using ImplementationReadWriteProc = void (*)(IQdImplementation* object, IQdStream* stream,
+                                             ImplementationID id);
+using ImplementationReservedProc = void (*)();
+
+// The create, destroy and size functions of an implementation class T built on a boss.
+template <class T>
+IQdImplementation* CreateImplementation(IQdUnknown* boss) {
+  void* memory = QdAllocate(sizeof(T));
+  if (!memory) return nullptr;
+  return new (memory) T(boss);
+}
+template <class T>
+void DestroyImplementation(IQdImplementation* object) {
+  delete object;  // the virtual deleting destructor frees with the host's allocator
+}
+template <class T>
+uint32 ImplementationSize() {
+  return static_cast<uint32>(sizeof(T));
+}
