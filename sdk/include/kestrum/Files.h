@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kestrum/QdString.h>
+#include <kestrum/QdUnknown.h>
 
 #include <string>
 #include <vector>

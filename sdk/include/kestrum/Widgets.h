@@ -1,6 +1,7 @@
 // Widgets: views, panels, lists, text and number fields, check boxes, events.
 #pragma once
 
+#include <kestrum/QdString.h>
 #include <kestrum/Subject.h>
 
 #include <vector>

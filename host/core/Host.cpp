@@ -1,0 +1,264 @@
+#include "core/Host.h"
+
+#include <dlfcn.h>
+#include <kestrum/PlugIn.h>
+
+#include <climits>
+#include <cstdlib>
+
+#include "core/ResourceReader.h"
+
+namespace kestrum::host {
+
+namespace {
+
+Host* current = nullptr;
+
+// The session's IImplementationRegistry: what plug-ins register their classes with.
+class ImplementationRegistry : public CQdUnknown<IImplementationRegistry> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  ErrorCode RegisterImplementation(PluginID plugIn, ImplementationID id,
+                                   ImplementationCreateProc create,
+                                   ImplementationDestroyProc destroy, ImplementationSizeProc size,
+                                   ImplementationReadWriteProc readWrite,
+                                   ImplementationReservedProc fifth,
+                                   ImplementationReservedProc sixth) override {
+    Host* host = Host::Current();
+    if (!host) return kFailure;
+    host->GetJournal().Record("IImplementationRegistry::RegisterImplementation",
+                              {{"plugIn", plugIn},
+                               {"id", id},
+                               {"create", create != nullptr},
+                               {"destroy", destroy != nullptr},
+                               {"size", size ? size() : 0},
+                               {"readWrite", readWrite != nullptr},
+                               {"fifth", fifth != nullptr},
+                               {"sixth", sixth != nullptr}});
+    return host->Objects().RegisterImplementation(
+        {plugIn, id, create, destroy, size, readWrite, fifth, sixth});
+  }
+};
+
+uint32 ParseID(const nlohmann::json& value) {
+  if (value.is_number_unsigned() || value.is_number_integer()) return value.get<uint32>();
+  if (value.is_string()) {
+    const std::string& text = value.get_ref<const std::string&>();
+    std::size_t used = 0;
+    unsigned long parsed = std::stoul(text, &used, 0);
+    if (used != text.size() || parsed > UINT32_MAX) throw std::invalid_argument(text);
+    return static_cast<uint32>(parsed);
+  }
+  throw std::invalid_argument(value.dump());
+}
+
+}  // namespace
+
+Subsystem::~Subsystem() = default;
+
+void Journal::Record(std::string call, nlohmann::json args) {
+  entries.push_back({std::move(call), std::move(args)});
+}
+
+std::vector<JournalEntry> Journal::Find(const std::string& call) const {
+  std::vector<JournalEntry> found;
+  for (const JournalEntry& entry : entries)
+    if (entry.call == call) found.push_back(entry);
+  return found;
+}
+
+Host::Host() {
+  current = this;
+  objects.DefineBossClass({kSessionBoss,
+                           0,
+                           "kSessionBoss",
+                           {{IImplementationRegistry::kDefaultIID, kImplementationRegistryImpl},
+                            {ISession::kDefaultIID, kSessionImpl}}});
+  objects.RegisterHostImplementation<ImplementationRegistry>(kImplementationRegistryImpl);
+}
+
+Host::~Host() {
+  Stop();
+  if (current == this) current = nullptr;
+}
+
+Host* Host::Current() { return current; }
+
+void Host::Install(std::unique_ptr<Subsystem> subsystem) {
+  subsystem->Install(*this);
+  subsystems.push_back(std::move(subsystem));
+}
+
+void Host::Start() {
+  if (session) return;
+  session = objects.CreateBoss(kSessionBoss);
+  if (session) {
+    // The host's own reference: the session is handed out without AddRef.
+    session->AddOwnerRef();
+    session->Release();
+  }
+}
+
+ISession* Host::Session() const { return session ? session->Get<ISession>() : nullptr; }
+
+void Host::Stop() {
+  for (auto& [iid, boss] : utilities) boss->ReleaseOwnerRef();
+  utilities.clear();
+  for (auto& [iid, boss] : preferences) boss->ReleaseOwnerRef();
+  preferences.clear();
+  for (auto it = subsystems.rbegin(); it != subsystems.rend(); ++it) (*it)->Shutdown();
+  if (session) {
+    Boss* s = std::exchange(session, nullptr);
+    s->ReleaseOwnerRef();
+  }
+  idleTasks.clear();
+  for (auto it = plugIns.rbegin(); it != plugIns.rend(); ++it) {
+    if ((*it)->plugIn) (*it)->plugIn->HostWillUnload();
+    objects.UnregisterPlugIn((*it)->id);
+  }
+  // Subsystems go after the plug-ins' objects, which may be parts of their bosses.
+  subsystems.clear();
+  for (auto it = plugIns.rbegin(); it != plugIns.rend(); ++it)
+    if ((*it)->handle) dlclose((*it)->handle);
+  plugIns.clear();
+}
+
+void Host::AddStrings(const std::string& localeName, const std::string& key,
+                      const std::string& text) {
+  strings[localeName][key] = text;
+}
+
+std::optional<std::string> Host::Translate(const std::string& key) const {
+  for (const std::string& name : {locale, std::string("en_US")}) {
+    auto table = strings.find(name);
+    if (table == strings.end()) continue;
+    auto it = table->second.find(key);
+    if (it != table->second.end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> Host::Locales() const {
+  std::vector<std::string> names;
+  for (const auto& [name, table] : strings) names.push_back(name);
+  return names;
+}
+
+void Host::RegisterUtility(QdIID iid, ClassID bossClass) { utilityClasses[iid] = bossClass; }
+
+IQdUnknown* Host::QueryUtility(QdIID iid) {
+  auto made = utilities.find(iid);
+  if (made == utilities.end()) {
+    auto it = utilityClasses.find(iid);
+    if (it == utilityClasses.end()) return nullptr;
+    Boss* boss = objects.CreateBoss(it->second);
+    if (!boss) return nullptr;
+    boss->AddOwnerRef();
+    boss->Release();
+    made = utilities.emplace(iid, boss).first;
+  }
+  return made->second->QueryInterface(iid);
+}
+
+void Host::RegisterPreference(QdIID iid, ClassID bossClass) { preferenceClasses[iid] = bossClass; }
+
+IQdUnknown* Host::QueryPreference(QdIID iid) {
+  auto made = preferences.find(iid);
+  if (made == preferences.end()) {
+    auto it = preferenceClasses.find(iid);
+    if (it == preferenceClasses.end()) return nullptr;
+    Boss* boss = objects.CreateBoss(it->second);
+    if (!boss) return nullptr;
+    boss->AddOwnerRef();
+    boss->Release();
+    made = preferences.emplace(iid, boss).first;
+  }
+  return made->second->QueryInterface(iid);
+}
+
+void Host::OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook) {
+  plugInHooks.push_back(std::move(hook));
+}
+
+void Host::AddIdleTask(std::function<void()> task) { idleTasks.push_back(std::move(task)); }
+
+void Host::RunIdleTasks() {
+  for (auto& task : idleTasks) task();
+}
+
+const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, PluginID id, std::string& error) {
+  char resolved[PATH_MAX];
+  if (!realpath(path.c_str(), resolved)) {
+    error = path + ": cannot load plug-in: no such file";
+    return nullptr;
+  }
+  auto loaded = std::make_unique<LoadedPlugIn>();
+  loaded->path = resolved;
+  loaded->id = id;
+  for (const auto& other : plugIns) {
+    if (other->path == loaded->path) {
+      error = loaded->path + ": plug-in is loaded already";
+      return nullptr;
+    }
+  }
+  int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(KESTRUM_SANITIZED)
+  flags |= RTLD_NODELETE;  // keeps the frames of leak reports readable
+#endif
+  // An absolute path, so that the module can name its own file.
+  loaded->handle = dlopen(loaded->path.c_str(), flags);
+  if (!loaded->handle) {
+    const char* why = dlerror();
+    error = loaded->path + ": cannot load plug-in: " + (why ? why : "unknown error");
+    return nullptr;
+  }
+  auto unload = [&] {
+    objects.UnregisterPlugIn(id);
+    dlclose(loaded->handle);
+  };
+  auto getPlugIn = reinterpret_cast<GetPlugInProc>(dlsym(loaded->handle, "GetPlugIn"));
+  if (!getPlugIn || !(loaded->plugIn = getPlugIn())) {
+    error = loaded->path + ": not a plug-in: no GetPlugIn entry";
+    unload();
+    return nullptr;
+  }
+  journal.Record("LoadPlugIn", {{"path", loaded->path}, {"id", id}});
+  loaded->plugIn->SetPlugInID(id);
+  loaded->plugIn->RegisterImplementations(id);
+
+  std::string resourcePath = loaded->plugIn->GetPlugInFile().GetPath();
+  ResourceError resourceError;
+  if (!LoadResources(resourcePath, loaded->resources, resourceError)) {
+    error = resourceError.message;
+    unload();
+    return nullptr;
+  }
+  try {
+    const nlohmann::json& res = loaded->resources;
+    if (res.contains("bosses")) {
+      for (const auto& b : res.at("bosses")) {
+        BossClass bossClass;
+        bossClass.id = ParseID(b.at("class"));
+        bossClass.parent = b.contains("parent") ? ParseID(b.at("parent")) : 0;
+        bossClass.name = b.value("name", std::string());
+        for (const auto& entry : b.at("interfaces"))
+          bossClass.interfaces.push_back({ParseID(entry.at("iid")), ParseID(entry.at("impl"))});
+        objects.DefineBossClass(std::move(bossClass));
+      }
+    }
+    if (res.contains("strings")) {
+      for (const auto& [localeName, table] : res.at("strings").items())
+        for (const auto& [key, text] : table.items())
+          AddStrings(localeName, key, text.get<std::string>());
+    }
+  } catch (const std::exception& e) {
+    error = resourcePath + ": bad resources: " + e.what();
+    unload();
+    return nullptr;
+  }
+  plugIns.push_back(std::move(loaded));
+  for (auto& hook : plugInHooks) hook(*plugIns.back());
+  return plugIns.back().get();
+}
+
+}  // namespace kestrum::host

@@ -1,0 +1,174 @@
+// The stand-in host: one object per running host, reached by GetExecutionContextSession() and
+// the contract's free functions through Host::Current().
+#pragma once
+
+#include <kestrum/Session.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ObjectModel.h"
+
+class IPlugIn;
+
+namespace kestrum::host {
+
+// A part of the host (documents and styles, the user interface, ...). Installed in order and
+// shut down in reverse order before the object model goes.
+class Subsystem {
+ public:
+  virtual ~Subsystem();
+  virtual const char* Name() const = 0;
+  // Registers the subsystem's implementations and boss classes.
+  virtual void Install(class Host& host) = 0;
+  // Releases what the subsystem holds while the rest of the host still stands.
+  virtual void Shutdown() {}
+};
+
+// The record of host calls whose arguments tests must see.
+struct JournalEntry {
+  std::string call;
+  nlohmann::json args;
+};
+class Journal {
+ public:
+  void Record(std::string call, nlohmann::json args = nlohmann::json::object());
+  const std::vector<JournalEntry>& Entries() const { return entries; }
+  std::vector<JournalEntry> Find(const std::string& call) const;
+  void Clear() { entries.clear(); }
+
+ private:
+  std::vector<JournalEntry> entries;
+};
+
+// Answers for modal questions, queued by a script or a test; the person at the terminal is
+// asked when none is queued and a prompt is installed.
+struct AlertRecord {
+  std::string kind;  // "modal", "warning", "error"
+  std::string text;  // as the user saw it
+  std::vector<std::string> buttons;
+  int16 answer = 0;
+};
+class UserAnswers {
+ public:
+  std::deque<int16> alertButtons;
+  std::deque<std::optional<std::string>> fileChoices;  // nullopt: cancel
+  // Asks the person: gives the button number, or nullopt when nobody can answer.
+  std::function<std::optional<int16>(const AlertRecord&)> askAlert;
+  std::function<std::optional<std::optional<std::string>>(const std::vector<std::string>&)> askFile;
+  std::vector<AlertRecord> alerts;  // every alert of the session, in order
+  // Set when a modal question found no answer: the caller's command failed.
+  std::optional<std::string> unanswered;
+};
+
+struct ModifierKeys {
+  bool alt = false;
+  bool command = false;
+  bool shift = false;
+};
+
+// A module the loader has loaded and registered.
+struct LoadedPlugIn {
+  PluginID id = 0;
+  std::string path;        // absolute
+  void* handle = nullptr;  // dlopen's
+  ::IPlugIn* plugIn = nullptr;
+  nlohmann::json resources;  // the module's resource file
+};
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The running host, null when none.
+  static Host* Current();
+
+  void Install(std::unique_ptr<Subsystem> subsystem);
+  template <class T>
+  T* Find() const {
+    for (const auto& s : subsystems)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  // Creates the session boss; call once every subsystem is installed.
+  void Start();
+  // Shuts the subsystems down in reverse order and destroys the session.
+  void Stop();
+
+  ObjectModel& Objects() { return objects; }
+  Journal& GetJournal() { return journal; }
+  UserAnswers& Answers() { return answers; }
+  ModifierKeys& Keys() { return keys; }
+
+  // The session boss, without a reference (the host holds one).
+  Boss* SessionBoss() const { return session; }
+  ISession* Session() const;
+
+  // Global error state.
+  ErrorCode GlobalError() const { return globalError; }
+  void SetGlobalError(ErrorCode error) { globalError = error; }
+
+  // The user interface's locale and the string tables by locale: key -> text.
+  const std::string& Locale() const { return locale; }
+  void SetLocale(std::string name) { locale = std::move(name); }
+  void AddStrings(const std::string& localeName, const std::string& key, const std::string& text);
+  // The text of key in the current locale (then in en_US); nullopt when no table has it.
+  std::optional<std::string> Translate(const std::string& key) const;
+  std::vector<std::string> Locales() const;
+
+  // Loads a module: dlopen of its absolute path, GetPlugIn, SetPlugInID(id),
+  // RegisterImplementations(id), then its resource file read from GetPlugInFile (boss classes
+  // and strings taken here, the rest handed to the plug-in hooks). On failure nothing stays
+  // loaded and error names the file and what was wrong.
+  const LoadedPlugIn* LoadPlugIn(const std::string& path, PluginID id, std::string& error);
+  const std::vector<std::unique_ptr<LoadedPlugIn>>& PlugIns() const { return plugIns; }
+  // Called for every plug-in loaded from now on (views, panels, menus, flavor handlers).
+  void OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook);
+
+  // Work the host does when an event has been handled, as in idle time (lazy notifications).
+  void AddIdleTask(std::function<void()> task);
+  void RunIdleTasks();
+
+  // Utilities by IID (bosses of the host's subsystems, held by the host).
+  void RegisterUtility(QdIID iid, ClassID bossClass);
+  IQdUnknown* QueryUtility(QdIID iid);
+  // Session preferences by IID, likewise.
+  void RegisterPreference(QdIID iid, ClassID bossClass);
+  IQdUnknown* QueryPreference(QdIID iid);
+
+ private:
+  ObjectModel objects;
+  Journal journal;
+  UserAnswers answers;
+  ModifierKeys keys;
+  std::vector<std::unique_ptr<Subsystem>> subsystems;
+  Boss* session = nullptr;
+  ErrorCode globalError = kSuccess;
+  std::string locale = "en_US";
+  std::map<std::string, std::map<std::string, std::string>> strings;
+  std::map<QdIID, ClassID> utilityClasses;
+  std::map<QdIID, Boss*> utilities;
+  std::vector<std::unique_ptr<LoadedPlugIn>> plugIns;
+  std::vector<std::function<void(const LoadedPlugIn&)>> plugInHooks;
+  std::vector<std::function<void()>> idleTasks;
+  std::map<QdIID, ClassID> preferenceClasses;
+  std::map<QdIID, Boss*> preferences;
+};
+
+// Host boss classes and implementations of the core.
+constexpr ClassID kSessionBoss = 1;
+constexpr ImplementationID kImplementationRegistryImpl = 1;
+// The session's ISession is served by this implementation, which the document subsystem
+// registers.
+constexpr ImplementationID kSessionImpl = 2;
+
+}  // namespace kestrum::host

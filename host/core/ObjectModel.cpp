@@ -1,0 +1,283 @@
+#include "core/ObjectModel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <sstream>
+
+namespace kestrum::host {
+
+ObjectModel::ObjectModel() = default;
+
+ObjectModel::~ObjectModel() {
+  // Whatever is still alive now was leaked by someone; free it so the process stays clean,
+  // without running destroy hooks that would reach subsystems already gone.
+  while (!live.empty()) {
+    Boss* boss = live.back();
+    boss->destroyHooks.clear();
+    boss->Destroy();
+  }
+}
+
+ErrorCode ObjectModel::RegisterImplementation(const ImplementationProcs& procs) {
+  if (!procs.create || !procs.destroy) return kInvalidParameterError;
+  if (implementations.count(procs.id)) return kNameInUseError;
+  implementations.emplace(procs.id, procs);
+  return kSuccess;
+}
+
+const ImplementationProcs* ObjectModel::FindImplementation(ImplementationID id) const {
+  auto it = implementations.find(id);
+  return it == implementations.end() ? nullptr : &it->second;
+}
+
+void ObjectModel::UnregisterPlugIn(PluginID plugIn) {
+  std::erase_if(implementations, [plugIn](const auto& entry) {
+    return entry.second.plugIn == plugIn && plugIn != 0;
+  });
+}
+
+void ObjectModel::DefineBossClass(BossClass bossClass) {
+  ClassID id = bossClass.id;
+  classes[id] = std::move(bossClass);
+}
+
+void ObjectModel::ExtendBossClass(ClassID id, const std::vector<BossInterface>& more) {
+  auto it = classes.find(id);
+  if (it == classes.end()) return;
+  auto& own = it->second.interfaces;
+  for (const BossInterface& entry : more) {
+    auto same = std::find_if(own.begin(), own.end(),
+                             [&](const BossInterface& e) { return e.iid == entry.iid; });
+    if (same != own.end())
+      *same = entry;
+    else
+      own.push_back(entry);
+  }
+}
+
+const BossClass* ObjectModel::FindBossClass(ClassID id) const {
+  auto it = classes.find(id);
+  return it == classes.end() ? nullptr : &it->second;
+}
+
+std::vector<BossInterface> ObjectModel::ResolveInterfaces(ClassID id) const {
+  std::vector<const BossClass*> chain;
+  for (const BossClass* c = FindBossClass(id); c;
+       c = c->parent ? FindBossClass(c->parent) : nullptr) {
+    if (std::find(chain.begin(), chain.end(), c) != chain.end()) break;  // a cycle in resources
+    chain.push_back(c);
+  }
+  std::vector<BossInterface> result;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (const BossInterface& entry : (*it)->interfaces) {
+      auto same = std::find_if(result.begin(), result.end(),
+                               [&](const BossInterface& e) { return e.iid == entry.iid; });
+      if (same != result.end())
+        *same = entry;
+      else
+        result.push_back(entry);
+    }
+  }
+  return result;
+}
+
+bool ObjectModel::HasInterface(ClassID id, QdIID iid) const {
+  for (const BossInterface& entry : ResolveInterfaces(id))
+    if (entry.iid == iid) return true;
+  return false;
+}
+
+Boss* ObjectModel::CreateBoss(ClassID bossClass) {
+  if (!FindBossClass(bossClass)) return nullptr;
+  std::vector<BossInterface> entries = ResolveInterfaces(bossClass);
+  for (const BossInterface& entry : entries)
+    if (!FindImplementation(entry.impl)) return nullptr;
+
+  Boss* boss = new Boss(this, bossClass);
+  live.push_back(boss);
+  // One object per implementation ID: several IIDs may be served by the same object.
+  for (const BossInterface& entry : entries) {
+    auto shared = std::find_if(boss->parts.begin(), boss->parts.end(),
+                               [&](const Boss::Part& p) { return p.impl == entry.impl; });
+    if (shared != boss->parts.end()) {
+      boss->parts.push_back({entry.iid, entry.impl, shared->object, nullptr});
+      continue;
+    }
+    const ImplementationProcs* procs = FindImplementation(entry.impl);
+    IQdImplementation* object = procs->create(boss);
+    if (!object) {
+      boss->refs = 0;
+      boss->Destroy();
+      return nullptr;
+    }
+    boss->parts.push_back({entry.iid, entry.impl, object, procs->destroy});
+  }
+  return boss;
+}
+
+void ObjectModel::Forget(Boss* boss) { std::erase(live, boss); }
+
+Boss::Boss(ObjectModel* model, ClassID classID) : model(model), classID(classID) {}
+
+Boss::~Boss() = default;
+
+IQdUnknown* Boss::QueryInterface(QdIID iid) const {
+  if (iid == kBossSelfIID) {
+    AddRef();
+    return const_cast<Boss*>(this);
+  }
+  for (const Part& part : parts) {
+    if (part.iid == iid) {
+      IQdUnknown* found = part.object->InterfaceFor(iid);
+      if (found) AddRef();
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+void Boss::AddRef() const { ++refs; }
+
+void Boss::Release() const {
+  if (--refs == 0) const_cast<Boss*>(this)->Destroy();
+}
+
+void Boss::AddOwnerRef() {
+  ++ownerRefs;
+  ++refs;
+}
+
+void Boss::ReleaseOwnerRef() {
+  --ownerRefs;
+  Release();
+}
+
+IQdImplementation* Boss::FindImplementation(QdIID iid) const {
+  for (const Part& part : parts)
+    if (part.iid == iid) return part.object;
+  return nullptr;
+}
+
+IQdUnknown* Boss::GetInterface(QdIID iid) const {
+  IQdImplementation* object = FindImplementation(iid);
+  return object ? object->InterfaceFor(iid) : nullptr;
+}
+
+std::vector<std::pair<ImplementationID, IQdImplementation*>> Boss::Implementations() const {
+  std::vector<std::pair<ImplementationID, IQdImplementation*>> result;
+  for (const Part& part : parts)
+    if (part.destroy) result.emplace_back(part.impl, part.object);
+  return result;
+}
+
+void Boss::SetHostData(const void* key, std::shared_ptr<void> data) {
+  if (data)
+    hostData[key] = std::move(data);
+  else
+    hostData.erase(key);
+}
+
+void* Boss::GetHostData(const void* key) const {
+  auto it = hostData.find(key);
+  return it == hostData.end() ? nullptr : it->second.get();
+}
+
+void Boss::Destroy() {
+  // Hooks may take and drop references while they run; keep the boss alive through them.
+  ++refs;
+  auto hooks = std::move(destroyHooks);
+  for (auto& hook : hooks) hook(this);
+  // Destroy in reverse order of creation, each object once.
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+    if (it->destroy) it->destroy(it->object);
+  parts.clear();
+  hostData.clear();
+  model->Forget(this);
+  delete this;
+}
+
+Boss* Boss::From(const IQdUnknown* object) {
+  if (!object) return nullptr;
+  IQdUnknown* self = object->QueryInterface(kBossSelfIID);
+  if (!self) return nullptr;
+  Boss* boss = static_cast<Boss*>(self);
+  --boss->refs;  // the caller holds the object, so the boss stays alive
+  return boss;
+}
+
+int64 Ledger::Outstanding(const ObjectModel& model) {
+  int64 total = 0;
+  for (const Boss* boss : model.LiveBosses()) total += boss->RefCount() - boss->OwnerRefs();
+  return total;
+}
+
+std::vector<LedgerEntry> Ledger::Unbalanced(const ObjectModel& model) {
+  std::vector<LedgerEntry> result;
+  for (const Boss* boss : model.LiveBosses()) {
+    int32 outstanding = boss->RefCount() - boss->OwnerRefs();
+    if (outstanding != 0) result.push_back({boss, boss->GetClass(), outstanding});
+  }
+  return result;
+}
+
+std::string Ledger::Describe(const ObjectModel& model) {
+  std::ostringstream out;
+  for (const LedgerEntry& entry : Unbalanced(model)) {
+    const BossClass* c = model.FindBossClass(entry.bossClass);
+    out << "boss " << entry.bossClass << " (" << (c ? c->name : "?") << "): " << entry.outstanding
+        << " reference(s) outstanding\n";
+  }
+  return out.str();
+}
+
+namespace {
+std::atomic<int64> allocations{0};
+std::atomic<int64> liveBlocks{0};
+std::atomic<int64> failSkip{-1};
+std::atomic<int64> failCount{0};
+}  // namespace
+
+void Allocator::FailAfter(int64 skip, int64 count) {
+  failSkip = skip;
+  failCount = count;
+}
+
+void Allocator::Reset() {
+  failSkip = -1;
+  failCount = 0;
+}
+
+int64 Allocator::Allocations() { return allocations; }
+int64 Allocator::LiveBlocks() { return liveBlocks; }
+
+}  // namespace kestrum::host
+
+using kestrum::host::allocations;
+
+void* QdAllocate(std::size_t size) noexcept {
+  using namespace kestrum::host;
+  if (failSkip >= 0) {
+    if (failSkip > 0) {
+      --failSkip;
+    } else if (failCount > 0) {
+      if (--failCount == 0) failSkip = -1;
+      return nullptr;
+    }
+  }
+  void* memory = std::malloc(size ? size : 1);
+  if (memory) {
+    ++allocations;
+    ++liveBlocks;
+  }
+  return memory;
+}
+
+void QdFree(void* memory) noexcept {
+  if (!memory) return;
+  --kestrum::host::liveBlocks;
+  std::free(memory);
+}
+
+IQdUnknown::~IQdUnknown() = default;
+IQdImplementation::~IQdImplementation() = default;
