@@ -1,0 +1,7 @@
+#include "model/ModelSubsystem.h"
+
+namespace kestrum::host {
+
+void ModelSubsystem::Install(Host&) {}
+
+}  // namespace kestrum::host

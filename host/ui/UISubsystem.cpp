@@ -1,0 +1,7 @@
+#include "ui/UISubsystem.h"
+
+namespace kestrum::host {
+
+void UISubsystem::Install(Host&) {}
+
+}  // namespace kestrum::host
