@@ -1,0 +1,132 @@
+// What the shell and the tests do with documents and styles that a plug-in cannot: make and
+// open documents, choose the front one, select pages, undo and redo, deliver lazy
+// notifications, read the global error and every field of the styles.
+//
+// Documents are named by their IDocument (not AddRef'd: the host holds every open document until
+// it is closed). Where a function takes a document, null means the application's workspace.
+#pragma once
+
+#include <kestrum/TrapStyles.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Host.h"
+
+namespace kestrum::host {
+
+// One section of a new document: its pages are labelled prefix + start, prefix + start + 1, ...
+struct SectionSpec {
+  std::string prefix;
+  int32 start = 1;
+  int32 pages = 1;
+};
+
+// The fifteen settings of a style, and its name as stored.
+struct StyleSettings {
+  std::string name;
+  int32 flag1 = 0, flag2 = 0, flag3 = 0, flag4 = 0;
+  QdReal real1 = 0, real2 = 0, real3 = 0, real4 = 0, real5 = 0, real6 = 0, real7 = 0;
+  int32 choice1 = 0, choice2 = 0, choice3 = 0;
+  friend bool operator==(const StyleSettings&, const StyleSettings&) = default;
+};
+
+// A style of a table, as the shell shows it.
+struct StyleInfo {
+  UID uid = kInvalidUID;
+  std::string name;     // as stored (a fixed style's name is a translatable key)
+  std::string display;  // as the user reads it in the current locale
+  bool fixed = false;
+  bool isDefault = false;
+  bool canEdit = false;
+  bool canDelete = false;
+  bool nameLocked = false;
+  bool used = false;  // some page of the document uses it
+  StyleSettings settings;
+};
+
+struct PageInfo {
+  UID uid = kInvalidUID;
+  std::string label;                 // by the session's numbering preference
+  std::optional<std::string> style;  // the stored name of the page's style; none for no style
+};
+
+// A progress bar's life, as the journal records it and the shell draws it.
+struct ProgressEvent {
+  std::string kind;  // "begin", "task", "position", "end"
+  std::string title;
+  int32 position = 0;
+  int32 minimum = 0;
+  int32 maximum = 0;
+};
+
+namespace model {
+
+// ---- Documents ----------------------------------------------------------------------------------
+// A new, unsaved document. The sections must hold at least one page; a prefix may not contain
+// ',', '-' or '+' (page ranges would become ambiguous). Null (and error set) when they are
+// unusable. With makeFront the document becomes the front document.
+KESTRUM_API IDocument* CreateDocument(Host& host, const std::string& name,
+                                      const std::vector<SectionSpec>& sections,
+                                      bool makeFront = true, std::string* error = nullptr);
+// Opens a document or template file; on failure null, a non-zero *errorCode and LastFileError.
+KESTRUM_API IDocument* OpenDocumentFile(Host& host, const std::string& path, bool makeFront = true,
+                                        ErrorCode* errorCode = nullptr);
+// Saves to path (empty: the document's own file). A failed save leaves the old file whole and
+// the document modified; LastFileError tells why.
+KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path = {});
+// Closes without asking.
+KESTRUM_API ErrorCode CloseDocument(Host& host, IDocument* document);
+// The message of the last failed open or save: names the file and what was wrong.
+KESTRUM_API const std::string& LastFileError(Host& host);
+
+// Open documents in the order they were opened.
+KESTRUM_API std::vector<IDocument*> Documents(Host& host);
+KESTRUM_API IDocument* FrontDocument(Host& host);
+// Makes the document front (null: none); the active context tells its observers.
+KESTRUM_API void MakeFront(Host& host, IDocument* document);
+
+// ---- Pages --------------------------------------------------------------------------------------
+KESTRUM_API std::vector<PageInfo> Pages(Host& host, IDocument* document);
+// Replaces the document's page selection (pages of another database are ignored).
+KESTRUM_API void SelectPages(Host& host, IDocument* document, const UIDList& pages);
+// Selects the pages a range text names; false with error (and the selection unchanged) for a
+// text that names no valid range.
+KESTRUM_API bool SelectPageRange(Host& host, IDocument* document, std::string_view text,
+                                 std::string& error);
+KESTRUM_API UIDList SelectedPages(Host& host, IDocument* document);
+// The page-range parser of the page range field: "3", "1-3", "1,4-5", "A1-A3", "+5". Appends
+// the pages in the order named; false with a message for a text that names no valid range.
+KESTRUM_API bool ParsePageRange(const IDocument* document, std::string_view text, UIDList& out,
+                                std::string& error);
+
+// ---- Styles -------------------------------------------------------------------------------------
+// The table of the document's workspace (null: the application's), not AddRef'd.
+KESTRUM_API ITrapStyleTable* StyleTable(Host& host, IDocument* document);
+// Every style of that table, in table order.
+KESTRUM_API std::vector<StyleInfo> Styles(Host& host, IDocument* document);
+
+// ---- Undo ---------------------------------------------------------------------------------------
+// The names of the steps that Undo and Redo would take back or make again; nullopt when none.
+KESTRUM_API std::optional<std::string> UndoName(Host& host, IDocument* document);
+KESTRUM_API std::optional<std::string> RedoName(Host& host, IDocument* document);
+// kSuccess, or kNotAllowedError when there is nothing to undo (redo) or a sequence is open.
+KESTRUM_API ErrorCode Undo(Host& host, IDocument* document);
+KESTRUM_API ErrorCode Redo(Host& host, IDocument* document);
+// Whether a command sequence is open (a dialog may hold one).
+KESTRUM_API bool IsSequenceOpen(Host& host);
+
+// ---- Notifications, errors, progress ------------------------------------------------------------
+// Delivers the pending lazy notifications (the host also does it as an idle task); nothing while
+// a command sequence is open.
+KESTRUM_API void DeliverLazyNotifications(Host& host);
+KESTRUM_API ErrorCode GlobalError(Host& host);
+KESTRUM_API void ClearGlobalError(Host& host);
+// Called for every step of every progress bar (null: none).
+KESTRUM_API void SetProgressPrinter(Host& host, std::function<void(const ProgressEvent&)> printer);
+
+}  // namespace model
+}  // namespace kestrum::host
