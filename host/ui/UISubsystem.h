@@ -1,14 +1,183 @@
-// Widgets, panels, dialogs, menus, events and drag and drop.
+// Widgets, panels, dialogs, menus, events and drag and drop, and what the shell and the tests do
+// with them as a user would: show a panel, click its list, run its menu, press its buttons, drag
+// its selection, fill in and close a dialog.
+//
+// Every action a user takes goes through an entry below; each delivers the host's idle work
+// (lazy notifications) once the event has been handled. While a modal dialog is open, actions
+// outside that dialog are refused with "a dialog is open: <title>".
 #pragma once
+
+#include <kestrum/Dialogs.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/Host.h"
 
 namespace kestrum::host {
 
-class UISubsystem : public Subsystem {
- public:
-  const char* Name() const override { return "ui"; }
-  void Install(Host& host) override;
+// What an action came to: ok, or refused with a message a user can read.
+struct UiResult {
+  bool ok = true;
+  std::string message;
+  explicit operator bool() const { return ok; }
+  static UiResult Refused(std::string why) { return {false, std::move(why)}; }
 };
+
+struct PanelInfo {
+  PluginID plugIn = 0;
+  WidgetID widget = kInvalidWidgetID;
+  WidgetID list = kInvalidWidgetID;  // kInvalidWidgetID when the panel names none
+  std::string title;                 // translated
+  std::string menu;                  // the menu's name; empty when none
+  bool shown = false;
+  QdPoint size;  // width, height
+  bool smallRows = false;
+};
+
+struct ListRow {
+  std::string text;  // as the user reads it
+  bool selected = false;
+};
+
+struct MenuItemInfo {
+  ActionID action = 0;  // 0 for a separator
+  std::string text;     // translated
+  bool separator = false;
+  bool enabled = false;
+  bool checked = false;
+};
+
+// A widget of a dialog (or a panel), as the shell prints it.
+struct FieldInfo {
+  WidgetID id = kInvalidWidgetID;
+  std::string name;  // short name: the resource's "name", else its label key, else the hex ID
+  std::string kind;  // the resource's kind: text, real, dropdown, checkbox, radio, button, ...
+  std::string label;
+  std::string text;                // text and number fields, static text, page ranges
+  int32 state = 0;                 // check boxes and radio buttons (2 selected)
+  int32 selectedIndex = -1;        // drop-downs
+  std::vector<std::string> items;  // drop-downs
+  bool enabled = true;
+  bool visible = true;
+};
+
+struct DialogInfo {
+  PluginID plugIn = 0;
+  int32 view = 0;     // the view resource it was built from
+  std::string name;   // IDialogController::GetName's
+  std::string title;  // the window's
+  bool modal = true;
+  WidgetID owner = kInvalidWidgetID;  // the owner view's widget ID; 0 without one
+};
+
+struct DragResult {
+  UiResult result;        // refused when the drag could not start at all
+  bool accepted = false;  // the target took the drop
+};
+
+class KESTRUM_API UISubsystem : public Subsystem {
+ public:
+  UISubsystem();
+  ~UISubsystem() override;
+  const char* Name() const override { return "ui"; }
+  // Registers the widget bosses, the host implementations, IPanelUtils and IWidgetUtils, the
+  // application's IDialogManager, and a hook that takes each loaded plug-in's resources.
+  void Install(Host& host) override;
+  // Closes every dialog and releases panels, menus' components and handlers.
+  void Shutdown() override;
+
+  // ---- Resources --------------------------------------------------------------------------------
+  // Takes views, panels, menus and flavor handlers of a resource file (the loader hook calls it;
+  // tests call it with resources of their own). Panels are built at once, hidden. Boss classes
+  // and strings are not read here.
+  UiResult AddResources(PluginID plugIn, const nlohmann::json& resources);
+  // A new widget tree from view `view` of the plug-in: its top boss with one reference held by
+  // the caller (the tree owns the rest); null when the view is missing or cannot be built.
+  Boss* BuildView(PluginID plugIn, int32 view, std::string* error = nullptr);
+
+  // ---- Widgets ----------------------------------------------------------------------------------
+  // The widget boss with that ID, searched in the front dialog first, then in the panels; not
+  // referenced; null when none.
+  Boss* FindWidget(WidgetID id) const;
+  // Below (and including) top, in tree order.
+  static Boss* FindWidgetIn(Boss* top, WidgetID id);
+  FieldInfo DescribeWidget(Boss* widget) const;
+
+  // ---- Panels -----------------------------------------------------------------------------------
+  std::vector<PanelInfo> Panels() const;
+  std::optional<PanelInfo> Panel(WidgetID panel) const;
+  Boss* PanelBoss(WidgetID panel) const;  // not referenced
+  // Shows the panel and calls AutoAttach on its widgets' observers, the panel first.
+  UiResult ShowPanel(WidgetID panel);
+  // Calls AutoDetach on its widgets' observers (in reverse order) and hides it.
+  UiResult HidePanel(WidgetID panel);
+  // The panel view's ConstrainProposedSize decides; *taken gets the size the panel took.
+  UiResult ResizePanel(WidgetID panel, const QdPoint& proposed, QdPoint* taken = nullptr);
+  // Writes and reads the panel view's persisted state (size, row mode) as JSON.
+  nlohmann::json SavePanelState(WidgetID panel);
+  UiResult RestorePanelState(WidgetID panel, const nlohmann::json& state);
+
+  // ---- Lists ------------------------------------------------------------------------------------
+  std::vector<ListRow> ListRows(WidgetID list) const;
+  // In the order the rows were selected.
+  std::vector<int32> ListSelection(WidgetID list) const;
+  // A click on a row's text with the keys held (Shift extends, Command toggles), through the
+  // list's event handler.
+  UiResult ClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
+  UiResult DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
+  // A click at a point in the window of the widget's panel or dialog.
+  UiResult ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys = {},
+                   bool doubleClick = false);
+  // The window point at the middle of a row's text.
+  std::optional<QdPoint> RowPoint(WidgetID list, int32 row) const;
+
+  // ---- Panel menu -------------------------------------------------------------------------------
+  // The items of the panel's menu with the states its component gives them now.
+  std::vector<MenuItemInfo> MenuItems(WidgetID panel);
+  // Runs an item; a disabled one is refused.
+  UiResult RunMenuItem(WidgetID panel, ActionID action, ModifierKeys keys = {});
+
+  // ---- Buttons ----------------------------------------------------------------------------------
+  // Presses a push button (of the front dialog while one is open, else of a shown panel); a
+  // disabled button is refused.
+  UiResult PressButton(WidgetID button, ModifierKeys keys = {});
+
+  // ---- Drag and drop ----------------------------------------------------------------------------
+  // Drags the list's selection onto the target widget and drops it there when it accepts.
+  DragResult DragSelection(WidgetID list, WidgetID target, ModifierKeys keys = {});
+
+  // ---- Dialogs ----------------------------------------------------------------------------------
+  bool IsDialogOpen() const;
+  // The dialog that takes input now (the last opened); null when none. Not referenced.
+  IDialog* FrontDialog() const;
+  std::optional<DialogInfo> Dialog() const;
+  // The front dialog's widgets in tree order (the dialog itself left out).
+  std::vector<FieldInfo> DialogFields() const;
+  // A field of the front dialog by widget ID (decimal or 0x hex) or by short name.
+  Boss* FindDialogField(const std::string& field) const;
+  // Sets a field as a user would: types into a text, number or page-range field (1908), picks a
+  // drop-down item (by its text or its index), sets a check box ("on"/"off"/"toggle", or clicks
+  // it when value is empty), selects a radio button.
+  UiResult SetDialogField(const std::string& field, const std::string& value,
+                          ModifierKeys keys = {});
+  // Presses a button of the front dialog.
+  UiResult PressDialogButton(const std::string& field, ModifierKeys keys = {});
+  UiResult PressOK(ModifierKeys keys = {});
+  UiResult PressCancel(ModifierKeys keys = {});
+
+  // ---- Host side of the contract (called by the implementations) --------------------------------
+  struct Private;
+  Private& State() { return *d; }
+
+ private:
+  std::unique_ptr<Private> d;
+};
+
+// The running host's UI subsystem; null when none.
+KESTRUM_API UISubsystem* CurrentUI();
 
 }  // namespace kestrum::host
