@@ -1,0 +1,19 @@
+// The delete replacement dialog: deletes the selected styles and gives their pages the
+// chosen replacement.
+#pragma once
+
+#include <kestrum/Dialogs.h>
+
+#include <vector>
+
+class DeleteTrapStyleDialogController : public CDialogController {
+ public:
+  explicit DeleteTrapStyleDialogController(IQdUnknown* boss);
+  ~DeleteTrapStyleDialogController() override;
+  void InitializeDialogFields(IActiveContext* context) override;
+  void ApplyDialogFields(IActiveContext* context, const WidgetID& widget) override;
+
+ private:
+  // Table indices of the styles being deleted, in panel row order.
+  std::vector<int32> deletedIndices;
+};

@@ -1,0 +1,4 @@
+// Selection and names, and page assignment.
+#include "TrapStylePanelUtils.h"
+
+#include "CorvaneID.h"

@@ -1,0 +1,3 @@
+// New, duplicate and edit; delete; load.
+#include "CorvaneID.h"
+#include "TrapStylePanelUtils.h"

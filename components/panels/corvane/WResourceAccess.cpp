@@ -1,0 +1,3 @@
+#include "WResourceAccess.h"
+
+WResourceAccess::~WResourceAccess() = default;

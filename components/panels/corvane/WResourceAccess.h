@@ -1,0 +1,10 @@
+// Reads the module's resources from the file held by the module's resource file record.
+#pragma once
+
+#include <kestrum/PlugIn.h>
+
+class WResourceAccess : public WBaseResourceAccess {
+ public:
+  explicit WResourceAccess(ResourceFileInfo* info) : WBaseResourceAccess(info) {}
+  ~WResourceAccess() override;
+};
