@@ -1,16 +1,88 @@
 #include "DeleteTrapStyleButtonObserver.h"
 
+#include <kestrum/Alerts.h>
+#include <kestrum/HostIDs.h>
+#include <kestrum/Session.h>
+#include <kestrum/Widgets.h>
+#include <platform/Regions.h>
+
 #include "CorvaneID.h"
+#include "TrapStylePanelUtils.h"
+
+namespace {
+
+// The subject of the panel that holds the button.
+QdRef<ISubject> QueryPanelSubject(const IQdUnknown* button) {
+  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
+  if (!widgetUtils) return nullptr;
+  return QdRef<ISubject>::AdoptUnknown(
+      widgetUtils->QueryWidgetInterface(button, kTrapStylePanelWidgetID, ISubject::kDefaultIID));
+}
+
+}  // namespace
 
 DeleteTrapStyleButtonObserver::DeleteTrapStyleButtonObserver(IQdUnknown* boss)
     : CObserver(boss, IObserver::kDefaultIID) {}
 
 DeleteTrapStyleButtonObserver::~DeleteTrapStyleButtonObserver() = default;
 
-void DeleteTrapStyleButtonObserver::Update(const ClassID&, ISubject*, const QdIID&, void*) {}
+// Called when the button is pressed, and when the panel list's selection changes.
+void DeleteTrapStyleButtonObserver::Update(const ClassID& change, ISubject*, const QdIID&, void*) {
+  switch (change) {
+    case kButtonPressedMessage:
+      // The button is enabled only while the selection may be deleted, so it is not tested again.
+      TrapStylePanelUtils::DeleteSelectedStyles(IsOptionAltKeyPressed() ? kFalse : kTrue);
+      break;
+    case kListSelectionChangedMessage:
+    case kListUserSelectionMessage:
+    case kListStateChangedMessage:
+      UpdateDeleteButtonState();
+      break;
+    default:
+      break;
+  }
+}
 
-void DeleteTrapStyleButtonObserver::AutoAttach() {}
+// A panel shown with a selection already present gets the right state here.
+void DeleteTrapStyleButtonObserver::AutoAttach() {
+  if (auto subject = Query<ISubject>(this)) {
+    subject->AttachObserver(this, ITriStateControlData::kDefaultIID, IObserver::kDefaultIID);
+    if (auto panelSubject = QueryPanelSubject(this))
+      panelSubject->AttachObserver(this, IListBoxStrings::kDefaultIID, IObserver::kDefaultIID);
+  }
+  UpdateDeleteButtonState();
+}
 
-void DeleteTrapStyleButtonObserver::AutoDetach() {}
+// The panel first, then the button itself.
+void DeleteTrapStyleButtonObserver::AutoDetach() {
+  if (auto subject = Query<ISubject>(this)) {
+    if (auto panelSubject = QueryPanelSubject(this))
+      panelSubject->DetachObserver(this, IListBoxStrings::kDefaultIID, IObserver::kDefaultIID);
+    subject->DetachObserver(this, ITriStateControlData::kDefaultIID, IObserver::kDefaultIID);
+  }
+}
 
-void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {}
+// Redraws only when the state changes: most selection changes leave it as it is.
+void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {
+  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
+  if (!panelUtils) return;
+  auto panel =
+      QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
+  if (!panel) return;
+  auto view = Query<IControlView>(this);
+  if (!view) return;
+
+  const bool allowed = TrapStylePanelUtils::CanDeleteSelectedStyles(panel.get());
+  const bool enabled = view->GetEnableState() != kFalse;
+  if (enabled && !allowed)
+    view->Disable(kTrue);
+  else if (!enabled && allowed)
+    view->Enable(kTrue, kTrue);
+  else
+    return;
+
+  const SysRect box = view->GetBBox();
+  HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+  view->ForceRedraw(region, kTrue);
+  if (region) DeleteObject(region);
+}
