@@ -7,4 +7,16 @@ TrapStyleListDragDropSource::TrapStyleListDragDropSource(IQdUnknown* boss)
 
 TrapStyleListDragDropSource::~TrapStyleListDragDropSource() = default;
 
-bool16 TrapStyleListDragDropSource::AddDragContent(IDragDropController*) { return kFalse; }
+// The drag is a token: one item, however many rows are selected. A drop target acts on the
+// list's selection, which is what the user dragged.
+bool16 TrapStyleListDragDropSource::AddDragContent(IDragDropController* controller) {
+  if (!controller) return kFalse;
+  auto handler =
+      QdRef<IDataExchangeHandler>::Adopt(controller->QueryFlavorHandler(kQdTrapStyleListFlavor));
+  if (!handler) return kFalse;
+  controller->SetSourceHandler(handler.get());
+  auto item = QdRef<IQdDataObject>::Adopt(controller->AddDragItem(1));
+  if (!item) return kFalse;
+  item->PromiseFlavor(kQdTrapStyleListFlavor, 0);
+  return kTrue;
+}
