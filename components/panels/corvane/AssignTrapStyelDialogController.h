@@ -14,4 +14,7 @@ class AssignTrapStyelDialogController : public CDialogController {
 
  private:
   WidgetID GetSelectedPageChoice();
+  // An interface of the page range field, AddRef'd.
+  template <class I>
+  QdRef<I> QueryRangeField() const;
 };

@@ -12,4 +12,8 @@ class AssignTrapStyleDialogObserver : public CDialogObserver {
   void Update(const ClassID& change, ISubject* subject, const QdIID& protocol,
               void* changedBy) override;
   ~AssignTrapStyleDialogObserver() override;
+
+ private:
+  // One press of Assign: opens the held sequence at the first, assigns, refreshes the summary.
+  void Assign(IDialogController* controller, IDialogCommandSequence* held);
 };

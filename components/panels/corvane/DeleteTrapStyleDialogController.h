@@ -11,9 +11,13 @@ class DeleteTrapStyleDialogController : public CDialogController {
   explicit DeleteTrapStyleDialogController(IQdUnknown* boss);
   ~DeleteTrapStyleDialogController() override;
   void InitializeDialogFields(IActiveContext* context) override;
+  WidgetID ValidateDialogFields(IActiveContext* context) override;
   void ApplyDialogFields(IActiveContext* context, const WidgetID& widget) override;
 
  private:
+  // The drop-down's selected item, -1 when it has none.
+  int32 GetReplacementIndex() const;
+
   // Table indices of the styles being deleted, in panel row order.
   std::vector<int32> deletedIndices;
 };
