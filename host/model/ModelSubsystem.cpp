@@ -1,7 +1,98 @@
 #include "model/ModelSubsystem.h"
 
+#include <kestrum/HostBosses.h>
+
+#include "model/DocumentFile.h"
+#include "model/Documents.h"
+#include "model/Files.h"
+#include "model/Model.h"
+#include "model/ModelIDs.h"
+#include "model/SubjectImpl.h"
+#include "model/TrapStyleTable.h"
+
 namespace kestrum::host {
 
-void ModelSubsystem::Install(Host&) {}
+ModelSubsystem::ModelSubsystem() = default;
+ModelSubsystem::~ModelSubsystem() = default;
+
+void ModelSubsystem::Install(Host& host) {
+  model = std::make_unique<Model>(host);
+  ObjectModel& objects = host.Objects();
+
+  objects.RegisterHostImplementation<SessionImpl>(kSessionImpl);
+  objects.RegisterHostImplementation<SubjectImpl>(kSubjectImpl);
+  objects.RegisterHostImplementation<ApplicationImpl>(kApplicationImpl);
+  objects.RegisterHostImplementation<DocumentListImpl>(kDocumentListImpl);
+  objects.RegisterHostImplementation<ActiveContextImpl>(kActiveContextImpl);
+  objects.RegisterHostImplementation<WorkspaceImpl>(kWorkspaceImpl);
+  objects.RegisterHostImplementation<DocumentWorkspaceImpl>(kDocumentWorkspaceImpl);
+  objects.RegisterHostImplementation<TrapStyleTable>(kTrapStyleTableImpl);
+  objects.RegisterHostImplementation<DocumentImpl>(kDocumentImpl);
+  objects.RegisterHostImplementation<PageListImpl>(kPageListImpl);
+  objects.RegisterHostImplementation<PageTrapStyleImpl>(kPageTrapStyleImpl);
+  objects.RegisterHostImplementation<StoredTrapStyleData>(kTrapStyleDataImpl);
+  objects.RegisterHostImplementation<TrapStyleNameLock>(kTrapStyleNameLockImpl);
+  objects.RegisterHostImplementation<TrapStyleUtils>(kTrapStyleUtilsImpl);
+  objects.RegisterHostImplementation<ActiveDocumentUtilsImpl>(kActiveDocumentUtilsImpl);
+  objects.RegisterHostImplementation<DocumentFileUtilsImpl>(kDocumentFileUtilsImpl);
+  objects.RegisterHostImplementation<PageNumberingPrefsImpl>(kPageNumberingPrefsImpl);
+  objects.RegisterHostImplementation<OpenFileDialogImpl>(kOpenFileDialogImpl);
+  objects.RegisterHostImplementation<TrapStyleDialogMode>(kTrapStyleDialogModeImpl);
+  objects.RegisterHostImplementation<ScratchTrapStyleData>(kScratchTrapStyleDataImpl);
+  objects.RegisterHostImplementation<UIDListHolder>(kUIDListHolderImpl);
+
+  auto define = [&](ClassID id, const char* name, std::vector<BossInterface> interfaces) {
+    objects.DefineBossClass({id, 0, name, std::move(interfaces)});
+  };
+  define(kApplicationBoss, "kApplicationBoss",
+         {{IApplication::kDefaultIID, kApplicationImpl},
+          {IDocumentList::kDefaultIID, kDocumentListImpl}});
+  define(
+      kActiveContextBoss, "kActiveContextBoss",
+      {{IActiveContext::kDefaultIID, kActiveContextImpl}, {ISubject::kDefaultIID, kSubjectImpl}});
+  define(kApplicationWorkspaceBoss, "kApplicationWorkspaceBoss",
+         {{IWorkspace::kDefaultIID, kWorkspaceImpl},
+          {ISubject::kDefaultIID, kSubjectImpl},
+          {ITrapStyleTable::kDefaultIID, kTrapStyleTableImpl}});
+  define(kDocumentWorkspaceBoss, "kDocumentWorkspaceBoss",
+         {{IDocumentWorkspace::kDefaultIID, kDocumentWorkspaceImpl},
+          {ISubject::kDefaultIID, kSubjectImpl},
+          {ITrapStyleTable::kDefaultIID, kTrapStyleTableImpl}});
+  define(kDocumentBoss, "kDocumentBoss",
+         {{IDocument::kDefaultIID, kDocumentImpl}, {IPageList::kDefaultIID, kPageListImpl}});
+  define(kPageBoss, "kPageBoss", {{IPageTrapStyle::kDefaultIID, kPageTrapStyleImpl}});
+  define(kTrapStyleBoss, "kTrapStyleBoss",
+         {{ITrapStyleData::kDefaultIID, kTrapStyleDataImpl},
+          {ITrapStyleNameLock::kDefaultIID, kTrapStyleNameLockImpl}});
+  define(kTrapStyleUtilsBoss, "kTrapStyleUtilsBoss",
+         {{ITrapStyleUtils::kDefaultIID, kTrapStyleUtilsImpl}});
+  define(kActiveDocumentUtilsBoss, "kActiveDocumentUtilsBoss",
+         {{IActiveDocumentUtils::kDefaultIID, kActiveDocumentUtilsImpl}});
+  define(kDocumentFileUtilsBoss, "kDocumentFileUtilsBoss",
+         {{IDocumentFileUtils::kDefaultIID, kDocumentFileUtilsImpl}});
+  define(kPageNumberingPrefsBoss, "kPageNumberingPrefsBoss",
+         {{IPageNumberingPrefs::kDefaultIID, kPageNumberingPrefsImpl}});
+  define(kSubjectBoss, "kSubjectBoss", {{ISubject::kDefaultIID, kSubjectImpl}});
+  define(kOpenFileDialogBoss, "kOpenFileDialogBoss",
+         {{IOpenFileDialog::kDefaultIID, kOpenFileDialogImpl}});
+
+  host.RegisterUtility(ITrapStyleUtils::kDefaultIID, kTrapStyleUtilsBoss);
+  host.RegisterUtility(IActiveDocumentUtils::kDefaultIID, kActiveDocumentUtilsBoss);
+  host.RegisterUtility(IDocumentFileUtils::kDefaultIID, kDocumentFileUtilsBoss);
+  host.RegisterPreference(IPageNumberingPrefs::kDefaultIID, kPageNumberingPrefsBoss);
+
+  // The fixed styles' names are keys; English shows them as they are stored.
+  host.AddStrings("en_US", kNoTrapStyleName, kNoTrapStyleName);
+  host.AddStrings("en_US", kDefaultTrapStyleName, kDefaultTrapStyleName);
+  host.AddStrings("de_DE", kNoTrapStyleName, "[Kein Überfüllungsformat]");
+  host.AddStrings("de_DE", kDefaultTrapStyleName, "[Standard]");
+
+  Model* m = model.get();
+  host.AddIdleTask([m] { m->DeliverLazy(); });
+}
+
+void ModelSubsystem::Shutdown() {
+  if (model) model->Shutdown();
+}
 
 }  // namespace kestrum::host

@@ -1,0 +1,430 @@
+#include "model/DocumentFile.h"
+
+#include <fcntl.h>
+#include <kestrum/Alerts.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "model/Model.h"
+
+namespace kestrum::host {
+
+namespace {
+
+using nlohmann::json;
+
+// A reason a file cannot be read, thrown while reading and turned into the message.
+struct Bad {
+  ErrorCode code;
+  std::string what;
+};
+
+[[noreturn]] void Fail(std::string what, ErrorCode code = kFileFormatError) {
+  throw Bad{code, std::move(what)};
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Line and column (from 1) of a byte offset.
+std::pair<size_t, size_t> Position(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+std::string ParseReason(const json::parse_error& e) {
+  std::string what = e.what();
+  if (what.find("UTF-8") != std::string::npos) return "invalid UTF-8";
+  size_t dash = what.rfind(" - ");
+  size_t last = what.find("; last read");
+  if (dash == std::string::npos) return "not valid JSON";
+  return what.substr(
+      dash + 3, last == std::string::npos || last < dash ? std::string::npos : last - dash - 3);
+}
+
+const json& Member(const json& object, const char* key, const std::string& where) {
+  auto it = object.find(key);
+  if (it == object.end()) Fail(where + " has no " + Quote(key));
+  return *it;
+}
+
+int32 Int(const json& value, const std::string& what) {
+  if (!value.is_number_integer() || value.get<int64>() < INT32_MIN ||
+      value.get<int64>() > INT32_MAX)
+    Fail(what + " must be a whole number");
+  return value.get<int32>();
+}
+
+std::string String(const json& value, const std::string& what) {
+  if (!value.is_string()) Fail(what + " must be a string");
+  return value.get<std::string>();
+}
+
+// The settings of a style entry; a setting left out takes the factory value.
+StyleSettings ReadSettings(const json& entry, const std::string& name, const std::string& where) {
+  StyleSettings s = FactorySettings(name);
+  auto flag = [&](const char* key, int32& field) {
+    if (auto it = entry.find(key); it != entry.end()) {
+      field = Int(*it, where + " " + key);
+      if (field != 0 && field != 1) Fail(where + " " + key + " must be 0 or 1");
+    }
+  };
+  auto real = [&](const char* key, QdReal& field) {
+    if (auto it = entry.find(key); it != entry.end()) {
+      if (!it->is_number()) Fail(where + " " + key + " must be a number");
+      field = it->get<QdReal>();
+    }
+  };
+  auto choice = [&](const char* key, int32& field) {
+    if (auto it = entry.find(key); it != entry.end()) {
+      field = Int(*it, where + " " + key);
+      if (field < 0) Fail(where + " " + key + " may not be negative");
+    }
+  };
+  flag("flag1", s.flag1);
+  flag("flag2", s.flag2);
+  flag("flag3", s.flag3);
+  flag("flag4", s.flag4);
+  real("real1", s.real1);
+  real("real2", s.real2);
+  real("real3", s.real3);
+  real("real4", s.real4);
+  real("real5", s.real5);
+  real("real6", s.real6);
+  real("real7", s.real7);
+  choice("choice1", s.choice1);
+  choice("choice2", s.choice2);
+  choice("choice3", s.choice3);
+  return s;
+}
+
+std::string Extension(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash)
+             ? std::string()
+             : path.substr(dot + 1);
+}
+
+std::string Stem(const std::string& path) {
+  std::string base = KsFile(path).GetFileName();
+  size_t dot = base.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+std::string Canonical(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::string& path) {
+  if (!top.is_object()) Fail("not a Kestrum document (the top level is no object)");
+  auto format = top.find("format");
+  if (format == top.end()) Fail("not a Kestrum document (no \"format\")");
+  if (!format->is_string() || format->get<std::string>() != kDocumentFormat)
+    Fail("not a Kestrum document (format " + format->dump() + ")");
+  int32 version = Int(Member(top, "version", "the document"), "\"version\"");
+  if (version > kDocumentVersion)
+    Fail("version " + std::to_string(version) + " is newer than this host reads (up to " +
+             std::to_string(kDocumentVersion) + ")",
+         kFileVersionError);
+  if (version < 1) Fail("version " + std::to_string(version) + " is not a document version");
+
+  std::string name = Stem(path);
+  if (auto it = top.find("name"); it != top.end()) name = String(*it, "\"name\"");
+
+  std::vector<SectionModel> sections;
+  const json& jsections = Member(top, "sections", "the document");
+  if (!jsections.is_array() || jsections.empty()) Fail("\"sections\" must be a list of sections");
+  for (size_t i = 0; i < jsections.size(); ++i) {
+    const json& js = jsections[i];
+    std::string where = "section " + std::to_string(i + 1);
+    if (!js.is_object()) Fail(where + " must be an object");
+    SectionModel s;
+    if (auto it = js.find("prefix"); it != js.end()) s.prefix = String(*it, where + " prefix");
+    if (auto it = js.find("start"); it != js.end()) s.start = Int(*it, where + " start");
+    s.pages = Int(Member(js, "pages", where), where + " pages");
+    sections.push_back(s);
+  }
+
+  std::string error;
+  auto doc = model.MakeDocument(name, sections, error);
+  if (!doc) Fail(error);
+  WorkspaceModel& ws = doc->Workspace();
+  WorkspaceState state = ws.State();
+
+  std::set<std::string> seen;
+  if (auto it = top.find("styles"); it != top.end()) {
+    if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& entry = (*it)[i];
+      std::string where = "trap style " + std::to_string(i + 1);
+      if (!entry.is_object()) Fail(where + " must be an object");
+      std::string styleName = String(Member(entry, "name", where), where + " name");
+      if (styleName.empty()) Fail(where + " has an empty name");
+      where = "trap style " + Quote(styleName);
+      if (!seen.insert(styleName).second) Fail(where + " appears twice");
+      bool fixed = false;
+      if (auto f = entry.find("fixed"); f != entry.end()) {
+        if (!f->is_boolean()) Fail(where + " fixed must be true or false");
+        fixed = f->get<bool>();
+      }
+      StyleSettings s = ReadSettings(entry, styleName, where);
+      int32 fixedIndex = -1;
+      for (int32 k = 0; k < kFixedStyleCount; ++k)
+        if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
+      if (fixedIndex >= 0) {
+        // The fixed styles are the host's: a file gives only their settings.
+        state.styles[static_cast<size_t>(fixedIndex)].settings = s;
+      } else {
+        if (fixed) Fail(where + " is not a fixed trap style");
+        UID uid = ws.NewStyleObject();
+        if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
+        state.styles.push_back({uid, s});
+      }
+    }
+  }
+  auto byName = [&](const std::string& n) -> UID {
+    for (const StyleRecord& r : state.styles)
+      if (r.settings.name == n) return r.uid;
+    return kInvalidUID;
+  };
+  if (auto it = top.find("default_style"); it != top.end()) {
+    std::string d = String(*it, "\"default_style\"");
+    state.defaultStyle = byName(d);
+    if (state.defaultStyle == kInvalidUID)
+      Fail("the default trap style " + Quote(d) + " is not among the trap styles");
+  }
+  state.pageStyles.assign(doc->PageUIDs().size(), state.defaultStyle);
+  if (auto it = top.find("pages"); it != top.end()) {
+    if (!it->is_array()) Fail("\"pages\" must be a list of pages");
+    if (it->size() != doc->PageUIDs().size())
+      Fail("the sections hold " + std::to_string(doc->PageUIDs().size()) + " pages but " +
+           std::to_string(it->size()) + " are listed");
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& page = (*it)[i];
+      std::string where = "page " + std::to_string(i + 1);
+      if (!page.is_object()) Fail(where + " must be an object");
+      auto style = page.find("style");
+      if (style == page.end() || style->is_null()) {
+        state.pageStyles[i] = kInvalidUID;
+        continue;
+      }
+      std::string styleName = String(*style, where + " style");
+      UID uid = byName(styleName);
+      if (uid == kInvalidUID) Fail(where + " refers to the unknown trap style " + Quote(styleName));
+      state.pageStyles[i] = uid;
+    }
+  }
+  ws.Restore(state);
+  return doc;
+}
+
+json Serialize(DocumentModel& doc) {
+  json top = {{"format", kDocumentFormat}, {"version", kDocumentVersion}, {"name", doc.Name()}};
+  json sections = json::array();
+  for (const SectionModel& s : doc.Sections())
+    sections.push_back({{"prefix", s.prefix}, {"start", s.start}, {"pages", s.pages}});
+  top["sections"] = sections;
+  const WorkspaceState& state = doc.Workspace().State();
+  json styles = json::array();
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    const StyleSettings& s = state.styles[i].settings;
+    json entry = {{"name", s.name}};
+    if (i < static_cast<size_t>(kFixedStyleCount)) entry["fixed"] = true;
+    entry.update({{"flag1", s.flag1},
+                  {"flag2", s.flag2},
+                  {"flag3", s.flag3},
+                  {"flag4", s.flag4},
+                  {"real1", s.real1},
+                  {"real2", s.real2},
+                  {"real3", s.real3},
+                  {"real4", s.real4},
+                  {"real5", s.real5},
+                  {"real6", s.real6},
+                  {"real7", s.real7},
+                  {"choice1", s.choice1},
+                  {"choice2", s.choice2},
+                  {"choice3", s.choice3}});
+    styles.push_back(entry);
+  }
+  top["styles"] = styles;
+  const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
+  top["default_style"] = d ? d->settings.name : std::string(kDefaultTrapStyleName);
+  json pages = json::array();
+  for (UID style : state.pageStyles) {
+    const StyleRecord* r = doc.Workspace().FindStyle(style);
+    pages.push_back({{"style", r ? json(r->settings.name) : json(nullptr)}});
+  }
+  top["pages"] = pages;
+  return top;
+}
+
+}  // namespace
+
+std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,
+                                                ErrorCode& code, std::string& message) {
+  code = kSuccess;
+  struct stat info {};
+  if (path.empty() || stat(path.c_str(), &info) != 0) {
+    code = errno == ENOENT || path.empty() ? kFileNotFoundError : kFileReadError;
+    message = path + ": " + (code == kFileNotFoundError ? "no such file" : std::strerror(errno));
+    return nullptr;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    code = kFileReadError;
+    message = path + ": is a folder, not a document";
+    return nullptr;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  if (in) buffer << in.rdbuf();
+  if (!in || in.bad()) {
+    code = kFileReadError;
+    message = path + ": cannot be read: " + std::strerror(errno);
+    return nullptr;
+  }
+  std::string text = buffer.str();
+  try {
+    json top;
+    try {
+      top = json::parse(text);
+    } catch (const json::parse_error& e) {
+      auto [line, column] = Position(text, e.byte == 0 ? 0 : e.byte - 1);
+      Fail(ParseReason(e) + " at line " + std::to_string(line) + ", column " +
+           std::to_string(column));
+    }
+    return Build(model, top, path);
+  } catch (const Bad& bad) {
+    code = bad.code;
+    message = path + ": " + bad.what;
+  } catch (const json::exception& e) {
+    code = kFileFormatError;
+    message = path + ": " + e.what();
+  }
+  return nullptr;
+}
+
+ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
+  std::string text;
+  try {
+    text = Serialize(doc).dump(2) + "\n";
+  } catch (const nlohmann::json::exception& e) {
+    message = path + ": cannot be saved: " + e.what();
+    return kFileWriteError;
+  }
+  size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string tmp = dir + "/." + KsFile(path).GetFileName() + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  auto fail = [&](const char* step) {
+    int e = errno;
+    if (fd >= 0) close(fd);
+    if (fd >= 0) unlink(tmp.c_str());
+    message = path + ": cannot be saved (" + step + "): " + std::strerror(e);
+    return kFileWriteError;
+  };
+  if (fd < 0) return fail("create");
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("write");
+    }
+    done += static_cast<size_t>(n);
+  }
+  // The data reaches the disk before the name points at it, so a crash leaves one whole file.
+  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) return fail("sync");
+  if (close(fd) != 0) {
+    fd = -1;
+    unlink(tmp.c_str());
+    message = path + ": cannot be saved (close): " + std::strerror(errno);
+    return kFileWriteError;
+  }
+  fd = -1;
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    int e = errno;
+    unlink(tmp.c_str());
+    message = path + ": cannot be saved (replace): " + std::strerror(e);
+    return kFileWriteError;
+  }
+  if (int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY); dirfd >= 0) {
+    fsync(dirfd);
+    close(dirfd);
+  }
+  doc.SetFile(KsFile(Canonical(path)));
+  doc.MarkSaved();
+  return kSuccess;
+}
+
+ErrorCode DocumentFileUtilsImpl::OpenDocument(UIDRef& document, const KsFile& file, int32 openFlags,
+                                              bool16 silent, int32 lockMode, bool16 asCopy,
+                                              bool16 makeFront) {
+  Model* model = Model::Current();
+  ErrorCode code = kSuccess;
+  std::string path = file.GetPath().empty() ? std::string() : Canonical(file.GetPath());
+  bool copy = asCopy || Extension(path) == kTemplateExtension;
+  DocumentModel* open = copy || !model ? nullptr : model->FindDocumentByFile(path);
+  if (!model) {
+    code = kFailure;
+  } else if (open) {
+    // Opening an open document brings it to the front where asked.
+    if (makeFront) model->SetFront(open);
+  } else {
+    std::string message;
+    auto doc = ReadDocumentFile(*model, file.GetPath(), code, message);
+    if (doc) {
+      if (!copy) doc->SetFile(KsFile(path));
+      open = doc.get();
+      model->AddDocument(std::move(doc), makeFront != 0);
+    } else {
+      model->lastFileError = message;
+      if (!silent) {
+        QdString text(message);
+        text.SetTranslatable(kFalse);
+        CAlert::ErrorAlert(text);
+      }
+    }
+  }
+  document = open ? UIDRef(&open->GetDB(), open->GetBoss()->GetUID()) : UIDRef::gNull;
+  if (model)
+    model->GetHost().GetJournal().Record("IDocumentFileUtils::OpenDocument",
+                                         {{"path", file.GetPath()},
+                                          {"openFlags", openFlags},
+                                          {"silent", silent},
+                                          {"lockMode", lockMode},
+                                          {"asCopy", asCopy},
+                                          {"makeFront", makeFront},
+                                          {"result", code}});
+  return code;
+}
+
+ErrorCode DocumentFileUtilsImpl::CloseDocument(const UIDRef& document, int32 closeMode) {
+  Model* model = Model::Current();
+  DocumentModel* doc = model ? model->FindDocumentByDB(document.GetDataBase()) : nullptr;
+  ErrorCode code = doc ? kSuccess : kInvalidParameterError;
+  std::string name = doc ? doc->Name() : std::string();
+  if (doc) model->CloseDocument(doc);
+  if (model)
+    model->GetHost().GetJournal().Record(
+        "IDocumentFileUtils::CloseDocument",
+        {{"document", name}, {"closeMode", closeMode}, {"result", code}});
+  return code;
+}
+
+}  // namespace kestrum::host

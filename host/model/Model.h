@@ -1,0 +1,319 @@
+// The document model behind the host's interfaces: databases, workspaces with their style
+// tables and page assignments, documents, command sequences with their undo histories, and the
+// pending lazy notifications. One Model per Host, owned by the ModelSubsystem.
+//
+// Interfaces are thin views: every implementation finds its data through the database of its
+// boss. Undo works on snapshots of a workspace's state, so that taking a step back restores
+// styles, their order, their settings and the pages' assignments exactly.
+#pragma once
+
+#include <kestrum/Commands.h>
+#include <kestrum/SessionData.h>
+#include <kestrum/TrapStyles.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Host.h"
+#include "model/ModelApi.h"
+
+namespace kestrum::host {
+
+class Model;
+class WorkspaceModel;
+class DocumentModel;
+
+// The fixed styles: first in every table, named by translatable keys.
+inline constexpr const char* kNoTrapStyleName = "[No Trap Style]";
+inline constexpr const char* kDefaultTrapStyleName = "[Default]";
+inline constexpr int32 kFixedStyleCount = 2;
+// The settings a table starts with and CreateStyle gives a new style.
+StyleSettings FactorySettings(const std::string& name);
+
+// A document's or the application's objects by UID. Holds an owner reference to each.
+class Database final : public IDataBase {
+ public:
+  Database(Model& model, DocumentModel* document);
+  ~Database() override;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  IQdUnknown* Instantiate(UID uid, QdIID iid) const override;
+  bool16 IsValidUID(UID uid) const override;
+
+  // A new object of the class in this database; null when it could not be made.
+  Boss* NewObject(ClassID bossClass, bool isStyle = false);
+  Boss* Find(UID uid) const;
+  // Gives back every object; they no longer answer for this database.
+  void Close();
+
+  Model& GetModel() const { return model; }
+  DocumentModel* Document() const { return document; }
+  WorkspaceModel* Workspace() const { return workspace; }
+  void SetWorkspace(WorkspaceModel* ws) { workspace = ws; }
+
+  // The database of an object made by the model, null for anything else.
+  static Database* Of(const IQdUnknown* object);
+  static Database* Of(const IDataBase* db);
+
+ private:
+  struct Entry {
+    Boss* boss;
+    bool isStyle;
+  };
+  Model& model;
+  DocumentModel* document;
+  WorkspaceModel* workspace = nullptr;
+  std::map<UID, Entry> objects;
+  UID nextUID = 1;
+};
+
+// One style in a table.
+struct StyleRecord {
+  UID uid = kInvalidUID;
+  StyleSettings settings;
+  friend bool operator==(const StyleRecord&, const StyleRecord&) = default;
+};
+
+// Everything undo restores.
+struct WorkspaceState {
+  std::vector<StyleRecord> styles;  // table order; the first kFixedStyleCount are fixed
+  UID defaultStyle = kInvalidUID;
+  std::vector<UID> pageStyles;  // by page position; documents only
+  friend bool operator==(const WorkspaceState&, const WorkspaceState&) = default;
+};
+
+struct UndoStep {
+  std::string name;
+  WorkspaceState before;
+  WorkspaceState after;
+  int64 id = 0;
+};
+
+// A workspace: the application's or a document's. Owns the state and the undo history.
+class WorkspaceModel {
+ public:
+  WorkspaceModel(Model& model, Database& db, DocumentModel* document);
+  ~WorkspaceModel();
+
+  // Makes the workspace boss and the fixed styles; false when an object could not be made.
+  bool Create();
+  void Release();
+
+  Model& GetModel() const { return model; }
+  Database& GetDB() const { return db; }
+  DocumentModel* Document() const { return document; }
+  Boss* GetBoss() const { return boss; }
+  ISubject* Subject() const;
+
+  const WorkspaceState& State() const { return state; }
+  // Every change goes through here: the open sequence (or a step of its own) remembers the
+  // state before it.
+  WorkspaceState& Mutable();
+  // Puts a state in place without recording anything (undo, redo, rollback, loading).
+  void Restore(const WorkspaceState& s) { state = s; }
+
+  int32 IndexOf(UID style) const;
+  const StyleRecord* FindStyle(UID style) const;
+  // Stored name first, then a fixed style's name as the user reads it.
+  int32 FindByName(const std::string& name) const;
+  // Makes a style boss; kInvalidUID when it could not be made.
+  UID NewStyleObject();
+
+  // Undo history.
+  std::vector<UndoStep>& History() { return history; }
+  size_t& Position() { return position; }
+  // The id of the step the state stands after (0: the start).
+  int64 CurrentMark() const { return position == 0 ? 0 : history[position - 1].id; }
+
+ private:
+  Model& model;
+  Database& db;
+  DocumentModel* document;
+  Boss* boss = nullptr;
+  WorkspaceState state;
+  std::vector<UndoStep> history;
+  size_t position = 0;
+};
+
+struct SectionModel {
+  std::string prefix;
+  int32 start = 1;
+  int32 pages = 0;
+};
+
+class DocumentModel {
+ public:
+  DocumentModel(Model& model, std::string name, std::vector<SectionModel> sections);
+  ~DocumentModel();
+
+  // Makes the document's objects with the fixed styles; false (nothing left) when one fails.
+  bool Create();
+  void Release();
+
+  IDocument* GetDocument() const;
+  Boss* GetBoss() const { return boss; }
+  Database& GetDB() { return *db; }
+  WorkspaceModel& Workspace() { return *workspace; }
+  const std::string& Name() const { return name; }
+  void SetName(std::string n) { name = std::move(n); }
+  const KsFile& File() const { return file; }
+  void SetFile(KsFile f) { file = std::move(f); }
+  bool IsModified() const { return workspace->CurrentMark() != savedMark; }
+  void MarkSaved() { savedMark = workspace->CurrentMark(); }
+
+  const std::vector<SectionModel>& Sections() const { return sections; }
+  const std::vector<UID>& PageUIDs() const { return pages; }
+  int32 PageIndex(UID page) const;
+  int32 SectionOf(int32 pageIndex) const;
+  // "A3": the section's prefix and the page's number in it.
+  std::string SectionLabel(int32 pageIndex) const;
+  std::string Label(int32 pageIndex, bool absolute) const;
+
+  UIDList& Selection() { return selection; }
+
+ private:
+  Model& model;
+  std::string name;
+  std::vector<SectionModel> sections;
+  KsFile file;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<WorkspaceModel> workspace;
+  Boss* boss = nullptr;
+  std::vector<UID> pages;
+  UIDList selection;
+  int64 savedMark = 0;
+};
+
+// An open command sequence.
+class CommandSequence final : public ICommandSequence {
+ public:
+  void SetName(const QdString& n) override;
+  QdString GetName() const override { return QdString(name); }
+
+  std::string name;
+  std::string fallbackName;  // a named step nested in an unnamed sequence names it
+  std::string label;
+  // A table or utility call's own step: it never looks at the global error, which may be left
+  // from an earlier step.
+  bool implicit = false;
+  std::map<WorkspaceModel*, WorkspaceState> before;
+};
+
+// A pending lazy notification of one subject and protocol.
+struct PendingNotification {
+  ISubject* subject;
+  QdIID protocol;
+  ClassID change;
+  ListLazyNotificationData data;
+};
+
+class Model {
+ public:
+  explicit Model(Host& host);
+  ~Model();
+
+  Host& GetHost() const { return host; }
+  // The running host's model; null when no host runs.
+  static Model* Current();
+
+  // Session-level objects, made on first use (after every subsystem extended the classes).
+  Boss* ApplicationBoss();
+  Boss* ActiveContextBoss();
+  WorkspaceModel& AppWorkspace();
+  void Shutdown();
+
+  // Documents.
+  // A document that is not open yet (AddDocument opens it); null with error when the sections
+  // are unusable.
+  std::unique_ptr<DocumentModel> MakeDocument(const std::string& name,
+                                              std::vector<SectionModel> sections,
+                                              std::string& error);
+  void AddDocument(std::unique_ptr<DocumentModel> doc, bool makeFront);
+  void CloseDocument(DocumentModel* doc);
+  const std::vector<std::unique_ptr<DocumentModel>>& DocumentList() const { return documents; }
+  DocumentModel* Front() const { return front; }
+  void SetFront(DocumentModel* doc);
+  DocumentModel* FindDocument(const IDocument* document) const;
+  DocumentModel* FindDocumentByDB(const IDataBase* db) const;
+  DocumentModel* FindDocumentByFile(const std::string& path) const;
+  WorkspaceModel& WorkspaceFor(DocumentModel* doc) {
+    return doc ? doc->Workspace() : AppWorkspace();
+  }
+
+  // Command sequences.
+  CommandSequence* BeginSequence(std::string label, std::string name = {});
+  ErrorCode EndSequence(ICommandSequence* sequence);
+  void AbortSequence(ICommandSequence* sequence);
+  bool SequenceOpen() const { return !sequences.empty(); }
+  // The state of ws before the changes now being made; called by WorkspaceModel::Mutable.
+  void Touch(WorkspaceModel& ws);
+  ErrorCode Undo(WorkspaceModel& ws);
+  ErrorCode Redo(WorkspaceModel& ws);
+
+  // Lazy notifications.
+  void RecordLazy(ISubject* subject, ClassID change, QdIID protocol,
+                  const ListLazyNotificationData& data);
+  void ForgetSubject(ISubject* subject);
+  void DeliverLazy();
+
+  // Files, progress, session data.
+  std::string lastFileError;
+  std::function<void(const ProgressEvent&)> progressPrinter;
+  void Progress(const ProgressEvent& event);
+  KestrumSessionDataManager& SessionData();
+
+ private:
+  void Commit(CommandSequence& seq);
+  void Rollback(CommandSequence& seq);
+  // Tells the workspace's observers what differs between two states.
+  void Announce(WorkspaceModel& ws, const WorkspaceState& from, const WorkspaceState& to);
+  void ForgetWorkspace(WorkspaceModel& ws);
+
+  Host& host;
+  Boss* application = nullptr;
+  Boss* activeContext = nullptr;
+  std::unique_ptr<Database> appDB;
+  std::unique_ptr<WorkspaceModel> appWorkspace;
+  std::vector<std::unique_ptr<DocumentModel>> documents;
+  DocumentModel* front = nullptr;
+  std::vector<std::unique_ptr<CommandSequence>> sequences;
+  std::vector<PendingNotification> pending;
+  std::vector<PendingNotification> delivering;
+  bool inDelivery = false;
+  int64 nextStepID = 1;
+  std::shared_ptr<KestrumSessionDataManager> sessionData;  // its destructor is protected
+  bool shutDown = false;
+};
+
+// One change made by a table or utility call: joins the open sequence, or is a step of its own.
+class ChangeScope {
+ public:
+  ChangeScope(Model& model, const char* name);
+  ~ChangeScope();
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+  // Takes back what the scope changed (a call that fails half-way).
+  void Abandon();
+
+ private:
+  Model& model;
+  CommandSequence* sequence;
+};
+
+// Diff of two states for the notifications a change raises.
+struct StateDiff {
+  std::vector<UID> added, deleted, changed, pages;
+};
+StateDiff Diff(const WorkspaceState& from, const WorkspaceState& to,
+               const std::vector<UID>& pageUIDs);
+
+bool IsValidUTF8(const std::string& text);
+// A fixed style's name as the user reads it now.
+std::string DisplayName(const Host& host, const std::string& stored, bool fixed);
+
+}  // namespace kestrum::host

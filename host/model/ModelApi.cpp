@@ -1,0 +1,215 @@
+#include "model/ModelApi.h"
+
+#include <set>
+
+#include "model/DocumentFile.h"
+#include "model/Documents.h"
+#include "model/Model.h"
+#include "model/ModelSubsystem.h"
+
+namespace kestrum::host::model {
+
+namespace {
+
+Model& Of(Host& host) { return host.Find<ModelSubsystem>()->GetModel(); }
+
+DocumentModel* Doc(Host& host, IDocument* document) {
+  return document ? Of(host).FindDocument(document) : nullptr;
+}
+
+// The workspace a call means: the document's, the application's for null; none for a document
+// that is not open.
+WorkspaceModel* Workspace(Host& host, IDocument* document) {
+  if (!document) return &Of(host).AppWorkspace();
+  DocumentModel* doc = Doc(host, document);
+  return doc ? &doc->Workspace() : nullptr;
+}
+
+}  // namespace
+
+IDocument* CreateDocument(Host& host, const std::string& name,
+                          const std::vector<SectionSpec>& sections, bool makeFront,
+                          std::string* error) {
+  std::vector<SectionModel> s;
+  for (const SectionSpec& spec : sections) s.push_back({spec.prefix, spec.start, spec.pages});
+  std::string message;
+  auto doc = Of(host).MakeDocument(name, std::move(s), message);
+  if (!doc) {
+    if (error) *error = message;
+    return nullptr;
+  }
+  IDocument* result = doc->GetDocument();
+  Of(host).AddDocument(std::move(doc), makeFront);
+  return result;
+}
+
+IDocument* OpenDocumentFile(Host& host, const std::string& path, bool makeFront,
+                            ErrorCode* errorCode) {
+  auto utils = UtilsBoss::Query<IDocumentFileUtils>();
+  UIDRef ref;
+  ErrorCode code = utils ? utils->OpenDocument(ref, KsFile(path), 1, kTrue, 0, kFalse,
+                                               makeFront ? kTrue : kFalse)
+                         : kFailure;
+  if (errorCode) *errorCode = code;
+  if (code != kSuccess) return nullptr;
+  DocumentModel* doc = Of(host).FindDocumentByDB(ref.GetDataBase());
+  return doc ? doc->GetDocument() : nullptr;
+}
+
+ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return kInvalidParameterError;
+  std::string target = path.empty() ? doc->File().GetPath() : path;
+  if (target.empty()) {
+    Of(host).lastFileError = doc->Name() + ": the document has no file yet; save it under a name";
+    return kInvalidParameterError;
+  }
+  std::string message;
+  ErrorCode code = WriteDocumentFile(*doc, target, message);
+  if (code != kSuccess) Of(host).lastFileError = message;
+  return code;
+}
+
+ErrorCode CloseDocument(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return kInvalidParameterError;
+  Of(host).CloseDocument(doc);
+  return kSuccess;
+}
+
+const std::string& LastFileError(Host& host) { return Of(host).lastFileError; }
+
+std::vector<IDocument*> Documents(Host& host) {
+  std::vector<IDocument*> result;
+  for (const auto& d : Of(host).DocumentList()) result.push_back(d->GetDocument());
+  return result;
+}
+
+IDocument* FrontDocument(Host& host) {
+  DocumentModel* doc = Of(host).Front();
+  return doc ? doc->GetDocument() : nullptr;
+}
+
+void MakeFront(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  if (document && !doc) return;
+  Of(host).SetFront(doc);
+}
+
+std::vector<PageInfo> Pages(Host& host, IDocument* document) {
+  std::vector<PageInfo> result;
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return result;
+  bool absolute = AbsoluteNumbering();
+  const WorkspaceModel& ws = doc->Workspace();
+  for (size_t i = 0; i < doc->PageUIDs().size(); ++i) {
+    PageInfo page;
+    page.uid = doc->PageUIDs()[i];
+    page.label = doc->Label(static_cast<int32>(i), absolute);
+    if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[i]))
+      page.style = r->settings.name;
+    result.push_back(page);
+  }
+  return result;
+}
+
+void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return;
+  UIDList selection(&doc->GetDB());
+  if (pages.GetDataBase() == &doc->GetDB() || !pages.GetDataBase())
+    for (UID page : pages.UIDs())
+      if (doc->PageIndex(page) >= 0 && selection.Location(page) < 0) selection.Append(page);
+  doc->Selection() = selection;
+}
+
+bool SelectPageRange(Host& host, IDocument* document, std::string_view text, std::string& error) {
+  UIDList pages;
+  if (!ParsePageRange(document, text, pages, error)) return false;
+  SelectPages(host, document, pages);
+  return true;
+}
+
+UIDList SelectedPages(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->Selection() : UIDList();
+}
+
+bool ParsePageRange(const IDocument* document, std::string_view text, UIDList& out,
+                    std::string& error) {
+  Model* m = Model::Current();
+  DocumentModel* doc = m ? m->FindDocument(document) : nullptr;
+  if (!doc) {
+    error = "No document is open";
+    return false;
+  }
+  return ParsePageRangeText(*doc, AbsoluteNumbering(), text, out, error);
+}
+
+ITrapStyleTable* StyleTable(Host& host, IDocument* document) {
+  WorkspaceModel* ws = Workspace(host, document);
+  Boss* boss = ws ? ws->GetBoss() : nullptr;
+  return boss ? boss->Get<ITrapStyleTable>() : nullptr;
+}
+
+std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
+  std::vector<StyleInfo> result;
+  WorkspaceModel* ws = Workspace(host, document);
+  ITrapStyleTable* table = StyleTable(host, document);
+  if (!ws || !table) return result;
+  const WorkspaceState& state = ws->State();
+  std::set<UID> used(state.pageStyles.begin(), state.pageStyles.end());
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    const StyleRecord& r = state.styles[i];
+    int32 index = static_cast<int32>(i);
+    StyleInfo info;
+    info.uid = r.uid;
+    info.name = r.settings.name;
+    info.fixed = index < kFixedStyleCount;
+    info.display = DisplayName(host, r.settings.name, info.fixed);
+    info.isDefault = r.uid == state.defaultStyle;
+    info.canEdit = table->CanEditStyle(index) != 0;
+    info.canDelete = table->CanDeleteStyle(index) != 0;
+    info.nameLocked = info.fixed;
+    info.used = used.count(r.uid) != 0;
+    info.settings = r.settings;
+    result.push_back(info);
+  }
+  return result;
+}
+
+std::optional<std::string> UndoName(Host& host, IDocument* document) {
+  WorkspaceModel* ws = Workspace(host, document);
+  if (!ws || ws->Position() == 0) return std::nullopt;
+  return ws->History()[ws->Position() - 1].name;
+}
+
+std::optional<std::string> RedoName(Host& host, IDocument* document) {
+  WorkspaceModel* ws = Workspace(host, document);
+  if (!ws || ws->Position() >= ws->History().size()) return std::nullopt;
+  return ws->History()[ws->Position()].name;
+}
+
+ErrorCode Undo(Host& host, IDocument* document) {
+  WorkspaceModel* ws = Workspace(host, document);
+  return ws ? Of(host).Undo(*ws) : kInvalidParameterError;
+}
+
+ErrorCode Redo(Host& host, IDocument* document) {
+  WorkspaceModel* ws = Workspace(host, document);
+  return ws ? Of(host).Redo(*ws) : kInvalidParameterError;
+}
+
+bool IsSequenceOpen(Host& host) { return Of(host).SequenceOpen(); }
+
+void DeliverLazyNotifications(Host& host) { Of(host).DeliverLazy(); }
+
+ErrorCode GlobalError(Host& host) { return host.GlobalError(); }
+
+void ClearGlobalError(Host& host) { host.SetGlobalError(kSuccess); }
+
+void SetProgressPrinter(Host& host, std::function<void(const ProgressEvent&)> printer) {
+  Of(host).progressPrinter = std::move(printer);
+}
+
+}  // namespace kestrum::host::model

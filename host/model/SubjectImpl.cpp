@@ -1,0 +1,150 @@
+#include "model/SubjectImpl.h"
+
+#include <algorithm>
+
+#include "model/Model.h"
+
+namespace kestrum::host {
+
+SubjectImpl::SubjectImpl(IQdUnknown* boss) : CQdUnknown(boss) {}
+
+SubjectImpl::~SubjectImpl() {
+  if (Model* model = Model::Current()) model->ForgetSubject(this);
+}
+
+void SubjectImpl::AttachObserver(IObserver* observer, const QdIID& protocol,
+                                 const QdIID& observerIID) {
+  AttachObserver(kRegularAttachment, observer, protocol, observerIID);
+}
+
+void SubjectImpl::AttachObserver(int32 kind, IObserver* observer, const QdIID& protocol,
+                                 const QdIID& observerIID) {
+  if (!observer) return;
+  Attachment a{kind, observer, protocol, observerIID};
+  // Attaching twice would make the observer hear every change twice.
+  if (std::find(attachments.begin(), attachments.end(), a) == attachments.end())
+    attachments.push_back(a);
+}
+
+void SubjectImpl::DetachObserver(IObserver* observer, const QdIID& protocol,
+                                 const QdIID& observerIID) {
+  DetachObserver(kRegularAttachment, observer, protocol, observerIID);
+}
+
+void SubjectImpl::DetachObserver(int32 kind, IObserver* observer, const QdIID& protocol,
+                                 const QdIID& observerIID) {
+  // Detaching an observer that is not attached does nothing.
+  std::erase(attachments, Attachment{kind, observer, protocol, observerIID});
+}
+
+bool16 SubjectImpl::IsObserverAttached(int32 kind, IObserver* observer, const QdIID& protocol,
+                                       const QdIID& observerIID) const {
+  return std::find(attachments.begin(), attachments.end(),
+                   Attachment{kind, observer, protocol, observerIID}) != attachments.end();
+}
+
+void SubjectImpl::Notify(int32 kind, const QdIID& protocol,
+                         const std::function<void(IObserver*)>& call) {
+  // Observers attach and detach themselves and others while they are told, and the last
+  // reference to this subject may go meanwhile: walk a copy, ask before each call whether the
+  // observer is still attached, and hold the subject until the walk is over.
+  QdRef<ISubject> hold = QdRef<ISubject>::Wrap(this);
+  std::vector<Attachment> snapshot;
+  for (const Attachment& a : attachments)
+    if (a.kind == kind && a.protocol == protocol) snapshot.push_back(a);
+  for (const Attachment& a : snapshot) {
+    if (std::find(attachments.begin(), attachments.end(), a) == attachments.end()) continue;
+    IObserver* observer = a.observer;
+    if (!observer->IsEnabled()) continue;
+    call(observer);
+  }
+}
+
+void SubjectImpl::Change(ClassID change, const QdIID& protocol, void* changedBy) {
+  Notify(kRegularAttachment, protocol,
+         [&](IObserver* observer) { observer->Update(change, this, protocol, changedBy); });
+}
+
+void SubjectImpl::ModelChange(ClassID change, const QdIID& protocol, const std::vector<UID>* added,
+                              const std::vector<UID>* deleted, const std::vector<UID>* changed) {
+  Model* model = Model::Current();
+  if (!model) return;
+  static const std::vector<UID> none;
+  model->RecordLazy(this, change, protocol,
+                    ListLazyNotificationData(added ? *added : none, deleted ? *deleted : none,
+                                             changed ? *changed : none));
+}
+
+void SubjectImpl::DeliverLazy(const QdIID& protocol, const LazyNotificationData* data) {
+  Notify(kLazyAttachment, protocol,
+         [&](IObserver* observer) { observer->LazyUpdate(this, protocol, data); });
+}
+
+}  // namespace kestrum::host
+
+// ---- Lazy notification data and the observer base
+// ------------------------------------------------
+
+LazyNotificationData::~LazyNotificationData() = default;
+
+ListLazyNotificationData::ListLazyNotificationData(std::vector<UID> added, std::vector<UID> deleted,
+                                                   std::vector<UID> changed)
+    : added(std::move(added)), deleted(std::move(deleted)), changed(std::move(changed)) {}
+
+ListLazyNotificationData::~ListLazyNotificationData() = default;
+
+void ListLazyNotificationData::BreakoutChanges(std::vector<UID>* addedOut,
+                                               std::vector<UID>* deletedOut,
+                                               std::vector<UID>* changedOut) const {
+  if (addedOut) *addedOut = added;
+  if (deletedOut) *deletedOut = deleted;
+  if (changedOut) *changedOut = changed;
+}
+
+void ListLazyNotificationData::Merge(const ListLazyNotificationData& later) {
+  auto addAll = [](std::vector<UID>& into, const std::vector<UID>& from) {
+    for (UID uid : from)
+      if (std::find(into.begin(), into.end(), uid) == into.end()) into.push_back(uid);
+  };
+  // An object added and deleted again before anyone heard of it was never there.
+  for (UID uid : later.deleted) {
+    auto it = std::find(added.begin(), added.end(), uid);
+    if (it != added.end()) {
+      added.erase(it);
+      std::erase(changed, uid);
+    } else if (std::find(deleted.begin(), deleted.end(), uid) == deleted.end()) {
+      deleted.push_back(uid);
+      std::erase(changed, uid);
+    }
+  }
+  for (UID uid : later.added) {
+    // Deleted, then back (undo, redo): observers see it as changed.
+    auto it = std::find(deleted.begin(), deleted.end(), uid);
+    if (it != deleted.end()) {
+      deleted.erase(it);
+      addAll(changed, {uid});
+    } else {
+      addAll(added, {uid});
+    }
+  }
+  for (UID uid : later.changed)
+    if (std::find(added.begin(), added.end(), uid) == added.end() &&
+        std::find(deleted.begin(), deleted.end(), uid) == deleted.end())
+      addAll(changed, {uid});
+}
+
+bool ListLazyNotificationData::IsEmpty() const {
+  return added.empty() && deleted.empty() && changed.empty();
+}
+
+CObserver::CObserver(IQdUnknown* boss, QdIID observerIID)
+    : CQdUnknown(boss), attachIID(observerIID) {}
+CObserver::~CObserver() = default;
+void CObserver::Update(const ClassID&, ISubject*, const QdIID&, void*) {}
+void CObserver::AutoAttach() {}
+void CObserver::AutoDetach() {}
+void CObserver::SetAttachIID(const QdIID& iid) { attachIID = iid; }
+QdIID CObserver::GetAttachIID() const { return attachIID; }
+void CObserver::SetEnabled(bool16 value) { enabled = value; }
+bool16 CObserver::IsEnabled() const { return enabled; }
+void CObserver::LazyUpdate(ISubject*, const QdIID&, const LazyNotificationData*) {}

@@ -1,0 +1,370 @@
+#include "model/TrapStyleTable.h"
+
+#include <set>
+
+#include "model/Model.h"
+
+namespace kestrum::host {
+
+namespace {
+
+// Step names a user reads in the Edit menu for a call that is a step of its own.
+constexpr const char* kNewStyleStep = "New Trap Style";
+constexpr const char* kEditStyleStep = "Edit Trap Style";
+constexpr const char* kLoadStylesStep = "Load Trap Styles";
+
+bool InRange(const WorkspaceModel& ws, int32 index) {
+  return index >= 0 && index < static_cast<int32>(ws.State().styles.size());
+}
+
+StyleSettings Read(const ITrapStyleData& d) {
+  StyleSettings s;
+  s.name = d.GetName().GetUTF8String();
+  s.flag1 = d.GetFlag1();
+  s.flag2 = d.GetFlag2();
+  s.flag3 = d.GetFlag3();
+  s.flag4 = d.GetFlag4();
+  s.real1 = d.GetReal1();
+  s.real2 = d.GetReal2();
+  s.real3 = d.GetReal3();
+  s.real4 = d.GetReal4();
+  s.real5 = d.GetReal5();
+  s.real6 = d.GetReal6();
+  s.real7 = d.GetReal7();
+  s.choice1 = d.GetChoice1();
+  s.choice2 = d.GetChoice2();
+  s.choice3 = d.GetChoice3();
+  return s;
+}
+
+nlohmann::json NameArg(const QdString& name) {
+  // Names arrive from plug-ins unchecked; the journal must stay writable.
+  return IsValidUTF8(name.GetUTF8String()) ? nlohmann::json(name.GetUTF8String())
+                                           : nlohmann::json("<invalid UTF-8>");
+}
+
+}  // namespace
+
+// ---- Style settings -----------------------------------------------------------------------------
+
+StyleSettings SettingsOf(const ITrapStyleData* data) {
+  return data ? Read(*data) : StyleSettings{};
+}
+
+void ScratchTrapStyleData::CopyFrom(const ITrapStyleData* other) {
+  if (other) s = Read(*other);
+}
+
+WorkspaceModel* StoredTrapStyleData::Workspace() const {
+  Database* db = Database::Of(static_cast<const IQdUnknown*>(this));
+  return db ? db->Workspace() : nullptr;
+}
+
+StyleSettings StoredTrapStyleData::Settings() const {
+  WorkspaceModel* ws = Workspace();
+  const StyleRecord* r = ws ? ws->FindStyle(GetUID(this)) : nullptr;
+  return r ? r->settings : StyleSettings{};
+}
+
+QdString StoredTrapStyleData::GetName() const {
+  WorkspaceModel* ws = Workspace();
+  UID uid = GetUID(this);
+  const StyleRecord* r = ws ? ws->FindStyle(uid) : nullptr;
+  if (!r) return QdString();
+  QdString name(r->settings.name);
+  // Fixed styles are named by keys the user reads translated; the others as typed.
+  name.SetTranslatable(ws->IndexOf(uid) < kFixedStyleCount);
+  return name;
+}
+
+void StoredTrapStyleData::Update(const std::function<void(StyleSettings&)>& change) {
+  // A stored style changes only as an undoable step, also when a caller sets a field directly.
+  WorkspaceModel* ws = Workspace();
+  if (!ws) return;
+  int32 index = ws->IndexOf(GetUID(this));
+  if (index < 0) return;
+  const StyleSettings& old = ws->State().styles[static_cast<size_t>(index)].settings;
+  StyleSettings s = old;
+  change(s);
+  if (index == 0) return;                           // [No Trap Style] has nothing to edit
+  if (index < kFixedStyleCount) s.name = old.name;  // a locked name stays
+  if (s.name != old.name && (s.name.empty() || !IsValidUTF8(s.name) || ws->FindByName(s.name) >= 0))
+    return;  // a name must stay valid and unique
+  if (s == old) return;
+  ChangeScope scope(ws->GetModel(), kEditStyleStep);
+  ws->Mutable().styles[static_cast<size_t>(index)].settings = s;
+}
+
+void StoredTrapStyleData::CopyFrom(const ITrapStyleData* other) {
+  if (!other) return;
+  StyleSettings from = Read(*other);
+  Update([&](StyleSettings& s) { s = from; });
+}
+
+bool16 TrapStyleNameLock::IsNameLocked() const {
+  Database* db = Database::Of(static_cast<const IQdUnknown*>(this));
+  WorkspaceModel* ws = db ? db->Workspace() : nullptr;
+  int32 index = ws ? ws->IndexOf(GetUID(this)) : -1;
+  // The fixed styles keep their names: they are keys the host translates.
+  return index >= 0 && index < kFixedStyleCount;
+}
+
+// ---- The table ----------------------------------------------------------------------------------
+
+WorkspaceModel* TrapStyleTable::Workspace() const {
+  Database* db = Database::Of(static_cast<const IQdUnknown*>(this));
+  return db ? db->Workspace() : nullptr;
+}
+
+int32 TrapStyleTable::GetStyleCount() const {
+  WorkspaceModel* ws = Workspace();
+  return ws ? static_cast<int32>(ws->State().styles.size()) : 0;
+}
+
+int32 TrapStyleTable::GetFixedStyleCount() const { return Workspace() ? kFixedStyleCount : 0; }
+
+void TrapStyleTable::GetStyleName(int32 index, QdString& name) const {
+  WorkspaceModel* ws = Workspace();
+  if (!ws || !InRange(*ws, index)) {
+    name = QdString();
+    return;
+  }
+  name = QdString(ws->State().styles[static_cast<size_t>(index)].settings.name);
+  name.SetTranslatable(index < kFixedStyleCount);
+}
+
+int32 TrapStyleTable::FindStyleByName(const QdString& name) const {
+  WorkspaceModel* ws = Workspace();
+  return ws && !name.IsEmpty() ? ws->FindByName(name.GetUTF8String()) : -1;
+}
+
+int32 TrapStyleTable::FindStyleByUID(UID style) const {
+  WorkspaceModel* ws = Workspace();
+  return ws && style != kInvalidUID ? ws->IndexOf(style) : -1;
+}
+
+UIDRef TrapStyleTable::GetStyleRef(int32 index) const {
+  WorkspaceModel* ws = Workspace();
+  if (!ws || !InRange(*ws, index)) return UIDRef::gNull;
+  return UIDRef(&ws->GetDB(), ws->State().styles[static_cast<size_t>(index)].uid);
+}
+
+UIDRef TrapStyleTable::GetDefaultStyleRef() const {
+  WorkspaceModel* ws = Workspace();
+  return ws ? UIDRef(&ws->GetDB(), ws->State().defaultStyle) : UIDRef::gNull;
+}
+
+QdString TrapStyleTable::GetDefaultStyleName() const {
+  WorkspaceModel* ws = Workspace();
+  QdString name;
+  if (ws) GetStyleName(ws->IndexOf(ws->State().defaultStyle), name);
+  return name;
+}
+
+QdString TrapStyleTable::MakeUniqueName(const QdString& base) const {
+  WorkspaceModel* ws = Workspace();
+  auto taken = [&](const std::string& n) { return ws && ws->FindByName(n) >= 0; };
+  QdString result;
+  result.SetTranslatable(kFalse);
+  if (base.IsEmpty()) {
+    // New styles are numbered from 1, the first free number.
+    for (int32 n = 1;; ++n) {
+      std::string candidate = "Trap Style " + std::to_string(n);
+      if (!taken(candidate)) {
+        result.SetString(candidate);
+        return result;
+      }
+    }
+  }
+  // A fixed style's copy is named as the user reads the original.
+  std::string stem = base.GetUTF8String();
+  if (ws) {
+    int32 fixed = ws->FindByName(stem);
+    if (fixed >= 0 && fixed < kFixedStyleCount)
+      stem = DisplayName(ws->GetModel().GetHost(), stem, true);
+  }
+  if (!taken(stem)) {
+    result.SetString(stem);
+    return result;
+  }
+  // "Heavy" -> "Heavy copy", "Heavy copy 2", ...; the copy of a copy counts on instead of
+  // growing a second " copy".
+  const std::string suffix = " copy";
+  size_t at = stem.rfind(suffix);
+  if (at != std::string::npos) {
+    std::string tail = stem.substr(at + suffix.size());
+    bool numbered = tail.size() > 1 && tail[0] == ' ' &&
+                    tail.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (tail.empty() || numbered) stem.resize(at);
+  }
+  std::string candidate = stem + suffix;
+  for (int32 n = 2; taken(candidate); ++n) candidate = stem + suffix + " " + std::to_string(n);
+  result.SetString(candidate);
+  return result;
+}
+
+int32 TrapStyleTable::CanEditStyle(int32 index) const {
+  WorkspaceModel* ws = Workspace();
+  // [No Trap Style] means "no trapping": it has nothing to edit.
+  return ws && InRange(*ws, index) && index != 0 ? 1 : 0;
+}
+
+int32 TrapStyleTable::CanDeleteStyle(int32 index) const {
+  WorkspaceModel* ws = Workspace();
+  return ws && InRange(*ws, index) && index >= kFixedStyleCount ? 1 : 0;
+}
+
+ErrorCode TrapStyleTable::CheckNewName(const std::string& name) const {
+  WorkspaceModel* ws = Workspace();
+  if (!ws) return kInvalidParameterError;
+  if (name.empty() || !IsValidUTF8(name)) return kInvalidParameterError;
+  if (ws->FindByName(name) >= 0) return kNameInUseError;
+  return kSuccess;
+}
+
+ErrorCode TrapStyleTable::Append(const StyleSettings& settings, const char* stepName) {
+  WorkspaceModel* ws = Workspace();
+  ErrorCode error = CheckNewName(settings.name);
+  if (error != kSuccess) return error;
+  ChangeScope scope(ws->GetModel(), stepName);
+  UID uid = ws->NewStyleObject();
+  if (uid == kInvalidUID) return kOutOfMemoryError;
+  // New styles go to the end of the table; the panel shows them in name order anyway.
+  ws->Mutable().styles.push_back({uid, settings});
+  return kSuccess;
+}
+
+ErrorCode TrapStyleTable::CreateStyle(const QdString& name, int32 insertMode, int32 options,
+                                      bool16 makeDefault) {
+  WorkspaceModel* ws = Workspace();
+  ErrorCode error = kInvalidParameterError;
+  if (ws) {
+    // The insert mode and options place and mark styles in a real layout program; here every
+    // new style goes to the end of the table.
+    ChangeScope scope(ws->GetModel(), kNewStyleStep);
+    error = Append(FactorySettings(name.GetUTF8String()), kNewStyleStep);
+    if (error == kSuccess && makeDefault)
+      ws->Mutable().defaultStyle = ws->State().styles.back().uid;
+  }
+  Journal("ITrapStyleTable::CreateStyle", {{"name", NameArg(name)},
+                                           {"insertMode", insertMode},
+                                           {"options", options},
+                                           {"makeDefault", makeDefault},
+                                           {"result", error}});
+  return error;
+}
+
+ErrorCode TrapStyleTable::AddStyle(int32 initialSettings, const QdString& name) {
+  WorkspaceModel* ws = Workspace();
+  StyleSettings s = FactorySettings(name.GetUTF8String());
+  if (ws && initialSettings == 1) {
+    if (const StyleRecord* d = ws->FindStyle(ws->State().defaultStyle)) s = d->settings;
+    s.name = name.GetUTF8String();
+  }
+  ErrorCode error = ws ? Append(s, kNewStyleStep) : kInvalidParameterError;
+  Journal("ITrapStyleTable::AddStyle",
+          {{"initialSettings", initialSettings}, {"name", NameArg(name)}, {"result", error}});
+  return error;
+}
+
+ErrorCode TrapStyleTable::ReplaceStyleData(int32 index, const ITrapStyleData* data,
+                                           int32 changeKind, bool16 keepName, bool16 keepUsage,
+                                           bool16 makeDefault) {
+  WorkspaceModel* ws = Workspace();
+  ErrorCode error = kSuccess;
+  StyleSettings s = SettingsOf(data);
+  if (!ws || !InRange(*ws, index) || !data) {
+    error = kInvalidParameterError;
+  } else if (!CanEditStyle(index)) {
+    error = kNotAllowedError;
+  } else {
+    const StyleSettings& old = ws->State().styles[static_cast<size_t>(index)].settings;
+    if (keepName) s.name = old.name;
+    if (s.name != old.name) {
+      if (index < kFixedStyleCount)
+        error = kNotAllowedError;  // a locked name
+      else if (s.name.empty() || !IsValidUTF8(s.name))
+        error = kInvalidParameterError;
+      else if (ws->FindByName(s.name) >= 0)
+        error = kNameInUseError;
+    }
+    if (error == kSuccess) {
+      // Pages keep their style whatever keepUsage says: the style keeps its UID.
+      ChangeScope scope(ws->GetModel(), kEditStyleStep);
+      WorkspaceState& state = ws->Mutable();
+      state.styles[static_cast<size_t>(index)].settings = s;
+      if (makeDefault) state.defaultStyle = state.styles[static_cast<size_t>(index)].uid;
+    }
+  }
+  Journal("ITrapStyleTable::ReplaceStyleData", {{"index", index},
+                                                {"name", data ? NameArg(data->GetName()) : nullptr},
+                                                {"changeKind", changeKind},
+                                                {"keepName", keepName},
+                                                {"keepUsage", keepUsage},
+                                                {"makeDefault", makeDefault},
+                                                {"result", error}});
+  return error;
+}
+
+UIDList TrapStyleTable::GetUsedStyles(const UIDList& candidates, int32 scope) const {
+  WorkspaceModel* ws = Workspace();
+  if (!ws) return UIDList(candidates.GetDataBase());
+  UIDList used(&ws->GetDB());
+  // Every scope looks at every page: the host has no spreads or layers to narrow it to.
+  (void)scope;
+  std::set<UID> onPages(ws->State().pageStyles.begin(), ws->State().pageStyles.end());
+  for (const StyleRecord& r : ws->State().styles)
+    if (onPages.count(r.uid) && (candidates.IsEmpty() || candidates.Location(r.uid) >= 0))
+      used.Append(r.uid);
+  return used;
+}
+
+ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar* progress) {
+  WorkspaceModel* ws = Workspace();
+  Database* sourceDB = Database::Of(source.GetDataBase());
+  WorkspaceModel* from = sourceDB && source.ExistsInDB() ? sourceDB->Workspace() : nullptr;
+  if (from && from->GetBoss() && from->GetBoss()->GetUID() != source.GetUID()) from = nullptr;
+  ErrorCode error = kSuccess;
+  int32 loaded = 0;
+  if (!ws || !from) {
+    error = kInvalidParameterError;
+  } else if (from != ws) {
+    // Styles of the same name take the loaded settings and keep their UID (and so their pages);
+    // the others are added at the end. Fixed styles are the target's own and stay.
+    ChangeScope scope(ws->GetModel(), kLoadStylesStep);
+    std::vector<StyleRecord> styles = from->State().styles;
+    for (size_t i = 0; i < styles.size(); ++i) {
+      if (i >= static_cast<size_t>(kFixedStyleCount)) {
+        const StyleSettings& s = styles[i].settings;
+        int32 existing = ws->FindByName(s.name);
+        if (existing >= kFixedStyleCount) {
+          ws->Mutable().styles[static_cast<size_t>(existing)].settings = s;
+          ++loaded;
+        } else if (existing < 0) {
+          UID uid = ws->NewStyleObject();
+          if (uid == kInvalidUID) {
+            error = kOutOfMemoryError;
+            scope.Abandon();
+            break;
+          }
+          ws->Mutable().styles.push_back({uid, s});
+          ++loaded;
+        }
+      }
+      if (progress) progress->SetPosition(progress->GetMinimum() + static_cast<int32>(i) + 1);
+    }
+  }
+  Journal("ITrapStyleTable::LoadStylesFrom", {{"source", source.GetUID()},
+                                              {"loaded", loaded},
+                                              {"progress", progress != nullptr},
+                                              {"result", error}});
+  return error;
+}
+
+void TrapStyleTable::Journal(const char* call, nlohmann::json args) const {
+  WorkspaceModel* ws = Workspace();
+  args["owner"] = ws && ws->Document() ? "document" : "application";
+  if (Host* host = Host::Current()) host->GetJournal().Record(call, std::move(args));
+}
+
+}  // namespace kestrum::host
