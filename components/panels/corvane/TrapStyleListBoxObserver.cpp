@@ -1,28 +1,226 @@
 #include "TrapStyleListBoxObserver.h"
 
+#include <kestrum/HostIDs.h>
+#include <kestrum/Session.h>
+#include <kestrum/TrapStyles.h>
+#include <kestrum/Widgets.h>
+
+#include <algorithm>
+
 #include "CorvaneID.h"
+#include "TrapStylePanelUtils.h"
+
+namespace {
+
+enum AttachMode { kAttach, kDetach };
+
+// Starts or stops watching the style table of the owner whose subject this is.
+void WatchStyles(const IQdUnknown* owner, IObserver* observer, AttachMode mode) {
+  auto subject = Query<ISubject>(owner);
+  if (!subject) return;
+  if (mode == kAttach)
+    subject->AttachObserver(ISubject::kLazyAttachment, observer, ITrapStyleTable::kDefaultIID,
+                            IObserver::kDefaultIID);
+  else
+    subject->DetachObserver(ISubject::kLazyAttachment, observer, ITrapStyleTable::kDefaultIID,
+                            IObserver::kDefaultIID);
+}
+
+void WatchDocumentStyles(IDocument* document, IObserver* observer, AttachMode mode) {
+  if (!document) return;
+  UIDRef ref = document->GetWorkspaceRef();
+  if (!ref.GetDataBase()) return;
+  auto workspace = Instantiate<IDocumentWorkspace>(ref);
+  if (workspace) WatchStyles(workspace.get(), observer, mode);
+}
+
+void WatchSessionStyles(IObserver* observer, AttachMode mode) {
+  ISession* session = GetExecutionContextSession();
+  if (!session) return;
+  auto workspace = QdRef<IWorkspace>::Adopt(session->QuerySessionWorkspace());
+  if (workspace) WatchStyles(workspace.get(), observer, mode);
+}
+
+IDocument* FrontDocument() {
+  auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
+  return documents ? documents->GetFrontDocument() : nullptr;
+}
+
+IActiveContext* ActiveContext() {
+  ISession* session = GetExecutionContextSession();
+  return session ? session->GetActiveContext() : nullptr;
+}
+
+}  // namespace
 
 TrapStyleListBoxObserver::TrapStyleListBoxObserver(IQdUnknown* boss)
     : CObserver(boss, IObserver::kDefaultIID) {}
 
-TrapStyleListBoxObserver::~TrapStyleListBoxObserver() = default;
+TrapStyleListBoxObserver::~TrapStyleListBoxObserver() {
+  rowUIDs.clear();
+  rowUIDs.shrink_to_fit();
+}
 
-void TrapStyleListBoxObserver::Update(const ClassID&, ISubject*, const QdIID&, void*) {}
+void TrapStyleListBoxObserver::Update(const ClassID& change, ISubject*, const QdIID& protocol,
+                                      void* changedBy) {
+  if (protocol == IActiveContext::kDefaultIID) {
+    const auto* part = static_cast<const QdIID*>(changedBy);
+    if (!part || *part != IDocument::kDefaultIID) return;
+    IDocument* front = FrontDocument();
+    if (front == document) return;
+    // The old owner goes before the new one comes, so two tables are never watched at once.
+    if (document)
+      DetachFromDocumentStyles(document);
+    else
+      DetachFromSessionStyles();
+    if (front)
+      AttachToDocumentStyles(front);
+    else
+      AttachToSessionStyles();
+    document = front;
+    RebuildList();
+    return;
+  }
+  if (protocol != IListBoxStrings::kDefaultIID) return;
+  if (change == kListSelectionChangedMessage || change == kListStateChangedMessage) {
+    ForwardListChange(change, IListBoxStrings::kDefaultIID);
+  } else if (change == kListUserSelectionMessage) {
+    ForwardListChange(kListUserSelectionMessage, IListBoxStrings::kDefaultIID);
+    TrapStylePanelUtils::ApplyStyleToSelectedPages();
+  }
+}
 
-void TrapStyleListBoxObserver::AutoAttach() {}
+void TrapStyleListBoxObserver::AutoAttach() {
+  auto view = Query<IControlView>(this);
+  if (!view || !view->IsVisible(kFalse)) return;
 
-void TrapStyleListBoxObserver::AutoDetach() {}
+  if (IActiveContext* context = ActiveContext()) {
+    auto contextSubject = Query<ISubject>(context);
+    if (contextSubject)
+      contextSubject->AttachObserver(ISubject::kRegularAttachment, this,
+                                     IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  }
+  document = FrontDocument();
+  if (document)
+    AttachToDocumentStyles(document);
+  else
+    AttachToSessionStyles();
+  auto listSubject = Query<ISubject>(this);
+  if (listSubject)
+    listSubject->AttachObserver(ISubject::kRegularAttachment, this, IListBoxStrings::kDefaultIID,
+                                IObserver::kDefaultIID);
+  RebuildList();
+  attached = kTrue;
+}
 
-void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID&, const LazyNotificationData*) {}
+void TrapStyleListBoxObserver::AutoDetach() {
+  if (!attached) return;
+  if (IActiveContext* context = ActiveContext()) {
+    auto contextSubject = Query<ISubject>(context);
+    if (contextSubject &&
+        contextSubject->IsObserverAttached(ISubject::kRegularAttachment, this,
+                                           IActiveContext::kDefaultIID, IObserver::kDefaultIID))
+      contextSubject->DetachObserver(ISubject::kRegularAttachment, this,
+                                     IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  }
+  if (document)
+    DetachFromDocumentStyles(document);
+  else
+    DetachFromSessionStyles();
+  document = nullptr;
+  auto listSubject = Query<ISubject>(this);
+  if (listSubject)
+    listSubject->DetachObserver(ISubject::kRegularAttachment, this, IListBoxStrings::kDefaultIID,
+                                IObserver::kDefaultIID);
+  attached = kFalse;
+}
 
-void TrapStyleListBoxObserver::RebuildList() {}
+void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID& protocol,
+                                          const LazyNotificationData* data) {
+  if (protocol != ITrapStyleTable::kDefaultIID) return;
+  const auto* changes = dynamic_cast<const ListLazyNotificationData*>(data);
+  if (!changes) {
+    // Without the list of changes nothing tells which styles to keep selected.
+    RebuildList();
+    return;
+  }
+  std::vector<UID> added, deleted, changed;
+  changes->BreakoutChanges(&added, &deleted, &changed);
+  if (added.empty() && deleted.empty() && changed.empty()) return;
 
-void TrapStyleListBoxObserver::AttachToDocumentStyles(IDocument*) {}
+  auto controller = Query<IListBoxController>(this);
+  // Rows move when names re-sort, so the selection is carried over by style, not by row.
+  std::vector<UID> keep;
+  if (deleted.empty() && controller) {
+    std::vector<int32> selected;
+    controller->GetSelected(selected);
+    for (int32 row : selected) {
+      if (row >= 0 && static_cast<std::size_t>(row) < rowUIDs.size())
+        keep.push_back(rowUIDs[static_cast<std::size_t>(row)]);
+    }
+  }
+  RebuildList();
+  if (!added.empty() || !deleted.empty())
+    ForwardListChange(kListSelectionChangedMessage, ITrapStyleTable::kDefaultIID);
+  if (!controller) return;
+  for (UID uid : keep) {
+    auto found = std::find(rowUIDs.begin(), rowUIDs.end(), uid);
+    if (found != rowUIDs.end())
+      controller->Select(static_cast<int32>(found - rowUIDs.begin()), kTrue, kTrue);
+  }
+}
 
-void TrapStyleListBoxObserver::AttachToSessionStyles() {}
+void TrapStyleListBoxObserver::RebuildList() {
+  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto strings = Query<IListBoxStrings>(this);
+  if (!strings) return;
+  strings->Clear(kTrue, kTrue);
+  rowUIDs.clear();
+  if (table) {
+    std::vector<QdString> names;
+    const int32 count = table->GetStyleCount();
+    for (int32 index = table->GetFixedStyleCount(); index < count; ++index) {
+      QdString name;
+      table->GetStyleName(index, name);
+      // A user's name is shown as typed, never taken for a key of the string tables.
+      name.SetTranslatable(kFalse);
+      names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (int32 index = table->GetFixedStyleCount() - 1; index >= 0; --index) {
+      QdString name;
+      table->GetStyleName(index, name);
+      names.insert(names.begin(), std::move(name));
+    }
+    for (const QdString& name : names) {
+      strings->AddString(name, IListBoxStrings::kEnd, kTrue, kTrue);
+      rowUIDs.push_back(table->GetStyleRef(table->FindStyleByName(name)).GetUID());
+    }
+  }
+  auto root = Query<IListRootNode>(this);
+  auto display = Query<IListNodeDisplay>(this);
+  if (root && display) display->RedisplayFromNode(root->GetRootNode(), kTrue);
+}
 
-void TrapStyleListBoxObserver::DetachFromDocumentStyles(IDocument*) {}
+void TrapStyleListBoxObserver::AttachToDocumentStyles(IDocument* doc) {
+  WatchDocumentStyles(doc, this, kAttach);
+}
 
-void TrapStyleListBoxObserver::DetachFromSessionStyles() {}
+void TrapStyleListBoxObserver::AttachToSessionStyles() { WatchSessionStyles(this, kAttach); }
 
-void TrapStyleListBoxObserver::ForwardListChange(ClassID, QdIID) {}
+void TrapStyleListBoxObserver::DetachFromDocumentStyles(IDocument* doc) {
+  WatchDocumentStyles(doc, this, kDetach);
+}
+
+void TrapStyleListBoxObserver::DetachFromSessionStyles() { WatchSessionStyles(this, kDetach); }
+
+void TrapStyleListBoxObserver::ForwardListChange(ClassID change, QdIID protocol) {
+  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
+  if (!widgetUtils) return;
+  auto panelSubject = QdRef<ISubject>::AdoptUnknown(
+      widgetUtils->QueryWidgetInterface(this, kTrapStylePanelWidgetID, ISubject::kDefaultIID));
+  if (!panelSubject) return;
+  // A change of the table reaches the panel as a change of the list.
+  ClassID sent = protocol == ITrapStyleTable::kDefaultIID ? kListSelectionChangedMessage : change;
+  panelSubject->Change(sent, IListBoxStrings::kDefaultIID, nullptr);
+}
