@@ -1,0 +1,161 @@
+// What the UI's implementation files share: the subsystem's state, dialogs, events, action
+// state lists and the drag controller. Not for the shell: it uses UISubsystem.h.
+#pragma once
+
+#include <kestrum/Actions.h>
+#include <kestrum/DragDrop.h>
+#include <kestrum/HostIDs.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/UISubsystem.h"
+#include "ui/WidgetNode.h"
+
+namespace kestrum::host {
+
+// A dialog the manager made. The record holds the dialog's boss by an owner reference until
+// the dialog has closed and the event that closed it is over.
+struct DialogRecord {
+  Boss* boss = nullptr;
+  PluginID plugIn = 0;
+  int32 view = 0;
+  std::string name;
+  int32 kind = IDialog::kMovableModal;
+  bool open = false;
+  bool closing = false;
+  IControlView* owner = nullptr;  // not referenced: the owner is a panel's view, which outlives it
+};
+
+struct PanelRecord {
+  PluginID plugIn = 0;
+  WidgetID widget = kInvalidWidgetID;
+  WidgetID list = kInvalidWidgetID;
+  std::string title;
+  std::string menu;
+  Boss* boss = nullptr;  // held by an owner reference
+  bool shown = false;
+};
+
+struct MenuItemRecord {
+  ActionID action = 0;
+  std::string text;
+  bool separator = false;
+};
+
+struct MenuRecord {
+  PluginID plugIn = 0;
+  std::string name;
+  ClassID component = 0;
+  std::vector<MenuItemRecord> items;
+  Boss* componentBoss = nullptr;  // made when first needed, held by an owner reference
+};
+
+struct FlavorHandlerRecord {
+  uint16 flavor = 0;
+  ClassID boss = 0;
+};
+
+struct UISubsystem::Private {
+  Host* host = nullptr;
+  std::map<std::pair<PluginID, int32>, nlohmann::json> views;
+  std::vector<std::unique_ptr<PanelRecord>> panels;
+  std::vector<std::unique_ptr<MenuRecord>> menus;
+  std::vector<FlavorHandlerRecord> flavorHandlers;
+  std::vector<std::unique_ptr<DialogRecord>> dialogs;
+  std::vector<DialogRecord*> openDialogs;  // in the order opened; the last takes input
+
+  PanelRecord* FindPanel(WidgetID widget) const;
+  MenuRecord* FindMenu(const std::string& name) const;
+  IActiveContext* Context() const;
+
+  IDialog* CreateDialog(const ResourceSpec& spec, int32 kind, int32 windowStyle, bool16 movable,
+                        bool16 floating);
+  void OpenDialog(DialogRecord* dialog, IControlView* owner);
+  void CloseDialog(DialogRecord* dialog, bool ok);
+  // Lets go of the dialogs that have closed (once the event that closed them is over).
+  void Collect();
+  DialogRecord* FrontDialog() const { return openDialogs.empty() ? nullptr : openDialogs.back(); }
+  // Null when input may go to widget; else why it may not.
+  std::optional<std::string> RefuseInput(Boss* widget) const;
+
+  // A handler boss for the flavor from the resources' flavor handlers, AddRef'd; null when none.
+  IDataExchangeHandler* QueryFlavorHandler(uint16 flavor) const;
+};
+
+// An event the host delivers; lives on the stack for the length of the call.
+class HostEvent final : public IEvent {
+ public:
+  HostEvent(EventType type, SysPoint global, const ModifierKeys& keys)
+      : type(type), global(global), keys(keys) {}
+  ~HostEvent() = default;
+  IQdUnknown* QueryInterface(QdIID iid) const override {
+    return iid == IEvent::kDefaultIID ? const_cast<HostEvent*>(this) : nullptr;
+  }
+  void AddRef() const override {}
+  void Release() const override {}
+  EventType GetType() const override { return type; }
+  SysPoint GetGlobalMousePoint() const override { return global; }
+  bool16 ShiftKeyDown() const override { return keys.shift; }
+  bool16 CmdKeyDown() const override { return keys.command; }
+  bool16 OptionAltKeyDown() const override { return keys.alt; }
+
+ private:
+  EventType type;
+  SysPoint global;
+  ModifierKeys keys;
+};
+
+class ActionStateList final : public IActionStateList {
+ public:
+  explicit ActionStateList(std::vector<ActionID> actions) {
+    for (ActionID action : actions) entries.emplace_back(action, kDisabled);
+  }
+  ~ActionStateList() override = default;
+  int32 Length() const override { return static_cast<int32>(entries.size()); }
+  ActionID GetNthAction(int32 index) const override {
+    return InRange(index) ? entries[static_cast<std::size_t>(index)].first : 0;
+  }
+  int16 GetNthActionState(int32 index) const override {
+    return InRange(index) ? entries[static_cast<std::size_t>(index)].second
+                          : static_cast<int16>(kDisabled);
+  }
+  void SetNthActionState(int32 index, int16 state) override {
+    if (InRange(index)) entries[static_cast<std::size_t>(index)].second = state;
+  }
+
+ private:
+  bool InRange(int32 index) const { return index >= 0 && index < Length(); }
+  std::vector<std::pair<ActionID, int16>> entries;
+};
+
+// The drag in progress: its items and the handler that answers for its data.
+class DragDropController final : public CQdUnknown<IDragDropController> {
+ public:
+  explicit DragDropController(IQdUnknown* boss);
+  ~DragDropController() override;
+  IDataExchangeHandler* QueryFlavorHandler(const uint16& flavor) const override;
+  void SetSourceHandler(IDataExchangeHandler* handler) override;
+  IQdDataObject* AddDragItem(int32 count) override;
+  int32 GetItemCount() const override;
+  std::vector<IQdDataObject*> Items() const;
+
+ private:
+  std::vector<QdRef<IQdDataObject>> items;
+  QdRef<IDataExchangeHandler> sourceHandler;
+};
+
+// The row height of the list's nearest panel with a row mode (normal without one).
+QdReal RowHeightOf(const WidgetNode* list);
+
+// Registration of the implementations of each file.
+void RegisterWidgetImplementations(ObjectModel& objects);
+void RegisterDialogImplementations(ObjectModel& objects);
+void RegisterActionImplementations(ObjectModel& objects);
+void RegisterDragDropImplementations(ObjectModel& objects);
+
+}  // namespace kestrum::host

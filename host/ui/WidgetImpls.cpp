@@ -1,0 +1,431 @@
+// The host's implementations of the widget interfaces.
+#include <kestrum/Documents.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "model/ModelApi.h"
+#include "model/ModelIDs.h"
+#include "ui/UIIDs.h"
+#include "ui/UIPrivate.h"
+
+namespace kestrum::host {
+
+namespace {
+
+WidgetNode* Node(const IQdUnknown* self) { return NodeOf(self); }
+
+class PanelControlData final : public CQdUnknown<IPanelControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  int32 Length() const override {
+    WidgetNode* node = Node(this);
+    return node ? static_cast<int32>(node->children.size()) : 0;
+  }
+  IControlView* GetWidget(int32 index) const override {
+    WidgetNode* node = Node(this);
+    if (!node || index < 0 || index >= Length()) return nullptr;
+    return node->children[static_cast<std::size_t>(index)]->Get<IControlView>();
+  }
+  IControlView* FindWidget(WidgetID id, int32 depth) const override {
+    Boss* found = Find(Node(this), id, depth);
+    return found ? found->Get<IControlView>() : nullptr;
+  }
+
+ private:
+  // The widget itself counts, at depth 0.
+  static Boss* Find(WidgetNode* node, WidgetID id, int32 depth) {
+    if (!node) return nullptr;
+    if (node->id == id) return node->boss;
+    if (depth <= 0) return nullptr;
+    for (Boss* child : node->children)
+      if (Boss* found = Find(NodeOf(child), id, depth - 1)) return found;
+    return nullptr;
+  }
+};
+
+class WidgetParent final : public CQdUnknown<IWidgetParent> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  IQdUnknown* QueryParentFor(const QdIID& iid) const override {
+    for (WidgetNode* node = Node(this); node; node = node->parent)
+      if (IQdUnknown* found = node->boss->QueryInterface(iid)) return found;
+    if (!Node(this)) return QueryInterface(iid);
+    return nullptr;
+  }
+  IQdUnknown* GetParent() const override {
+    WidgetNode* node = Node(this);
+    return node && node->parent ? node->parent->boss : nullptr;
+  }
+};
+
+// Rows, selection and hit testing of a list box.
+class ListBox final
+    : public CQdUnknown<IListBoxStrings, IListBoxController, IListRootNode, IListNodeDisplay> {
+ public:
+  using CQdUnknown::CQdUnknown;
+
+  void Clear(bool16, bool16 notify) override {
+    rows.clear();
+    selected.clear();
+    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  void AddString(const QdString& text, int32 position, bool16, bool16 notify) override {
+    if (position < 0 || position > GetCount()) position = GetCount();
+    rows.insert(rows.begin() + position, text);
+    for (int32& row : selected)
+      if (row >= position) ++row;
+    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  void RemoveString(int32 row, bool16, bool16 notify) override {
+    if (row < 0 || row >= GetCount()) return;
+    rows.erase(rows.begin() + row);
+    std::erase(selected, row);
+    for (int32& r : selected)
+      if (r > row) --r;
+    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  int32 GetCount() const override { return static_cast<int32>(rows.size()); }
+  QdString GetString(int32 row) const override {
+    return row >= 0 && row < GetCount() ? rows[static_cast<std::size_t>(row)] : QdString();
+  }
+
+  void GetSelected(std::vector<int32>& out) const override { out = selected; }
+  void Select(int32 row, bool16, bool16 notify) override {
+    if (row < 0 || row >= GetCount() || IsSelected(row)) return;
+    selected.push_back(row);
+    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  void Deselect(int32 row, bool16, bool16 notify) override {
+    if (!IsSelected(row)) return;
+    std::erase(selected, row);
+    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  void DeselectAll(bool16, bool16 notify) override {
+    if (selected.empty()) return;
+    selected.clear();
+    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+  }
+  bool16 IsSelected(int32 row) const override {
+    return std::find(selected.begin(), selected.end(), row) != selected.end();
+  }
+
+  // Rows are stacked from the list's top; the first 16 units of a row are its icon.
+  int32 HitTestPoint(const QdPoint& windowPoint, int16* partCode) const override {
+    auto answer = [&](int32 row, int16 part) {
+      if (partCode) *partCode = part;
+      return row;
+    };
+    WidgetNode* node = Node(Self());
+    if (!node) return answer(-1, kNoPart);
+    QdPoint at = WindowOffset(node);
+    QdReal x = windowPoint.x - at.x;
+    QdReal y = windowPoint.y - at.y;
+    if (x < 0 || y < 0 || x >= node->frame.Width() || y >= node->frame.Height())
+      return answer(-1, kNoPart);
+    auto row = static_cast<int32>(std::floor(y / RowHeight(node)));
+    if (row >= GetCount()) return answer(-1, kBackgroundPart);
+    return answer(row, x < IPanelRowMode::kSmallRowHeight ? kRowIconPart : kRowTextPart);
+  }
+
+  NodeID GetRootNode() const override { return 0; }
+  void RedisplayFromNode(const NodeID&, bool16) override {}
+
+  // The row height of the nearest panel that has a row mode; normal without one.
+  static QdReal RowHeight(const WidgetNode* node) {
+    for (; node; node = node->parent)
+      if (auto* mode = node->boss->Get<IPanelRowMode>())
+        return mode->IsSmallRowMode() ? IPanelRowMode::kSmallRowHeight
+                                      : IPanelRowMode::kNormalRowHeight;
+    return IPanelRowMode::kNormalRowHeight;
+  }
+
+  const IQdUnknown* Self() const { return static_cast<const IListBoxStrings*>(this); }
+
+ private:
+  std::vector<QdString> rows;
+  std::vector<int32> selected;
+};
+
+class TriState final : public CQdUnknown<ITriStateControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  int32 GetState() const override { return state; }
+  void SetState(int32 value, bool16, bool16 notify) override {
+    if (value < kUnselected || value > kSelected) value = kUnselected;
+    if (value == state) return;
+    state = value;
+    if (notify)
+      TellChange(this, state == kSelected ? kTrueStateMessage : kFalseStateMessage,
+                 ITriStateControlData::kDefaultIID);
+  }
+  bool16 IsSelected() const override { return state == kSelected; }
+  bool16 IsDeselected() const override { return state == kUnselected; }
+  bool16 IsUnknown() const override { return state == kMixed; }
+
+ private:
+  int32 state = kUnselected;
+};
+
+// A press: the button is selected while its press is told, then unselected again.
+class Button final : public CQdUnknown<IButtonControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void Press() override {
+    // Observers may close the button's dialog; the boss stays until the press is over.
+    auto self = QdRef<IButtonControlData>::Wrap(this);
+    WidgetNode* node = Node(this);
+    RecordCall("IButtonControlData::Press", {{"widget", node ? node->id : 0}});
+    auto state = Query<ITriStateControlData>(this);
+    if (state) state->SetState(ITriStateControlData::kSelected, kTrue, kFalse);
+    TellChange(this, kButtonPressedMessage, ITriStateControlData::kDefaultIID);
+    TellChange(this, kButtonPressedMessage, IButtonControlData::kDefaultIID);
+    if (state) state->SetState(ITriStateControlData::kUnselected, kTrue, kFalse);
+  }
+};
+
+class TextControlData final : public CQdUnknown<ITextControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void SetString(const QdString& value, bool16, bool16 notify, bool16 notifyAsEdit) override {
+    text = value;
+    if (notify)
+      TellChange(this, notifyAsEdit ? kTextEditedMessage : kTextChangedMessage,
+                 ITextControlData::kDefaultIID);
+  }
+  QdString GetString() const override { return text; }
+
+ private:
+  QdString text;
+};
+
+// Formats with the field's precision (trailing zeros trimmed) and unit; parses a number with
+// an optional unit after it.
+class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void SetValue(QdReal value, bool16 invalidate, bool16 notify) override {
+    lastGood = value;
+    QdString text(Format(value));
+    text.SetTranslatable(kFalse);
+    if (auto field = Query<ITextControlData>(this))
+      field->SetString(text, invalidate, notify, kFalse);
+  }
+  QdReal GetValue(bool16* blank, bool16* outOfRange) const override {
+    if (blank) *blank = kFalse;
+    if (outOfRange) *outOfRange = kFalse;
+    auto field = Query<ITextControlData>(this);
+    std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    if (Trim(text).empty()) {
+      if (blank) *blank = kTrue;
+      if (outOfRange) *outOfRange = kTrue;
+      return lastGood;
+    }
+    auto value = Parse(text);
+    if (!value || *value < Minimum() || *value > Maximum()) {
+      if (outOfRange) *outOfRange = kTrue;
+      return lastGood;
+    }
+    lastGood = *value;
+    return *value;
+  }
+
+  std::string Format(QdReal value) const {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", Precision(), value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    std::string unit = Unit();
+    return unit.empty() ? text : text + " " + unit;
+  }
+
+  std::optional<QdReal> Parse(std::string text) const {
+    text = Trim(text);
+    std::string unit = Unit();
+    if (!unit.empty() && text.size() >= unit.size()) {
+      std::string tail = text.substr(text.size() - unit.size());
+      if (std::equal(tail.begin(), tail.end(), unit.begin(), unit.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+          }))
+        text = Trim(text.substr(0, text.size() - unit.size()));
+    }
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+  }
+
+ private:
+  static std::string Trim(const std::string& text) {
+    auto begin = text.find_first_not_of(" \t");
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+  }
+  const nlohmann::json* Spec() const {
+    WidgetNode* node = Node(this);
+    return node && node->spec.is_object() ? &node->spec : nullptr;
+  }
+  QdReal Number(const char* key, QdReal fallback) const {
+    const nlohmann::json* spec = Spec();
+    return spec && spec->contains(key) && (*spec)[key].is_number() ? (*spec)[key].get<QdReal>()
+                                                                   : fallback;
+  }
+  int Precision() const {
+    return static_cast<int>(std::clamp<QdReal>(Number("precision", 3), 0, 10));
+  }
+  QdReal Minimum() const { return Number("min", -HUGE_VAL); }
+  QdReal Maximum() const { return Number("max", HUGE_VAL); }
+  std::string Unit() const {
+    const nlohmann::json* spec = Spec();
+    return spec && spec->contains("unit") && (*spec)["unit"].is_string()
+               ? (*spec)["unit"].get<std::string>()
+               : std::string();
+  }
+
+  mutable QdReal lastGood = 0;
+};
+
+class StringList final : public CQdUnknown<IStringListControlData, IDropDownSelection> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void Clear(bool16, bool16 notify) override {
+    items.clear();
+    selected = -1;
+    if (notify) TellChange(Self(), kListStateChangedMessage, IStringListControlData::kDefaultIID);
+  }
+  void AddString(const QdString& text, int32 position, bool16, bool16 notify) override {
+    if (position < 0 || position > Length()) position = Length();
+    items.insert(items.begin() + position, text);
+    if (selected >= position) ++selected;
+    if (notify) TellChange(Self(), kListStateChangedMessage, IStringListControlData::kDefaultIID);
+  }
+  int32 Length() const override { return static_cast<int32>(items.size()); }
+  QdString GetString(int32 index) const override {
+    return index >= 0 && index < Length() ? items[static_cast<std::size_t>(index)] : QdString();
+  }
+  int32 GetIndex(const QdString& text, int32 start) const override {
+    for (int32 i = std::max(start, 0); i < Length(); ++i)
+      if (items[static_cast<std::size_t>(i)] == text) return i;
+    return -1;
+  }
+  void SelectIndex(int32 index, bool16, bool16 notify) override {
+    if (index < 0 || index >= Length()) index = -1;
+    if (index == selected) return;
+    selected = index;
+    if (notify) TellChange(Self(), kListSelectionChangedMessage, IDropDownSelection::kDefaultIID);
+  }
+  int32 GetSelectedIndex() const override { return selected; }
+
+  const IQdUnknown* Self() const { return static_cast<const IStringListControlData*>(this); }
+
+ private:
+  std::vector<QdString> items;
+  int32 selected = -1;
+};
+
+// The field's text is a page range of the front document.
+class PageRangeControlData final : public CQdUnknown<IPageRangeControlData> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void GetPageUIDs(UIDList& pages, int32* error) const override {
+    if (error) *error = 0;
+    auto utils = UtilsBoss::Query<IActiveDocumentUtils>();
+    IDocument* document = utils ? utils->GetFrontDocument() : nullptr;
+    auto field = Query<ITextControlData>(this);
+    std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    UIDList found(document ? document->GetDocDataBase() : nullptr);
+    std::string message;
+    if (!document || !model::ParsePageRange(document, text, found, message)) {
+      if (error) *error = 1;
+      return;
+    }
+    for (UID page : found.UIDs()) pages.Append(page);
+  }
+};
+
+class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  void ToggleRowMode() override { SetSmallRowMode(!small); }
+  bool16 IsSmallRowMode() const override { return small; }
+  // The rows are laid out from the mode whenever they are hit or drawn; a change redraws them.
+  void SetSmallRowMode(bool16 value) override {
+    bool16 next = value ? kTrue : kFalse;
+    if (next == small) return;
+    small = next;
+    WidgetNode* node = Node(this);
+    RecordCall("IPanelRowMode::SetSmallRowMode",
+               {{"panel", node ? node->id : 0}, {"small", small != 0}});
+    Walk(node, [](WidgetNode* widget) {
+      if (widget->boss->Get<IListBoxStrings>())
+        if (auto* view = widget->boss->Get<IControlView>()) view->Invalidate();
+    });
+  }
+  bool16 GetReferenceRowMode() const override { return kFalse; }
+
+ private:
+  bool16 small = kFalse;
+};
+
+class PanelUtils final : public CQdUnknown<IPanelUtils> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  IPanelControlData* QueryPanelByWidgetID(WidgetID panel) const override {
+    UISubsystem* ui = CurrentUI();
+    Boss* boss = ui ? ui->PanelBoss(panel) : nullptr;
+    return boss ? static_cast<IPanelControlData*>(
+                      boss->QueryInterface(IPanelControlData::kDefaultIID))
+                : nullptr;
+  }
+  WidgetID GetPanelListWidgetID(WidgetID panel, bool16) const override {
+    UISubsystem* ui = CurrentUI();
+    auto info = ui ? ui->Panel(panel) : std::nullopt;
+    return info ? info->list : kInvalidWidgetID;
+  }
+};
+
+// Below start first, then below each of its parents in turn.
+class WidgetUtils final : public CQdUnknown<IWidgetUtils> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  IQdUnknown* QueryWidgetInterface(const IQdUnknown* start, WidgetID id, QdIID iid) const override {
+    for (WidgetNode* node = NodeOf(start); node; node = node->parent)
+      if (Boss* found = UISubsystem::FindWidgetIn(node->boss, id))
+        return found->QueryInterface(iid);
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+QdReal RowHeightOf(const WidgetNode* list) { return ListBox::RowHeight(list); }
+
+void RegisterWidgetImplementations(ObjectModel& objects) {
+  objects.RegisterHostImplementation<CControlView>(kControlViewImpl);
+  objects.RegisterHostImplementation<CKsErasablePanelView>(kErasablePanelViewImpl);
+  objects.RegisterHostImplementation<PanelControlData>(kPanelControlDataImpl);
+  objects.RegisterHostImplementation<WidgetParent>(kWidgetParentImpl);
+  objects.RegisterHostImplementation<ListBox>(kListBoxImpl);
+  objects.RegisterHostImplementation<HbHostedWidgetEH>(kHostedWidgetEHImpl);
+  objects.RegisterHostImplementation<HbListBoxEventHandler>(kListBoxEventHandlerImpl);
+  objects.RegisterHostImplementation<TriState>(kTriStateImpl);
+  objects.RegisterHostImplementation<Button>(kButtonImpl);
+  objects.RegisterHostImplementation<TextControlData>(kTextImpl);
+  objects.RegisterHostImplementation<RealNumberControlData>(kRealNumberImpl);
+  objects.RegisterHostImplementation<StringList>(kStringListImpl);
+  objects.RegisterHostImplementation<PageRangeControlData>(kPageRangeImpl);
+  objects.RegisterHostImplementation<PanelRowMode>(kPanelRowModeImpl);
+  objects.RegisterHostImplementation<PanelUtils>(kPanelUtilsImpl);
+  objects.RegisterHostImplementation<WidgetUtils>(kWidgetUtilsImpl);
+}
+
+}  // namespace kestrum::host
