@@ -7,6 +7,6 @@
 
 namespace kestrum::host {
 
-std::unique_ptr<Host> CreateStandardHost();
+KESTRUM_API std::unique_ptr<Host> CreateStandardHost();
 
 }  // namespace kestrum::host

@@ -21,7 +21,7 @@ namespace kestrum::host {
 
 // A part of the host (documents and styles, the user interface, ...). Installed in order and
 // shut down in reverse order before the object model goes.
-class Subsystem {
+class KESTRUM_API Subsystem {
  public:
   virtual ~Subsystem();
   virtual const char* Name() const = 0;
@@ -36,7 +36,7 @@ struct JournalEntry {
   std::string call;
   nlohmann::json args;
 };
-class Journal {
+class KESTRUM_API Journal {
  public:
   void Record(std::string call, nlohmann::json args = nlohmann::json::object());
   const std::vector<JournalEntry>& Entries() const { return entries; }
@@ -55,7 +55,7 @@ struct AlertRecord {
   std::vector<std::string> buttons;
   int16 answer = 0;
 };
-class UserAnswers {
+class KESTRUM_API UserAnswers {
  public:
   std::deque<int16> alertButtons;
   std::deque<std::optional<std::string>> fileChoices;  // nullopt: cancel
@@ -82,7 +82,7 @@ struct LoadedPlugIn {
   nlohmann::json resources;  // the module's resource file
 };
 
-class Host {
+class KESTRUM_API Host {
  public:
   Host();
   ~Host();

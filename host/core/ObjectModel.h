@@ -42,7 +42,7 @@ struct BossClass {
 };
 
 // Everything the object model knows: implementations, boss classes and the live bosses.
-class ObjectModel {
+class KESTRUM_API ObjectModel {
  public:
   ObjectModel();
   ~ObjectModel();
@@ -94,7 +94,7 @@ class ObjectModel {
 // A boss: implementation objects serving interfaces, one reference count for all of them.
 // References the host keeps for itself (a database owning its objects, a widget tree owning
 // its widgets) are "owner" references; the ledger counts only the others.
-class Boss final : public IQdUnknown {
+class KESTRUM_API Boss final : public IQdUnknown {
  public:
   IQdUnknown* QueryInterface(QdIID iid) const override;
   void AddRef() const override;
@@ -172,7 +172,7 @@ struct LedgerEntry {
   ClassID bossClass;
   int32 outstanding;
 };
-class Ledger {
+class KESTRUM_API Ledger {
  public:
   static int64 Outstanding(const ObjectModel& model);
   // The bosses with references outstanding, for a message when the ledger does not balance.
@@ -182,7 +182,7 @@ class Ledger {
 
 // The host allocator's failure injection: the next `count` allocations after `skip` good ones
 // fail.
-class Allocator {
+class KESTRUM_API Allocator {
  public:
   static void FailAfter(int64 skip, int64 count = 1);
   static void Reset();
