@@ -1,0 +1,397 @@
+// Documents and the front document, pages and their range texts, document files, the file
+// dialog, progress and the session data store.
+#include <kestrum/Alerts.h>
+#include <kestrum/SessionData.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "ModelFixture.h"
+#include "model/ModelIDs.h"
+
+namespace kestrum::host::test {
+namespace {
+
+using DocumentTest = ModelTest;
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(DocumentTest, TheActiveContextTellsWhenTheFrontDocumentChanges) {
+  RecordingObserver* observer = NewObserver();
+  ISession* session = GetExecutionContextSession();
+  auto context = Query<ISubject>(session->GetActiveContext());
+  context->AttachObserver(ISubject::kRegularAttachment, observer, IActiveContext::kDefaultIID,
+                          IObserver::kDefaultIID);
+  auto utils = UtilsBoss::Query<IActiveDocumentUtils>();
+  auto ownerIID = [&]() {
+    auto owner = QdRef<IQdUnknown>::Adopt(utils->QueryActiveStyleOwner());
+    return Query<IDocumentWorkspace>(owner.get()) ? IDocumentWorkspace::kDefaultIID
+           : Query<IWorkspace>(owner.get())       ? IWorkspace::kDefaultIID
+                                                  : 0;
+  };
+  EXPECT_EQ(ownerIID(), IWorkspace::kDefaultIID);
+
+  IDocument* first = NewDocument();
+  IDocument* hidden = NewDocument({{"", 1, 1}}, false);
+  EXPECT_EQ(utils->GetFrontDocument(), first);
+  EXPECT_EQ(session->GetActiveContext()->GetContextDocument(), first);
+  EXPECT_EQ(ownerIID(), IDocumentWorkspace::kDefaultIID);
+  model::MakeFront(*host, first);  // already front: nothing to tell
+  model::CloseDocument(*host, hidden);
+  EXPECT_EQ(observer->heard.size(), 1u);
+
+  model::CloseDocument(*host, first);
+  EXPECT_EQ(utils->GetFrontDocument(), nullptr);
+  EXPECT_EQ(ownerIID(), IWorkspace::kDefaultIID);
+  ASSERT_EQ(observer->heard.size(), 2u);
+  for (const Heard& h : observer->heard) {
+    EXPECT_EQ(h.protocol, IActiveContext::kDefaultIID);
+    EXPECT_EQ(h.changedBy, IDocument::kDefaultIID);
+  }
+  context->DetachObserver(ISubject::kRegularAttachment, observer, IActiveContext::kDefaultIID,
+                          IObserver::kDefaultIID);
+}
+
+TEST_F(DocumentTest, ObserversThatDetachOrDestroyTheSubjectWhileTold) {
+  Boss* subjectBoss = host->Objects().CreateBoss(kSubjectBoss);
+  auto* subject = subjectBoss->Get<ISubject>();
+  RecordingObserver* a = NewObserver();
+  RecordingObserver* b = NewObserver();
+  RecordingObserver* c = NewObserver();
+  for (RecordingObserver* o : {a, b, c}) subject->AttachObserver(o, 1540, IObserver::kDefaultIID);
+  // a detaches itself and b; b is then not told; c is.
+  a->onUpdate = [&] {
+    subject->DetachObserver(a, 1540, IObserver::kDefaultIID);
+    subject->DetachObserver(b, 1540, IObserver::kDefaultIID);
+  };
+  subject->Change(kListSelectionChangedMessage, 1540);
+  EXPECT_EQ(a->heard.size(), 1u);
+  EXPECT_TRUE(b->heard.empty());
+  EXPECT_EQ(c->heard.size(), 1u);
+  subject->Change(kListSelectionChangedMessage, 1540);
+  EXPECT_EQ(a->heard.size(), 1u);
+  EXPECT_EQ(c->heard.size(), 2u);
+  // c drops the last reference to the subject while it is told: the walk ends safely.
+  c->onUpdate = [&] { std::exchange(subjectBoss, nullptr)->Release(); };
+  subject->AttachObserver(b, 1540, IObserver::kDefaultIID);
+  subject->Change(kListSelectionChangedMessage, 1540);
+  EXPECT_EQ(subjectBoss, nullptr);
+  EXPECT_EQ(b->heard.size(), 1u);
+}
+
+TEST_F(DocumentTest, PageRangeTextsInBothNumberings) {
+  IDocument* doc = NewDocument({{"A", 1, 3}, {"B", 1, 2}, {"", 7, 2}});
+  auto pages = Query<IPageList>(doc);
+  struct Row {
+    std::vector<int32> positions;
+    const char* sections;
+    const char* absolute;
+  };
+  const Row rows[] = {
+      {{0, 1, 2}, "A1-A3", "1-3"}, {{0, 1, 2, 3, 4}, "A1-A3, B1-B2", "1-5"},
+      {{2, 3}, "A3, B1", "3-4"},   {{0, 2, 6}, "A1, A3, 8", "1, 3, 7"},
+      {{6, 5, 5}, "7-8", "6-7"},   {{}, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sections);
+    QdString text;
+    pages->GetPageRangeText(PageList(doc, row.positions), text, 1, 0, 1, 0, 1, 1);
+    EXPECT_EQ(text.GetUTF8String(), row.sections);
+    EXPECT_FALSE(text.IsTranslatable());
+    pages->GetPageRangeText(PageList(doc, row.positions), text, 0, 1, 2, 0, 1, 1);
+    EXPECT_EQ(text.GetUTF8String(), row.absolute);
+  }
+  QdString text;
+  pages->GetPageRangeText(PageList(doc, {0, 1, 2}), text, 1, 0, 1, 0, 0, 0);
+  EXPECT_EQ(text.GetUTF8String(), "A1,A2,A3");
+  pages->GetPageRangeText(PageList(doc, {0, 1, 4}), text, 0, 1, 3, 1, 1, 1);
+  EXPECT_EQ(text.GetUTF8String(), "+5, +2-+1");
+
+  auto prefs = QuerySessionPreferencesAs<IPageNumberingPrefs>();
+  ASSERT_TRUE(prefs);
+  EXPECT_EQ(model::Pages(*host, doc)[3].label, "B1");
+  prefs->SetNumberingMode(kTrue);
+  EXPECT_EQ(model::Pages(*host, doc)[3].label, "4");
+}
+
+TEST_F(DocumentTest, PageRangesParseOrSayWhatIsWrong) {
+  IDocument* doc = NewDocument({{"A", 1, 3}, {"B", 1, 2}});
+  struct Row {
+    const char* text;
+    std::vector<int32> positions;  // empty: an error
+    const char* error;
+  };
+  const Row rows[] = {
+      {"3", {2}, ""},
+      {"1-3", {0, 1, 2}, ""},
+      {"1,4-5", {0, 3, 4}, ""},
+      {"A1-A3", {0, 1, 2}, ""},
+      {"A3-B1", {2, 3}, ""},
+      {" B2 , +1 ", {4, 0}, ""},
+      {"+5", {4}, ""},
+      {"", {}, "No pages given"},
+      {"0", {}, "Page 0 does not exist"},
+      {"-1", {}, "\"-1\" is not a page range"},
+      {"99999", {}, "Page 99999 does not exist"},
+      {"3-1", {}, "The page range 3-1 runs backwards"},
+      {"a-b", {}, "Page a does not exist"},
+      {"1,,2", {}, "An entry of \"1,,2\" is empty"},
+      {"C1", {}, "Page C1 does not exist"},
+      {"+6", {}, "Page +6 does not exist"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    UIDList pages;
+    std::string error;
+    bool ok = model::ParsePageRange(doc, row.text, pages, error);
+    EXPECT_EQ(ok, row.positions.size() > 0);
+    if (ok)
+      EXPECT_EQ(pages, PageList(doc, row.positions));
+    else
+      EXPECT_EQ(error, row.error);
+  }
+  std::string error;
+  ASSERT_TRUE(model::SelectPageRange(*host, doc, "B1-B2", error));
+  UIDList selected(doc->GetDocDataBase());
+  UtilsBoss::Query<IActiveDocumentUtils>()->GetSelectedPages(selected, nullptr, nullptr, 1);
+  EXPECT_EQ(selected, PageList(doc, {3, 4}));
+}
+
+TEST_F(DocumentTest, ASavedDocumentOpensAsItWasSaved) {
+  IDocument* doc = NewDocument({{"A", 1, 2}, {"B", 5, 1}});
+  ITrapStyleTable* table = Table(doc);
+  ASSERT_EQ(table->CreateStyle(QdString("Heavy \xE2\x9C\x93"), 0, 0, kTrue), kSuccess);
+  Instantiate<ITrapStyleData>(table->GetStyleRef(2))->SetReal6(0.3);
+  Instantiate<ITrapStyleData>(table->GetStyleRef(1))->SetChoice3(2);
+  auto utils = Utils();
+  ASSERT_EQ(utils->ApplyStyleToPages(PageList(doc, {2}), table->GetStyleRef(0)), kSuccess);
+  std::string path = ::testing::TempDir() + "roundtrip.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess) << model::LastFileError(*host);
+  EXPECT_FALSE(doc->IsModified());
+  auto saved = model::Styles(*host, doc);
+  auto savedPages = model::Pages(*host, doc);
+  model::CloseDocument(*host, doc);
+
+  ErrorCode code = kFailure;
+  IDocument* again = model::OpenDocumentFile(*host, path, true, &code);
+  ASSERT_NE(again, nullptr) << model::LastFileError(*host);
+  auto loaded = model::Styles(*host, again);
+  ASSERT_EQ(loaded.size(), saved.size());
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    EXPECT_EQ(loaded[i].settings, saved[i].settings) << i;
+    EXPECT_EQ(loaded[i].isDefault, saved[i].isDefault) << i;
+  }
+  auto pages = model::Pages(*host, again);
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_EQ(pages[i].label, savedPages[i].label);
+    EXPECT_EQ(pages[i].style, savedPages[i].style);
+  }
+  EXPECT_EQ(again->GetName().GetUTF8String(), "Test");
+  EXPECT_FALSE(again->IsModified());
+  // Opening it again finds the open document.
+  auto list = QdRef<IDocumentList>::Adopt(
+      QdRef<IApplication>::Adopt(GetExecutionContextSession()->QueryApplication())
+          ->QueryDocumentList());
+  EXPECT_EQ(list->FindDocument(KsFile(path)), again);
+  EXPECT_EQ(model::OpenDocumentFile(*host, path), again);
+  EXPECT_EQ(model::Documents(*host).size(), 1u);
+  std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
+  const std::string good =
+      R"({"format": "kestrum-document", "version": 1, "sections": [{"prefix": "", "pages": 1}]})";
+  struct Row {
+    const char* what;
+    std::string text;  // empty: no file at all
+    ErrorCode code;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"missing", "", kFileNotFoundError, "no such file"},
+      {"malformed", "{\"format\": \"kestrum-document\",\n  \"version\": 1,,}", kFileFormatError,
+       "unexpected ','; expected string literal at line 2, column 16"},
+      {"empty", " ", kFileFormatError, "at line 1"},
+      {"not an object", "[1, 2]", kFileFormatError, "not a Kestrum document"},
+      {"wrong format", R"({"format": "other", "version": 1})", kFileFormatError,
+       "not a Kestrum document (format \"other\")"},
+      {"future version",
+       R"({"format": "kestrum-document", "version": 2, "sections": [{"pages": 1}]})",
+       kFileVersionError, "version 2 is newer than this host reads (up to 1)"},
+      {"no sections", R"({"format": "kestrum-document", "version": 1})", kFileFormatError,
+       "has no \"sections\""},
+      {"invalid UTF-8", good.substr(0, good.size() - 1) + ", \"name\": \"bad \xC3\x28\"}",
+       kFileFormatError, "invalid UTF-8 at line 1"},
+      {"unknown style", good.substr(0, good.size() - 1) + R"(, "pages": [{"style": "Nope"}]})",
+       kFileFormatError, "page 1 refers to the unknown trap style \"Nope\""},
+      {"duplicate style",
+       good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A"}, {"name": "A"}]})",
+       kFileFormatError, "trap style \"A\" appears twice"},
+      {"page count", good.substr(0, good.size() - 1) + R"(, "pages": [{}, {}]})", kFileFormatError,
+       "the sections hold 1 pages but 2 are listed"},
+      {"bad setting",
+       good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "flag2": 3}]})",
+       kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
+      {"bad default", good.substr(0, good.size() - 1) + R"(, "default_style": "X"})",
+       kFileFormatError, "the default trap style \"X\" is not among the trap styles"},
+  };
+  std::string path = ::testing::TempDir() + "broken.kdoc";
+  auto utility = UtilsBoss::Query<IDocumentFileUtils>();  // made once, kept by the host
+  int64 bossesBefore = static_cast<int64>(host->Objects().LiveBosses().size());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::remove(path.c_str());
+    if (!row.text.empty()) Write(path, row.text);
+    ErrorCode code = kSuccess;
+    EXPECT_EQ(model::OpenDocumentFile(*host, path, true, &code), nullptr);
+    EXPECT_EQ(code, row.code);
+    const std::string& message = model::LastFileError(*host);
+    EXPECT_EQ(message.rfind(path + ": ", 0), 0u) << message;
+    EXPECT_NE(message.find(row.message), std::string::npos) << message;
+    EXPECT_TRUE(model::Documents(*host).empty());
+    EXPECT_EQ(static_cast<int64>(host->Objects().LiveBosses().size()), bossesBefore);
+  }
+  std::remove(path.c_str());
+  // A good file with a page left without a style opens.
+  Write(path, good.substr(0, good.size() - 1) + R"(, "pages": [{"style": null}]})");
+  IDocument* doc = model::OpenDocumentFile(*host, path);
+  ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
+  EXPECT_EQ(model::Pages(*host, doc)[0].style, std::nullopt);
+  std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileWholeAndTheDocumentModified) {
+  IDocument* doc = NewDocument();
+  std::string dir = ::testing::TempDir() + "save-target.kdoc";
+  std::remove(dir.c_str());
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/inside'").c_str()), 0);
+  ASSERT_EQ(Table(doc)->AddStyle(1, QdString("Unsaved")), kSuccess);
+  // The name is taken by a folder with something in it: the replace fails.
+  EXPECT_EQ(model::SaveDocument(*host, doc, dir), kFileWriteError);
+  EXPECT_NE(model::LastFileError(*host).find(dir + ": cannot be saved"), std::string::npos);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->GetFile().IsEmpty());
+
+  std::string path = ::testing::TempDir() + "old.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess);
+  std::string old = Read(path);
+  EXPECT_EQ(model::SaveDocument(*host, doc, "/nonexistent-dir/x.kdoc"), kFileWriteError);
+  EXPECT_EQ(Read(path), old);
+  EXPECT_FALSE(doc->IsModified());
+  std::system(("rm -rf '" + dir + "' '" + path + "'").c_str());
+}
+
+TEST_F(DocumentTest, OpeningWithoutMakingFrontAndClosingWithoutAsking) {
+  IDocument* front = NewDocument();
+  IDocument* other = NewDocument({{"", 1, 1}}, false);
+  std::string path = ::testing::TempDir() + "source.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, other, path), kSuccess);
+  model::CloseDocument(*host, other);
+
+  auto files = UtilsBoss::Query<IDocumentFileUtils>();
+  host->GetJournal().Clear();
+  UIDRef ref;
+  ASSERT_EQ(files->OpenDocument(ref, KsFile(path), 1, 1, 0, 0, 0), kSuccess);
+  EXPECT_EQ(model::FrontDocument(*host), front);
+  ASSERT_NE(Instantiate<IDocument>(ref), nullptr);
+  EXPECT_EQ(files->CloseDocument(ref, 2), kSuccess);
+  EXPECT_EQ(model::Documents(*host).size(), 1u);
+  auto opened = host->GetJournal().Find("IDocumentFileUtils::OpenDocument");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].args["makeFront"], 0);
+  EXPECT_EQ(host->GetJournal().Find("IDocumentFileUtils::CloseDocument")[0].args["closeMode"], 2);
+
+  // Not silent: the failure is shown as an error alert.
+  EXPECT_EQ(files->OpenDocument(ref, KsFile(path + ".missing"), 1, 0, 0, 0, 0), kFileNotFoundError);
+  ASSERT_FALSE(host->Answers().alerts.empty());
+  EXPECT_EQ(host->Answers().alerts.back().kind, "error");
+  std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, TheFileDialogAnswersFromTheQueue) {
+  std::vector<QdString> extensions;
+  FileTypeRegistry::GetAllFileExtension(kDocumentFileTypeID, extensions, kTrue);
+  FileTypeRegistry::GetAllFileExtension(kTemplateFileTypeID, extensions, kFalse);
+  ASSERT_EQ(extensions.size(), 2u);
+  EXPECT_EQ(extensions[0].GetUTF8String(), "kdoc");
+  EXPECT_EQ(extensions[1].GetUTF8String(), "kdot");
+
+  host->Answers().fileChoices = {std::string("/tmp/a.kdoc"), std::nullopt};
+  struct Row {
+    bool16 answer;
+    int32 files;
+  };
+  const Row rows[] = {{kTrue, 1}, {kFalse, 0}, {kFalse, 0}};
+  for (const Row& row : rows) {
+    auto dialog = QdRef<IOpenFileDialog>::AdoptUnknown(
+        CreateObject(GetObjectModelInstance(), kOpenFileDialogBoss, IOpenFileDialog::kDefaultIID));
+    ASSERT_TRUE(dialog);
+    for (const QdString& e : extensions) dialog->AddFilter(QdString("Documents"), e);
+    SysFileList files;
+    EXPECT_EQ(dialog->DoDialog(nullptr, &files, 0, nullptr, nullptr), row.answer);
+    EXPECT_EQ(files.Length(), row.files);
+  }
+  EXPECT_TRUE(host->Answers().unanswered.has_value());  // the third found no answer
+  auto filters = host->GetJournal().Find("IOpenFileDialog::AddFilter");
+  ASSERT_EQ(filters.size(), 6u);
+  EXPECT_EQ(filters[1].args["extension"], "kdot");
+  EXPECT_EQ(filters[1].args["family"], "Documents");
+  EXPECT_TRUE(WFileUtility(SysFile{"/"}).Exists());
+  EXPECT_FALSE(WFileUtility(SysFile{"/no/such/file"}).Exists());
+}
+
+TEST_F(DocumentTest, ProgressIsJournalledAndPrinted) {
+  std::vector<std::string> printed;
+  model::SetProgressPrinter(*host, [&](const ProgressEvent& e) {
+    printed.push_back(e.kind + " " + std::to_string(e.position) + "/" + std::to_string(e.maximum));
+  });
+  {
+    TaskProgressBar tasks(QdString("kLoadingStyles"), 2, 1, 1, nullptr, 0);
+    tasks.DoTask(QdString(""), 1);
+    RangeProgressBar range(QdString(""), 0, 3, 0, 1, nullptr, 0);
+    range.SetPosition(1);
+    range.SetPosition(7);  // clamped
+  }
+  EXPECT_EQ(printed, (std::vector<std::string>{"begin 0/2", "task 1/2", "begin 0/3", "position 1/3",
+                                               "position 3/3", "end 3/3", "end 1/2"}));
+  EXPECT_EQ(host->GetJournal().Find("Progress").size(), printed.size());
+}
+
+TEST_F(DocumentTest, TheSessionDataStoreKeepsVariantsPerHost) {
+  KestrumSessionDataManager* store = KestrumSessionDataManager::GetInstance();
+  ASSERT_NE(store, nullptr);
+  KestrumSessionDataValue value = int8(0);
+  EXPECT_FALSE(store->GetValue(kSessionDataStyleLoadWatchKey, value));
+  EXPECT_TRUE(store->Insert(kSessionDataStyleLoadResultKey, int32(1019)));
+  ASSERT_TRUE(store->GetValue(kSessionDataStyleLoadResultKey, value));
+  EXPECT_EQ(boost::get<int32>(value), 1019);
+  // An int16 picks the later of the two int16 alternatives.
+  EXPECT_TRUE(store->Insert(kSessionDataStyleLoadWatchKey, int16(5)));
+  ASSERT_TRUE(store->GetValue(kSessionDataStyleLoadWatchKey, value));
+  EXPECT_EQ(value.which(), 3);
+  EXPECT_THROW(boost::get<int32>(value), boost::bad_get);
+  EXPECT_EQ(boost::get<int32>(&value), nullptr);
+  EXPECT_TRUE(store->Remove(kSessionDataStyleLoadWatchKey));
+  EXPECT_FALSE(store->Remove(kSessionDataStyleLoadWatchKey));
+
+  // Another host has a store of its own.
+  host.reset();
+  host = CreateStandardHost();
+  KestrumSessionDataManager* fresh = KestrumSessionDataManager::GetInstance();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_FALSE(fresh->GetValue(kSessionDataStyleLoadResultKey, value));
+}
+
+}  // namespace
+}  // namespace kestrum::host::test

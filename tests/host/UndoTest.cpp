@@ -1,0 +1,262 @@
+// Command sequences, undo and redo, and the notifications that changes raise.
+#include <kestrum/Commands.h>
+
+#include "ModelFixture.h"
+#include "model/ModelIDs.h"
+
+namespace kestrum::host::test {
+namespace {
+
+class UndoTest : public ModelTest {
+ public:
+  // The document with styles Heavy and Light, Heavy on the first page; history cleared of
+  // nothing: the set-up's own steps stay below the step under test.
+  void SetUp() override {
+    ModelTest::SetUp();
+    doc = NewDocument();
+    table = Table(doc);
+    ASSERT_EQ(table->AddStyle(1, QdString("Heavy")), kSuccess);
+    ASSERT_EQ(table->AddStyle(1, QdString("Light")), kSuccess);
+    ASSERT_EQ(Utils()->ApplyStyleToPages(PageList(doc, {0}), table->GetStyleRef(2)), kSuccess);
+    observer = NewObserver();
+    subject = Query<ISubject>(Instantiate<IDocumentWorkspace>(doc->GetWorkspaceRef()));
+    subject->AttachObserver(ISubject::kLazyAttachment, observer, ITrapStyleTable::kDefaultIID,
+                            IObserver::kDefaultIID);
+    subject->AttachObserver(ISubject::kLazyAttachment, observer, IPageTrapStyle::kDefaultIID,
+                            IObserver::kDefaultIID);
+    model::DeliverLazyNotifications(*host);
+    observer->heard.clear();
+  }
+  void TearDown() override {
+    subject.reset();
+    ModelTest::TearDown();
+  }
+
+  struct Snapshot {
+    std::vector<StyleInfo> styles;
+    std::vector<PageInfo> pages;
+  };
+  Snapshot Take() { return {model::Styles(*host, doc), model::Pages(*host, doc)}; }
+  static void ExpectSame(const Snapshot& a, const Snapshot& b) {
+    ASSERT_EQ(a.styles.size(), b.styles.size());
+    for (size_t i = 0; i < a.styles.size(); ++i) {
+      EXPECT_EQ(a.styles[i].uid, b.styles[i].uid) << i;
+      EXPECT_EQ(a.styles[i].settings, b.styles[i].settings) << i;
+      EXPECT_EQ(a.styles[i].isDefault, b.styles[i].isDefault) << i;
+    }
+    ASSERT_EQ(a.pages.size(), b.pages.size());
+    for (size_t i = 0; i < a.pages.size(); ++i) EXPECT_EQ(a.pages[i].style, b.pages[i].style) << i;
+  }
+  std::vector<Heard> Deliver() {
+    model::DeliverLazyNotifications(*host);
+    return std::exchange(observer->heard, {});
+  }
+
+  IDocument* doc = nullptr;
+  ITrapStyleTable* table = nullptr;
+  RecordingObserver* observer = nullptr;
+  QdRef<ISubject> subject;
+};
+
+TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
+  struct Row {
+    const char* name;
+    std::function<void(UndoTest&)> change;
+  };
+  const Row rows[] = {
+      {"New Trap Style", [](UndoTest& t) { t.table->CreateStyle(QdString("New"), 0, 0, kTrue); }},
+      {"New Trap Style", [](UndoTest& t) { t.table->AddStyle(1, QdString("Added")); }},
+      {"Edit Trap Style",
+       [](UndoTest& t) {
+         auto scratch = t.NewScratch();
+         scratch->CopyFrom(Instantiate<ITrapStyleData>(t.table->GetStyleRef(2)).get());
+         scratch->SetName(QdString("Renamed"));
+         scratch->SetChoice2(4);
+         t.table->ReplaceStyleData(2, scratch.get(), 0, kFalse, kFalse, kTrue);
+       }},
+      {"Edit Trap Style",
+       [](UndoTest& t) { Instantiate<ITrapStyleData>(t.table->GetStyleRef(3))->SetFlag4(1); }},
+      {"Delete Trap Styles",
+       [](UndoTest& t) {
+         std::vector<int32> indices{2};
+         UIDRef light = t.table->GetStyleRef(3);
+         t.Utils()->DeleteStyles(t.table, &indices, kTrue, nullptr, &light);
+       }},
+      {"Delete Trap Styles",
+       [](UndoTest& t) {
+         std::vector<int32> indices{3, 2};
+         t.Utils()->DeleteStyles(t.table, &indices, kFalse, nullptr, nullptr);
+       }},
+      {"Apply Trap Style",
+       [](UndoTest& t) {
+         t.Utils()->ApplyStyleToPages(t.PageList(t.doc, {1, 2, 4}), t.table->GetStyleRef(3));
+       }},
+      {"Load Trap Style",
+       [](UndoTest& t) {
+         IDocument* other = t.NewDocument({{"", 1, 1}}, false);
+         t.Table(other)->AddStyle(1, QdString("Heavy"));
+         t.Table(other)->AddStyle(1, QdString("Loaded"));
+         Instantiate<ITrapStyleData>(t.Table(other)->GetStyleRef(2))->SetReal7(3);
+         ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+         seq->SetName(QdString("Load Trap Style"));
+         t.table->LoadStylesFrom(UIDRef(other->GetDocDataBase(), other->GetWorkspaceRef().GetUID()),
+                                 nullptr);
+         CmdUtils::EndCommandSequence(seq);
+         model::CloseDocument(*t.host, other);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Snapshot before = Take();
+    row.change(*this);
+    Snapshot after = Take();
+    std::vector<Heard> forward = Deliver();
+    ASSERT_FALSE(forward.empty());
+    EXPECT_EQ(model::UndoName(*host, doc), row.name);
+
+    ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+    ExpectSame(Take(), before);
+    EXPECT_EQ(model::RedoName(*host, doc), row.name);
+    std::vector<Heard> back = Deliver();
+    ASSERT_EQ(back.size(), forward.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      // Undo raises the notification of the forward change with added and deleted swapped.
+      EXPECT_EQ(back[i].protocol, forward[i].protocol);
+      EXPECT_EQ(back[i].added, forward[i].deleted);
+      EXPECT_EQ(back[i].deleted, forward[i].added);
+      EXPECT_EQ(back[i].changed, forward[i].changed);
+    }
+
+    ASSERT_EQ(model::Redo(*host, doc), kSuccess);
+    ExpectSame(Take(), after);
+    EXPECT_EQ(Deliver(), forward);
+    ASSERT_EQ(model::Undo(*host, doc), kSuccess);  // the next row starts where this one did
+    Deliver();
+  }
+}
+
+TEST_F(UndoTest, LazyNotificationsCarryTheUIDsAndAreMergedUntilDelivered) {
+  ASSERT_EQ(table->AddStyle(1, QdString("One")), kSuccess);
+  ASSERT_EQ(table->AddStyle(1, QdString("Two")), kSuccess);
+  UID one = table->GetStyleRef(4).GetUID(), two = table->GetStyleRef(5).GetUID();
+  UID heavy = table->GetStyleRef(2).GetUID();
+  Instantiate<ITrapStyleData>(table->GetStyleRef(3))->SetReal2(5);
+  UID light = table->GetStyleRef(3).GetUID();
+  std::vector<int32> indices{2};
+  ASSERT_EQ(Utils()->DeleteStyles(table, &indices, kFalse, nullptr, nullptr), kSuccess);
+
+  std::vector<Heard> heard = Deliver();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[0].protocol, ITrapStyleTable::kDefaultIID);
+  EXPECT_EQ(heard[0].added, (std::vector<UID>{one, two}));
+  EXPECT_EQ(heard[0].deleted, (std::vector<UID>{heavy}));
+  EXPECT_EQ(heard[0].changed, (std::vector<UID>{light}));
+  // The page that used Heavy took the default style: told under the pages' protocol.
+  EXPECT_EQ(heard[1].protocol, IPageTrapStyle::kDefaultIID);
+  EXPECT_EQ(heard[1].changed, PageList(doc, {0}).UIDs());
+  EXPECT_TRUE(Deliver().empty());
+
+  // A change with no UIDs still reaches the observers, with empty data.
+  subject->ModelChange(kTrapStyleTableChangedMessage, ITrapStyleTable::kDefaultIID, nullptr,
+                       nullptr, nullptr);
+  heard = Deliver();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(heard[0].hasData);
+  EXPECT_TRUE(heard[0].added.empty() && heard[0].deleted.empty() && heard[0].changed.empty());
+}
+
+TEST_F(UndoTest, OnlyTheOutermostSequenceMakesAStepAndNothingIsToldWhileItIsOpen) {
+  host->GetJournal().Clear();
+  ICommandSequence* outer = CmdUtils::BeginCommandSequence();
+  outer->SetName(QdString("New Style"));
+  ICommandSequence* inner = CmdUtils::BeginCommandSequence();
+  inner->SetName(QdString("Inner"));
+  ASSERT_EQ(table->CreateStyle(QdString("Made"), 0, 0, kFalse), kSuccess);
+  EXPECT_EQ(table->FindStyleByName(QdString("Made")), 4);  // visible inside the sequence
+  EXPECT_EQ(CmdUtils::EndCommandSequence(inner), kSuccess);
+  ASSERT_EQ(table->AddStyle(1, QdString("Also")), kSuccess);
+  host->RunIdleTasks();
+  EXPECT_TRUE(observer->heard.empty());
+  EXPECT_EQ(model::Undo(*host, doc), kNotAllowedError);
+  EXPECT_EQ(CmdUtils::EndCommandSequence(outer), kSuccess);
+
+  EXPECT_EQ(model::UndoName(*host, doc), "New Style");
+  std::vector<Heard> heard = Deliver();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].added.size(), 2u);
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  EXPECT_EQ(table->GetStyleCount(), 4);
+  EXPECT_EQ(model::UndoName(*host, doc), "Apply Trap Style");  // the set-up's last step
+
+  ASSERT_EQ(host->GetJournal().Find("CmdUtils::BeginCommandSequence").size(), 2u);
+  std::string label = host->GetJournal().Find("CmdUtils::BeginCommandSequence")[0].args["label"];
+  EXPECT_EQ(label.rfind("UndoTest.cpp:", 0), 0u) << label;
+}
+
+TEST_F(UndoTest, AbortAndAFailedSequenceTakeEverythingBack) {
+  struct Row {
+    const char* what;
+    std::function<void(ICommandSequence*)> finish;
+    ErrorCode globalError;
+  };
+  const Row rows[] = {
+      {"abort", [](ICommandSequence* s) { CmdUtils::AbortCommandSequence(s); }, kSuccess},
+      {"error",
+       [](ICommandSequence* s) {
+         ErrorUtils::QdSetGlobalErrorCode(kNameInUseError);
+         EXPECT_EQ(CmdUtils::EndCommandSequence(s), kNameInUseError);
+       },
+       kNameInUseError},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Snapshot before = Take();
+    ICommandSequence* seq = CmdUtils::BeginCommandSequence();
+    seq->SetName(QdString("Edit Style"));
+    ICommandSequence* inner = CmdUtils::BeginCommandSequence();
+    table->AddStyle(1, QdString("Gone"));
+    CmdUtils::EndCommandSequence(inner);
+    Instantiate<ITrapStyleData>(table->GetStyleRef(2))->SetReal1(99);
+    Utils()->ApplyStyleToPages(PageList(doc, {1, 2}), table->GetStyleRef(3));
+    row.finish(seq);
+    ExpectSame(Take(), before);
+    EXPECT_EQ(model::GlobalError(*host), row.globalError);
+    EXPECT_EQ(model::UndoName(*host, doc), "Apply Trap Style");
+    EXPECT_FALSE(model::IsSequenceOpen(*host));
+    EXPECT_TRUE(Deliver().empty());
+    // The next step starts clean and is kept.
+    ICommandSequence* next = CmdUtils::BeginCommandSequence();
+    table->AddStyle(1, QdString("Kept"));
+    EXPECT_EQ(CmdUtils::EndCommandSequence(next), kSuccess);
+    EXPECT_EQ(model::GlobalError(*host), kSuccess);
+    ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+    Deliver();
+  }
+}
+
+TEST_F(UndoTest, TheApplicationHasAHistoryOfItsOwn) {
+  ITrapStyleTable* app = Table(nullptr);
+  ASSERT_EQ(app->AddStyle(1, QdString("Session")), kSuccess);
+  EXPECT_EQ(model::UndoName(*host, nullptr), "New Trap Style");
+  EXPECT_EQ(model::UndoName(*host, doc), "Apply Trap Style");
+  ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+  EXPECT_EQ(app->GetStyleCount(), 2);
+  EXPECT_EQ(table->GetStyleCount(), 4);
+  EXPECT_EQ(model::Undo(*host, nullptr), kNotAllowedError);
+}
+
+TEST_F(UndoTest, UndoingBackToTheSavedStateMakesTheDocumentUnmodified) {
+  std::string path = ::testing::TempDir() + "undo-saved.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess) << model::LastFileError(*host);
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_EQ(table->AddStyle(1, QdString("After")), kSuccess);
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  EXPECT_TRUE(doc->IsModified());
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace kestrum::host::test
