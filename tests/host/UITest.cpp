@@ -1,0 +1,744 @@
+// The UI subsystem's mechanisms on the real host, with bosses, implementations and view
+// resources of the tests' own.
+#include <gtest/gtest.h>
+#include <kestrum/Actions.h>
+#include <kestrum/Dialogs.h>
+#include <kestrum/DragDrop.h>
+#include <kestrum/HostBosses.h>
+#include <kestrum/HostIDs.h>
+#include <kestrum/Session.h>
+#include <platform/Regions.h>
+
+#include <algorithm>
+
+#include "StandardHost.h"
+#include "model/ModelApi.h"
+#include "ui/UISubsystem.h"
+
+using namespace kestrum::host;
+
+namespace {
+
+constexpr PluginID kTestPlugIn = 0x7E00;
+constexpr uint16 kTestFlavor = 0x7878;
+
+// Widgets of the test panel (view 1000) and dialog (view 2000).
+constexpr WidgetID kPanel = 0x7E01;
+constexpr WidgetID kList = 0x7E02;
+constexpr WidgetID kButtons = 0x7E03;
+constexpr WidgetID kPlainButton = 0x7E04;
+constexpr WidgetID kDropButton = 0x7E05;
+constexpr WidgetID kNameField = 0x7E10;
+constexpr WidgetID kWidthField = 0x7E11;
+constexpr WidgetID kJoinField = 0x7E12;
+constexpr WidgetID kFlagField = 0x7E13;
+constexpr WidgetID kHoldButton = 0x7E16;
+
+constexpr ActionID kAlwaysAction = 0x7E20;
+constexpr ActionID kSelectionAction = 0x7E21;
+constexpr ActionID kCheckedAction = 0x7E22;
+
+// Boss classes and implementations of the tests.
+constexpr ClassID kTestPanelBoss = 0x7E30;
+constexpr ClassID kTestListBoss = 0x7E31;
+constexpr ClassID kTestButtonBoss = 0x7E32;
+constexpr ClassID kTestDropButtonBoss = 0x7E33;
+constexpr ClassID kTestDialogBoss = 0x7E34;
+constexpr ClassID kTestComponentBoss = 0x7E35;
+constexpr ClassID kTestHandlerBoss = 0x7E36;
+constexpr ImplementationID kRecordingObserverImpl = 0x7E40;
+constexpr ImplementationID kTestControllerImpl = 0x7E41;
+constexpr ImplementationID kHoldingObserverImpl = 0x7E42;
+constexpr ImplementationID kTestComponentImpl = 0x7E43;
+constexpr ImplementationID kTestSourceImpl = 0x7E44;
+constexpr ImplementationID kTestTargetImpl = 0x7E45;
+constexpr ImplementationID kTestHandlerImpl = 0x7E46;
+constexpr ImplementationID kTestPanelViewImpl = 0x7E47;
+
+void Note(const std::string& call, nlohmann::json args = nlohmann::json::object()) {
+  Host::Current()->GetJournal().Record(call, std::move(args));
+}
+
+WidgetID IdOf(const IQdUnknown* part) {
+  auto view = Query<IControlView>(part);
+  return view ? view->GetWidgetID() : 0;
+}
+
+// Tells the journal what reaches it; listens to its own widget while attached.
+class RecordingObserver : public CObserver {
+ public:
+  using CObserver::CObserver;
+  void AutoAttach() override {
+    Note("test.AutoAttach", {{"widget", IdOf(this)}});
+    if (auto subject = Query<ISubject>(this))
+      for (QdIID protocol : {IListBoxStrings::kDefaultIID, ITriStateControlData::kDefaultIID})
+        subject->AttachObserver(this, protocol, IObserver::kDefaultIID);
+  }
+  void AutoDetach() override {
+    Note("test.AutoDetach", {{"widget", IdOf(this)}});
+    if (auto subject = Query<ISubject>(this))
+      for (QdIID protocol : {IListBoxStrings::kDefaultIID, ITriStateControlData::kDefaultIID})
+        subject->DetachObserver(this, protocol, IObserver::kDefaultIID);
+  }
+  void Update(const ClassID& change, ISubject*, const QdIID& protocol, void*) override {
+    Note("test.Update", {{"widget", IdOf(this)}, {"change", change}, {"protocol", protocol}});
+  }
+};
+
+// Shows a name and a width; a name is required.
+class TestController : public CDialogController {
+ public:
+  using CDialogController::CDialogController;
+  void InitializeDialogFields(IActiveContext*) override {
+    SetTextControlData(kNameField, QdString("first"), nullptr, kTrue, kFalse);
+    SetTextValue(kWidthField, 2.5);
+    SetTriStateControlData(kFlagField, kTrue);
+  }
+  WidgetID ValidateDialogFields(IActiveContext* context) override {
+    if (WidgetID bad = CDialogController::ValidateDialogFields(context)) return bad;
+    if (GetTextControlData(kNameField).IsEmpty()) {
+      CAlert::WarningAlert(QdString("kNeedAName"));
+      return kNameField;
+    }
+    return kInvalidWidgetID;
+  }
+  void ApplyDialogFields(IActiveContext*, const WidgetID& widget) override {
+    Note("test.Apply", {{"widget", widget},
+                        {"name", GetTextControlData(kNameField).GetUTF8String()},
+                        {"width", GetTextValue(kWidthField)},
+                        {"flag", GetTriStateControlData(kFlagField)}});
+  }
+  void CancelDialog() override { Note("test.Cancel"); }
+};
+
+// The Hold button adds a style inside the dialog's held sequence; OK keeps it.
+class HoldingObserver : public CDialogObserver {
+ public:
+  using CDialogObserver::CDialogObserver;
+  void AutoAttach() override {
+    CDialogObserver::AutoAttach();
+    AttachToWidget(kHoldButton, IButtonControlData::kDefaultIID);
+  }
+  void AutoDetach() override {
+    DetachFromWidget(kHoldButton, IButtonControlData::kDefaultIID);
+    CDialogObserver::AutoDetach();
+  }
+  void Update(const ClassID& change, ISubject* subject, const QdIID& protocol,
+              void* changedBy) override {
+    CDialogObserver::Update(change, subject, protocol, changedBy);
+    auto sequence = Query<IDialogCommandSequence>(this);
+    WidgetID widget = IdOf(subject);
+    if (widget == kHoldButton && change == kButtonPressedMessage) {
+      if (!sequence->GetOpenSequence()) sequence->OpenSequence(QdString("Held Step"));
+      ITrapStyleTable* table = model::StyleTable(*Host::Current(), nullptr);
+      table->AddStyle(1, table->MakeUniqueName(QdString("Held")));
+      sequence->MarkStep();
+    } else if (widget == kDialogOKWidgetID && sequence->GetOpenSequence()) {
+      sequence->EndSequence();
+    }
+  }
+};
+
+// Always enabled; enabled while the list has a selection; enabled and checked.
+class TestComponent : public CActionComponent {
+ public:
+  using CActionComponent::CActionComponent;
+  void UpdateActionStates(IActiveContext*, IActionStateList* list, SysPoint, IQdUnknown*) override {
+    std::vector<int32> selected;
+    auto panels = UtilsBoss::Query<IPanelUtils>();
+    auto panel = QdRef<IPanelControlData>::Adopt(panels->QueryPanelByWidgetID(kPanel));
+    if (auto controller = Query<IListBoxController>(panel->FindWidget(kList)))
+      controller->GetSelected(selected);
+    for (int32 i = 0; i < list->Length(); ++i) {
+      ActionID action = list->GetNthAction(i);
+      if (action == kAlwaysAction || (action == kSelectionAction && !selected.empty()))
+        list->SetNthActionState(i, IActionStateList::kEnabled);
+      if (action == kCheckedAction)
+        list->SetNthActionState(i, IActionStateList::kEnabled | IActionStateList::kChecked);
+    }
+  }
+  void DoAction(IActiveContext*, ActionID action, SysPoint, IQdUnknown*) override {
+    Note("test.DoAction", {{"action", action}});
+  }
+};
+
+class TestSource : public CListBoxDragDropSource {
+ public:
+  using CListBoxDragDropSource::CListBoxDragDropSource;
+  bool16 AddDragContent(IDragDropController* controller) override {
+    auto handler = QdRef<IDataExchangeHandler>::Adopt(controller->QueryFlavorHandler(kTestFlavor));
+    if (!handler) return kFalse;
+    controller->SetSourceHandler(handler.get());
+    auto item = QdRef<IQdDataObject>::Adopt(controller->AddDragItem(1));
+    item->PromiseFlavor(kTestFlavor, 0);
+    return kTrue;
+  }
+};
+
+// Takes a drag whose items all offer the test flavor, while the list has a selection.
+class TestTarget : public CButtonDragDropTarget {
+ public:
+  using CButtonDragDropTarget::CButtonDragDropTarget;
+  DragDrop::TargetResponse CouldAcceptTypes(DataObjectIterator* items, const IDragDropSource*,
+                                            const IDragDropController*) override {
+    DataExchangeResponse answer = items->FlavorExistsInAllObjects(kTestFlavor);
+    if (!answer.canDo) return DragDrop::kWontAcceptTargetResponse;
+    return DragDrop::TargetResponse(answer, 1, 0, 0, 0);
+  }
+  ErrorCode ProcessDragDropCommand(IDragDropController*, DragDrop::eCommandType) override {
+    Note("test.Drop");
+    return kSuccess;
+  }
+};
+
+class TestHandler : public CDataExchangeHandlerFor {
+ public:
+  using CDataExchangeHandlerFor::CDataExchangeHandlerFor;
+  uint16 GetFlavor() const override { return kTestFlavor; }
+};
+
+// Keeps the list a whole number of rows high below a 28-unit strip.
+class TestPanelView : public CKsErasablePanelView {
+ public:
+  using CKsErasablePanelView::CKsErasablePanelView;
+  QdPoint ConstrainProposedSize(const QdPoint& proposed) override {
+    QdPoint size = proposed;
+    size.ConstrainTo(QdRect(240, 68, 4000, 3000));
+    auto mode = Query<IPanelRowMode>(this);
+    QdReal row = mode && mode->IsSmallRowMode() ? 16 : 22;
+    size.y = std::floor((size.y - 28) / row) * row + 28;
+    return size;
+  }
+};
+
+const char* kResources = R"({
+  "views": [
+    { "id": 1000, "kind": "panel", "boss": "0x7E30", "frame": [0, 0, 260, 268],
+      "children": [
+        { "kind": "listbox", "id": "0x7E02", "boss": "0x7E31", "name": "list",
+          "frame": [10, 20, 250, 240] },
+        { "kind": "group", "id": "0x7E03", "frame": [0, 240, 260, 268], "children": [
+          { "kind": "button", "id": "0x7E04", "boss": "0x7E32", "frame": [4, 4, 24, 24],
+            "label": "kPlainLabel" },
+          { "kind": "button", "id": "0x7E05", "boss": "0x7E33", "frame": [30, 4, 50, 24] }
+        ] }
+      ] },
+    { "id": 2000, "kind": "dialog", "boss": "0x7E34", "name": "kTestDialogName",
+      "frame": [0, 0, 400, 300],
+      "children": [
+        { "kind": "text", "id": "0x7E10", "name": "name", "frame": [10, 10, 200, 30] },
+        { "kind": "real", "id": "0x7E11", "name": "width", "frame": [10, 40, 200, 60],
+          "min": 0, "max": 10, "precision": 2, "unit": "pt" },
+        { "kind": "dropdown", "id": "0x7E12", "name": "join", "frame": [10, 70, 200, 90],
+          "items": ["kMiter", "kRound"] },
+        { "kind": "checkbox", "id": "0x7E13", "name": "flag", "frame": [10, 100, 200, 120] },
+        { "kind": "radio", "id": "0x7E14", "name": "all", "frame": [10, 130, 200, 150],
+          "state": 2 },
+        { "kind": "radio", "id": "0x7E15", "name": "range", "frame": [10, 160, 200, 180] },
+        { "kind": "pagerange", "id": "0x7E17", "name": "pages", "frame": [100, 190, 200, 210] },
+        { "kind": "button", "id": "0x7E16", "name": "hold", "frame": [10, 190, 90, 210] },
+        { "kind": "button", "id": 1538, "name": "ok", "label": "kOK", "frame": [300, 260, 390, 290] },
+        { "kind": "button", "id": 1539, "name": "cancel", "frame": [200, 260, 290, 290] }
+      ] }
+  ],
+  "panels": [ { "widget": "0x7E01", "view": 1000, "title": "kTestPanelTitle", "list": "0x7E02",
+                "menu": "kTestMenu" } ],
+  "menus": [ { "name": "kTestMenu", "component": "0x7E35", "items": [
+    { "action": "0x7E20", "text": "kAlwaysItem" },
+    { "separator": true },
+    { "action": "0x7E21", "text": "kSelectionItem" },
+    { "action": "0x7E22", "text": "kCheckedItem" } ] } ],
+  "flavorHandlers": [ { "flavor": "0x7878", "boss": "0x7E36" } ]
+})";
+
+class UITest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = CreateStandardHost();
+    ui = host->Find<UISubsystem>();
+    ASSERT_NE(ui, nullptr);
+    ObjectModel& objects = host->Objects();
+    objects.RegisterHostImplementation<RecordingObserver>(kRecordingObserverImpl);
+    objects.RegisterHostImplementation<TestController>(kTestControllerImpl);
+    objects.RegisterHostImplementation<HoldingObserver>(kHoldingObserverImpl);
+    objects.RegisterHostImplementation<TestComponent>(kTestComponentImpl);
+    objects.RegisterHostImplementation<TestSource>(kTestSourceImpl);
+    objects.RegisterHostImplementation<TestTarget>(kTestTargetImpl);
+    objects.RegisterHostImplementation<TestHandler>(kTestHandlerImpl);
+    objects.RegisterHostImplementation<TestPanelView>(kTestPanelViewImpl);
+    auto define = [&](ClassID id, ClassID parent, std::vector<BossInterface> interfaces) {
+      objects.DefineBossClass({id, parent, "test", std::move(interfaces)});
+    };
+    define(kTestPanelBoss, kPanelWidgetBoss,
+           {{IObserver::kDefaultIID, kRecordingObserverImpl},
+            {IControlView::kDefaultIID, kTestPanelViewImpl}});
+    define(kTestListBoss, kListBoxWidgetBoss,
+           {{IObserver::kDefaultIID, kRecordingObserverImpl},
+            {IDragDropSource::kDefaultIID, kTestSourceImpl}});
+    define(kTestButtonBoss, kButtonWidgetBoss, {{IObserver::kDefaultIID, kRecordingObserverImpl}});
+    define(kTestDropButtonBoss, kButtonWidgetBoss,
+           {{IDragDropTarget::kDefaultIID, kTestTargetImpl}});
+    define(kTestDialogBoss, kDialogBoss,
+           {{IDialogController::kDefaultIID, kTestControllerImpl},
+            {IObserver::kDefaultIID, kHoldingObserverImpl}});
+    define(kTestComponentBoss, kActionComponentBoss,
+           {{IActionComponent::kDefaultIID, kTestComponentImpl}});
+    define(kTestHandlerBoss, kDataExchangeHandlerBoss,
+           {{IDataExchangeHandler::kDefaultIID, kTestHandlerImpl}});
+    for (auto [key, text] : {std::pair{"kTestPanelTitle", "Test Panel"},
+                             {"kAlwaysItem", "Always"},
+                             {"kSelectionItem", "With Selection"},
+                             {"kCheckedItem", "Checked"},
+                             {"kTestDialogName", "Test Dialog"},
+                             {"kNeedAName", "A name is needed."}})
+      host->AddStrings("en_US", key, text);
+    UiResult added = ui->AddResources(kTestPlugIn, nlohmann::json::parse(kResources));
+    ASSERT_TRUE(added) << added.message;
+    regionsBefore = KsLiveRegionCount();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
+    host.reset();
+    EXPECT_EQ(KsLiveRegionCount(), regionsBefore);
+  }
+
+  Boss* Widget(WidgetID id) const { return ui->FindWidget(id); }
+
+  void FillList(int32 rows) {
+    auto strings = Query<IListBoxStrings>(Widget(kList));
+    for (int32 i = 0; i < rows; ++i)
+      strings->AddString(QdString("row " + std::to_string(i)), IListBoxStrings::kEnd, kTrue,
+                         kFalse);
+  }
+
+  // The change IDs the test observers heard from a widget, in order.
+  std::vector<ClassID> Heard(WidgetID widget, QdIID protocol) const {
+    std::vector<ClassID> changes;
+    for (const JournalEntry& entry : host->GetJournal().Find("test.Update"))
+      if (entry.args["widget"] == widget && entry.args["protocol"] == protocol)
+        changes.push_back(entry.args["change"]);
+    return changes;
+  }
+
+  std::vector<WidgetID> Calls(const std::string& call) const {
+    std::vector<WidgetID> widgets;
+    for (const JournalEntry& entry : host->GetJournal().Find(call))
+      widgets.push_back(entry.args["widget"]);
+    return widgets;
+  }
+
+  IDialog* OpenTestDialog() {
+    auto application = QdRef<IApplication>::Adopt(host->Session()->QueryApplication());
+    auto manager = Query<IDialogManager>(application);
+    EXPECT_TRUE(manager);
+    if (!manager) return nullptr;
+    IDialog* dialog = manager->CreateNewDialog(
+        ResourceSpec(WLocaleSetting::GetLocale(), kTestPlugIn, kViewRsrcType, 2000, kTrue),
+        IDialog::kMovableModal, 1, kTrue, kFalse);
+    EXPECT_NE(dialog, nullptr);
+    if (dialog) dialog->Open(ui->PanelBoss(kPanel)->Get<IControlView>(), kTrue);
+    return dialog;
+  }
+
+  std::string LastAlert() const {
+    const auto& alerts = host->Answers().alerts;
+    return alerts.empty() ? std::string() : alerts.back().text;
+  }
+
+  std::unique_ptr<Host> host;
+  UISubsystem* ui = nullptr;
+  int32_t regionsBefore = 0;
+};
+
+TEST_F(UITest, BuildsThePanelAndFindsItsWidgets) {
+  auto info = ui->Panel(kPanel);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->title, "Test Panel");
+  EXPECT_EQ(info->list, kList);
+  EXPECT_FALSE(info->shown);
+  EXPECT_EQ(info->size, QdPoint(260, 268));
+
+  auto panels = UtilsBoss::Query<IPanelUtils>();
+  auto panel = QdRef<IPanelControlData>::Adopt(panels->QueryPanelByWidgetID(kPanel));
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panels->GetPanelListWidgetID(kPanel, kFalse), kList);
+  EXPECT_EQ(panels->QueryPanelByWidgetID(0x1234), nullptr);
+  EXPECT_EQ(panel->Length(), 2);
+  // The panel counts itself; a button sits two levels down.
+  EXPECT_EQ(IdOf(panel->FindWidget(kPanel, 0)), kPanel);
+  EXPECT_EQ(panel->FindWidget(kDropButton, 1), nullptr);
+  EXPECT_EQ(IdOf(panel->FindWidget(kDropButton)), kDropButton);
+
+  // From a button: up to the panel and down to the list.
+  auto widgets = UtilsBoss::Query<IWidgetUtils>();
+  auto list = QdRef<IListBoxController>::AdoptUnknown(
+      widgets->QueryWidgetInterface(Widget(kPlainButton), kList, IListBoxController::kDefaultIID));
+  EXPECT_TRUE(list);
+  auto parentMode = QdRef<IPanelRowMode>::AdoptUnknown(
+      Query<IWidgetParent>(Widget(kList))->QueryParentFor(IPanelRowMode::kDefaultIID));
+  EXPECT_TRUE(parentMode);
+
+  // Window pixels of a nested widget: its frame moved by its group's.
+  SysRect box = Widget(kDropButton)->Get<IControlView>()->GetBBox();
+  EXPECT_EQ(std::vector<int32>({box.left, box.top, box.right, box.bottom}),
+            std::vector<int32>({30, 244, 50, 264}));
+}
+
+TEST_F(UITest, ShowingAttachesInTreeOrderAndHidingDetachesInReverse) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  EXPECT_TRUE(ui->Panel(kPanel)->shown);
+  EXPECT_TRUE(Widget(kList)->Get<IControlView>()->IsVisible());
+  EXPECT_EQ(Calls("test.AutoAttach"), std::vector<WidgetID>({kPanel, kList, kPlainButton}));
+  ASSERT_TRUE(ui->HidePanel(kPanel));
+  EXPECT_EQ(Calls("test.AutoDetach"), std::vector<WidgetID>({kPlainButton, kList, kPanel}));
+  EXPECT_FALSE(Widget(kList)->Get<IControlView>()->IsVisible());
+  EXPECT_TRUE(Widget(kList)->Get<IControlView>()->IsVisible(kFalse));
+}
+
+TEST_F(UITest, SelectionKeepsItsOrderAndTellsOnlyWhenAsked) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(4);
+  auto list = Query<IListBoxController>(Widget(kList));
+  list->Select(2, kTrue, kTrue);
+  list->Select(0, kTrue, kTrue);
+  list->Select(0, kTrue, kTrue);  // already selected: no change, nothing told
+  list->Select(3, kTrue, kFalse);
+  list->Deselect(2, kTrue, kTrue);
+  std::vector<int32> selected;
+  list->GetSelected(selected);
+  EXPECT_EQ(selected, std::vector<int32>({0, 3}));
+  EXPECT_EQ(Heard(kList, IListBoxStrings::kDefaultIID),
+            std::vector<ClassID>(3, kListSelectionChangedMessage));
+}
+
+TEST_F(UITest, ClicksSelectAsTheKeysSay) {
+  struct Click {
+    int32 row;
+    ModifierKeys keys;
+  };
+  const ModifierKeys plain, shift{false, false, true}, command{false, true, false};
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;
+    std::vector<int32> selected;
+  } cases[] = {
+      {"plain", {{1, plain}}, {1}},
+      {"plain replaces", {{4, plain}, {0, plain}}, {0}},
+      {"shift down", {{1, plain}, {3, shift}}, {1, 2, 3}},
+      {"shift up", {{3, plain}, {1, shift}}, {3, 2, 1}},
+      {"shift again from the anchor", {{2, plain}, {4, shift}, {0, shift}}, {2, 1, 0}},
+      {"command adds", {{1, plain}, {3, command}}, {1, 3}},
+      {"command removes", {{1, plain}, {3, command}, {1, command}}, {3}},
+  };
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host->GetJournal().Clear();
+    for (const Click& click : c.clicks) ASSERT_TRUE(ui->ClickRow(kList, click.row, click.keys));
+    EXPECT_EQ(ui->ListSelection(kList), c.selected);
+    EXPECT_EQ(Heard(kList, IListBoxStrings::kDefaultIID),
+              std::vector<ClassID>(c.clicks.size(), kListUserSelectionMessage));
+    EXPECT_FALSE(host->Keys().shift || host->Keys().command);
+  }
+}
+
+TEST_F(UITest, HitTestsRowsAtBothHeights) {
+  // The list's frame starts at (10, 20) in the window; rows go down from there.
+  struct Case {
+    bool small;
+    QdPoint at;
+    int32 row;
+    int16 part;
+  } cases[] = {
+      {false, {40, 25}, 0, IListBoxController::kRowTextPart},
+      {false, {15, 25}, 0, IListBoxController::kRowIconPart},
+      {false, {40, 20 + 22 + 1}, 1, IListBoxController::kRowTextPart},
+      {false, {40, 20 + 3 * 22 - 1}, 2, IListBoxController::kRowTextPart},
+      {false, {40, 20 + 3 * 22 + 1}, -1, IListBoxController::kBackgroundPart},
+      {false, {5, 25}, -1, IListBoxController::kNoPart},
+      {true, {40, 20 + 16 + 1}, 1, IListBoxController::kRowTextPart},
+      {true, {12, 20 + 2 * 16 + 15}, 2, IListBoxController::kRowIconPart},
+      {true, {40, 20 + 3 * 16 + 1}, -1, IListBoxController::kBackgroundPart},
+      {true, {40, 300}, -1, IListBoxController::kNoPart},
+  };
+  FillList(3);
+  auto list = Query<IListBoxController>(Widget(kList));
+  auto mode = Query<IPanelRowMode>(ui->PanelBoss(kPanel));
+  EXPECT_FALSE(mode->GetReferenceRowMode());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.small ? "small " : "normal ") << c.at.x << "," << c.at.y);
+    mode->SetSmallRowMode(c.small);
+    int16 part = -1;
+    EXPECT_EQ(list->HitTestPoint(c.at, &part), c.row);
+    EXPECT_EQ(part, c.part);
+  }
+  // A click lands on the row drawn at the current height.
+  mode->SetSmallRowMode(kTrue);
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  ASSERT_TRUE(ui->ClickAt(kList, QdPoint(40, 20 + 2 * 16 + 3)));
+  EXPECT_EQ(ui->ListSelection(kList), std::vector<int32>({2}));
+}
+
+TEST_F(UITest, ResizingAsksThePanelViewAndItsStateRoundTrips) {
+  QdPoint taken;
+  ASSERT_TRUE(ui->ResizePanel(kPanel, QdPoint(100, 500), &taken));
+  EXPECT_EQ(taken, QdPoint(240, 490));  // 28 + 21 rows of 22
+  EXPECT_EQ(ui->Panel(kPanel)->size, taken);
+  Query<IPanelRowMode>(ui->PanelBoss(kPanel))->ToggleRowMode();
+  nlohmann::json saved = ui->SavePanelState(kPanel);
+
+  Query<IPanelRowMode>(ui->PanelBoss(kPanel))->ToggleRowMode();
+  ASSERT_TRUE(ui->ResizePanel(kPanel, QdPoint(300, 300)));
+  ASSERT_TRUE(ui->RestorePanelState(kPanel, saved));
+  EXPECT_EQ(ui->Panel(kPanel)->size, QdPoint(240, 490));
+  EXPECT_TRUE(ui->Panel(kPanel)->smallRows);
+}
+
+TEST_F(UITest, MenuItemsTakeTheirStatesFromTheComponent) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(2);
+  auto items = ui->MenuItems(kPanel);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].text, "Always");
+  EXPECT_TRUE(items[0].enabled);
+  EXPECT_TRUE(items[1].separator);
+  EXPECT_FALSE(items[2].enabled);
+  EXPECT_TRUE(items[3].enabled && items[3].checked);
+
+  UiResult refused = ui->RunMenuItem(kPanel, kSelectionAction);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.message, "the menu item is disabled: With Selection");
+  ASSERT_TRUE(ui->ClickRow(kList, 1));
+  EXPECT_TRUE(ui->MenuItems(kPanel)[2].enabled);
+  ASSERT_TRUE(ui->RunMenuItem(kPanel, kSelectionAction));
+  auto runs = host->GetJournal().Find("test.DoAction");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args["action"], kSelectionAction);
+}
+
+TEST_F(UITest, NumberFieldsFormatAndParse) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  IDialog* dialog = OpenTestDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto controller = Query<IDialogController>(dialog);
+  struct Case {
+    const char* typed;
+    QdReal value;
+    bool outOfRange;
+  } cases[] = {
+      {"3", 3, false},   {"3pt", 3, false},    {" 4.5 PT ", 4.5, false}, {"abc", 4.5, true},
+      {"12", 4.5, true}, {"-1 pt", 4.5, true}, {"0.25", 0.25, false},    {"", 0.25, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_TRUE(ui->SetDialogField("width", c.typed));
+    bool16 outOfRange = kFalse;
+    EXPECT_EQ(controller->GetTextValue(kWidthField, nullptr, &outOfRange), c.value);
+    EXPECT_EQ(outOfRange != 0, c.outOfRange);
+  }
+  struct Shown {
+    QdReal value;
+    const char* text;
+  } shown[] = {{1.5, "1.5 pt"}, {2, "2 pt"}, {0.126, "0.13 pt"}, {-0.001, "0 pt"}};
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(s.text);
+    controller->SetTextValue(kWidthField, s.value);
+    EXPECT_EQ(controller->GetTextControlData(kWidthField).GetUTF8String(), s.text);
+  }
+  ASSERT_TRUE(ui->PressCancel());
+}
+
+TEST_F(UITest, PageRangesNamePagesOfTheFrontDocument) {
+  std::string error;
+  IDocument* document = model::CreateDocument(*host, "pages", {{"", 1, 5}}, true, &error);
+  ASSERT_NE(document, nullptr) << error;
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  ASSERT_NE(OpenTestDialog(), nullptr);
+  auto range = Query<IPageRangeControlData>(ui->FindDialogField("pages"));
+  ASSERT_TRUE(range);
+  auto pages = Query<IPageList>(document);
+  struct Case {
+    const char* text;
+    std::vector<int32> indices;  // empty: an invalid range
+  } cases[] = {{"2", {1}}, {"2-4", {1, 2, 3}}, {"5,1", {4, 0}}, {"9", {}}, {"two", {}}, {"", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(ui->SetDialogField("pages", c.text));
+    UIDList found(document->GetDocDataBase());
+    int32 failed = 0;
+    range->GetPageUIDs(found, &failed);
+    EXPECT_EQ(failed != 0, c.indices.empty());
+    std::vector<UID> expected;
+    for (int32 index : c.indices) expected.push_back(pages->GetNthPageUID(index));
+    EXPECT_EQ(found.UIDs(), expected);
+  }
+  ASSERT_TRUE(ui->PressCancel());
+}
+
+TEST_F(UITest, ADialogLivesFromOpenToOK) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  IDialog* dialog = OpenTestDialog();
+  ASSERT_NE(dialog, nullptr);
+  auto created = host->GetJournal().Find("IDialogManager::CreateNewDialog");
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].args["id"], 2000);
+  EXPECT_EQ(created[0].args["plugIn"], kTestPlugIn);
+  EXPECT_EQ(created[0].args["kind"], IDialog::kMovableModal);
+  EXPECT_EQ(created[0].args["locale"], "en_US");
+
+  ASSERT_TRUE(ui->Dialog());
+  EXPECT_EQ(ui->Dialog()->title, "Test Dialog");
+  EXPECT_EQ(ui->Dialog()->owner, kPanel);
+  EXPECT_EQ(dialog->GetDialogPanel(), Boss::From(dialog)->Get<IControlView>());
+  // The controller has filled the fields.
+  auto fields = ui->DialogFields();
+  auto field = [&](const std::string& name) {
+    return *std::find_if(fields.begin(), fields.end(),
+                         [&](const FieldInfo& f) { return f.name == name; });
+  };
+  EXPECT_EQ(field("name").text, "first");
+  EXPECT_EQ(field("width").text, "2.5 pt");
+  EXPECT_EQ(field("flag").state, ITriStateControlData::kSelected);
+  EXPECT_EQ(field("join").items, std::vector<std::string>({"kMiter", "kRound"}));
+
+  // Only the dialog takes input.
+  FillList(1);
+  UiResult refused = ui->ClickRow(kList, 0);
+  EXPECT_EQ(refused.message, "a dialog is open: Test Dialog");
+  EXPECT_EQ(ui->RunMenuItem(kPanel, kAlwaysAction).message, "a dialog is open: Test Dialog");
+
+  // Validation keeps it open while a field is at fault.
+  ASSERT_TRUE(ui->SetDialogField("width", "lots"));
+  ASSERT_TRUE(ui->PressOK());
+  EXPECT_TRUE(dialog->IsOpen());
+  EXPECT_EQ(LastAlert(), "Value out of range");
+  ASSERT_TRUE(ui->SetDialogField("width", "7"));
+  ASSERT_TRUE(ui->SetDialogField("name", ""));
+  ASSERT_TRUE(ui->PressOK());
+  EXPECT_TRUE(dialog->IsOpen());
+  EXPECT_EQ(LastAlert(), "A name is needed.");
+  EXPECT_TRUE(host->GetJournal().Find("test.Apply").empty());
+
+  ASSERT_TRUE(ui->SetDialogField("name", "second"));
+  ASSERT_TRUE(ui->SetDialogField("flag", ""));
+  ASSERT_TRUE(ui->SetDialogField("join", "kRound"));
+  ASSERT_TRUE(ui->PressOK());
+  auto applied = host->GetJournal().Find("test.Apply");
+  ASSERT_EQ(applied.size(), 1u);
+  EXPECT_EQ(applied[0].args["widget"], kDialogOKWidgetID);
+  EXPECT_EQ(applied[0].args["name"], "second");
+  EXPECT_EQ(applied[0].args["width"], 7);
+  EXPECT_EQ(applied[0].args["flag"], ITriStateControlData::kUnselected);
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_TRUE(ui->ClickRow(kList, 0));
+}
+
+TEST_F(UITest, CancelClosesWithoutApplying) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  ASSERT_NE(OpenTestDialog(), nullptr);
+  ASSERT_TRUE(ui->SetDialogField("width", "not a number"));
+  ASSERT_TRUE(ui->PressCancel());
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_EQ(host->GetJournal().Find("test.Cancel").size(), 1u);
+  EXPECT_TRUE(host->GetJournal().Find("test.Apply").empty());
+}
+
+TEST_F(UITest, TheHeldSequenceIsKeptByOKAndAbandonedOtherwise) {
+  struct Case {
+    const char* name;
+    bool ok;
+    std::size_t stylesAfter;
+  } cases[] = {{"OK keeps", true, 2}, {"Cancel abandons", false, 0}};
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  std::size_t before = model::Styles(*host, nullptr).size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(OpenTestDialog(), nullptr);
+    ASSERT_TRUE(ui->PressDialogButton("hold"));
+    ASSERT_TRUE(ui->PressDialogButton("hold"));
+    EXPECT_TRUE(model::IsSequenceOpen(*host));
+    EXPECT_EQ(model::Styles(*host, nullptr).size(), before + 2);
+    ASSERT_TRUE(c.ok ? ui->PressOK() : ui->PressCancel());
+    EXPECT_FALSE(model::IsSequenceOpen(*host));
+    EXPECT_EQ(model::Styles(*host, nullptr).size(), before + c.stylesAfter);
+    if (c.ok) {
+      EXPECT_EQ(model::UndoName(*host, nullptr), std::optional<std::string>("Held Step"));
+      ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+      EXPECT_EQ(model::Styles(*host, nullptr).size(), before);
+    }
+  }
+}
+
+TEST_F(UITest, DragsAreAcceptedOrRefused) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(3);
+
+  DragResult nothing = ui->DragSelection(kList, kDropButton);
+  EXPECT_FALSE(nothing.result);
+  EXPECT_EQ(nothing.result.message, "nothing to drag from 0x7E02");
+
+  ASSERT_TRUE(ui->ClickRow(kList, 1));
+  ASSERT_TRUE(ui->ClickRow(kList, 2, {false, true, false}));
+  host->GetJournal().Clear();
+  DragResult dropped = ui->DragSelection(kList, kDropButton);
+  ASSERT_TRUE(dropped.result) << dropped.result.message;
+  EXPECT_TRUE(dropped.accepted);
+  std::vector<std::string> steps;
+  for (const JournalEntry& entry : host->GetJournal().Entries()) steps.push_back(entry.call);
+  EXPECT_EQ(steps, std::vector<std::string>(
+                       {"DragDrop::Start", "IDragDropController::QueryFlavorHandler",
+                        "IDragDropController::SetSourceHandler", "IDragDropController::AddDragItem",
+                        "IQdDataObject::PromiseFlavor", "IDragDropTarget::DoDragEnter",
+                        "IDragDropTarget::CouldAcceptTypes", "IDragDropTarget::DoDragWithin",
+                        "IDragDropTarget::ProcessDragDropCommand", "test.Drop",
+                        "IDragDropTarget::DoDragLeave", "DragDrop::End"}));
+  EXPECT_EQ(ui->ListSelection(kList), std::vector<int32>({1, 2}));
+
+  // The plain button keeps the host's refusal.
+  host->GetJournal().Clear();
+  DragResult refused = ui->DragSelection(kList, kPlainButton);
+  ASSERT_TRUE(refused.result);
+  EXPECT_FALSE(refused.accepted);
+  EXPECT_TRUE(host->GetJournal().Find("test.Drop").empty());
+}
+
+TEST_F(UITest, ADragWithoutAHandlerCarriesNothingAndIsRefused) {
+  host->Objects().DefineBossClass({kTestHandlerBoss, kDataExchangeHandlerBoss, "no flavor", {}});
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(1);
+  ASSERT_TRUE(ui->ClickRow(kList, 0));
+  DragResult drag = ui->DragSelection(kList, kDropButton);
+  ASSERT_TRUE(drag.result);
+  EXPECT_FALSE(drag.accepted);
+  auto end = host->GetJournal().Find("DragDrop::End");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].args["items"], 0);
+}
+
+TEST_F(UITest, RedrawsAreJournaledWithTheirRegion) {
+  auto* view = Widget(kDropButton)->Get<IControlView>();
+  SysRect box = view->GetBBox();
+  HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+  view->ForceRedraw(region, kTrue);
+  DeleteObject(region);
+  auto redraws = host->GetJournal().Find("IControlView::ForceRedraw");
+  ASSERT_EQ(redraws.size(), 1u);
+  EXPECT_EQ(redraws[0].args["widget"], kDropButton);
+  EXPECT_EQ(redraws[0].args["region"], nlohmann::json({30, 244, 50, 264}));
+  EXPECT_EQ(redraws[0].args["immediate"], true);
+}
+
+TEST_F(UITest, ADisabledButtonRefusesItsPress) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  ASSERT_TRUE(ui->PressButton(kPlainButton));
+  EXPECT_EQ(Heard(kPlainButton, ITriStateControlData::kDefaultIID),
+            std::vector<ClassID>({kButtonPressedMessage}));
+  Widget(kButtons)->Get<IControlView>()->Disable();
+  UiResult refused = ui->PressButton(kPlainButton);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.message, "the button is disabled: kPlainLabel");
+}
+
+}  // namespace
