@@ -1,0 +1,358 @@
+// The Trap Styles panel's list as a user sees it: which rows it shows, in what order, how it
+// follows the front document and the style table, and what it tells the panel.
+#include <kestrum/Documents.h>
+
+#include <functional>
+
+#include "PanelFixture.h"
+
+namespace corvane_test {
+namespace {
+
+const std::string kNone = "[No Trap Style]";
+const std::string kDefault = "[Default]";
+
+using Texts = std::vector<std::string>;
+
+class PanelListTest : public PanelTest {
+ protected:
+  // Selects every row in reverse order, changes one style's settings and expects the same
+  // styles selected again in the same order: the reselection goes by each row's style, so a
+  // row mapped to another style's UID would come back elsewhere or not at all.
+  void ExpectRowsMapToTheirStyles(IDocument* document, const std::string& unmoved) {
+    Texts rows = Rows();
+    Texts reversed(rows.rbegin(), rows.rend());
+    SelectInOrder(reversed);
+    ASSERT_EQ(SelectedNames(), reversed);
+    ChangeSettings(document, unmoved);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(SelectedNames(), reversed);
+  }
+
+  QdRef<IObserver> ListObserver() { return Query<IObserver>(ListBoss()); }
+
+  // The active context tells its observers that its front-document part changed, as the host
+  // does whenever a document comes to the front or goes.
+  void TellFrontDocumentChanged(QdIID part = IDocument::kDefaultIID) {
+    IActiveContext* context = GetExecutionContextSession()->GetActiveContext();
+    ASSERT_NE(context, nullptr);
+    auto subject = Query<ISubject>(context);
+    ASSERT_TRUE(subject);
+    subject->Change(kFrontDocumentChangedMessage, IActiveContext::kDefaultIID, &part);
+  }
+};
+
+TEST_F(PanelListTest, ShowsFixedStylesInTableOrderThenTheOthersByName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> table;  // after the two fixed styles, in table order
+    Texts rows;
+  } cases[] = {
+      {"only the fixed styles, not sorted", {}, {kNone, kDefault}},
+      {"b, a, c after the fixed x and y", {"b", "a", "c"}, {kNone, kDefault, "a", "b", "c"}},
+      {"letters of either case",
+       {"Zeta", "alpha", "Beta"},
+       {kNone, kDefault, "alpha", "Beta", "Zeta"}},
+      {"a user's name that looks like a key is not translated",
+       {"kFormatColon", "Heavy"},
+       {kNone, kDefault, "Heavy", "kFormatColon"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDocument* document = MakeDocument(c.table);
+    ShowPanel();
+    EXPECT_EQ(Rows(), c.rows);
+    ASSERT_TRUE(ui->HidePanel(kPanel));
+    ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
+  }
+}
+
+TEST_F(PanelListTest, ShowsFixedStylesTranslatedAndUserStylesAsTyped) {
+  host->SetLocale("de_DE");
+  MakeDocument({"kFormatColon", "Zart"});
+  ShowPanel();
+  EXPECT_EQ(Rows(), (Texts{"[Ohne Überfüllung]", "[Standard]", "kFormatColon", "Zart"}));
+}
+
+TEST_F(PanelListTest, RowsMapToTheirStylesAfterEveryRebuild) {
+  IDocument* first = MakeDocument({"c", "a", "b"}, 4, "First");
+  ShowPanel();
+  {
+    SCOPED_TRACE("shown");
+    ExpectRowsMapToTheirStyles(first, "a");
+  }
+  {
+    SCOPED_TRACE("a style added in the middle");
+    AddStyles(first, {"ab"});
+    ExpectRowsMapToTheirStyles(first, "a");
+  }
+  {
+    SCOPED_TRACE("a rename that re-sorts");
+    Rename(first, "a", "zz");
+    ExpectRowsMapToTheirStyles(first, "b");
+  }
+  {
+    SCOPED_TRACE("a deletion");
+    Delete(first, {"ab"});
+    ExpectRowsMapToTheirStyles(first, "b");
+  }
+  IDocument* second = MakeDocument({"q", "p"}, 2, "Second");
+  {
+    SCOPED_TRACE("another front document");
+    EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "p", "q"}));
+    ExpectRowsMapToTheirStyles(second, "q");
+  }
+}
+
+TEST_F(PanelListTest, KeepsTheSelectionByStyleAcrossARenameThatReSorts) {
+  IDocument* document = MakeDocument({"a", "b", "c"});
+  ShowPanel();
+  Click("a");
+  panelHeard.changes.clear();
+
+  Rename(document, "a", "zz");
+
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b", "c", "zz"}));
+  EXPECT_EQ(SelectedNames(), (Texts{"zz"}));
+  // The only selection news is the list's own for the row selected again; the table's change
+  // itself is not passed on, the panel's selection being the same styles as before.
+  EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 1);
+}
+
+TEST_F(PanelListTest, TellsThePanelOfAdditionsAndDeletionsButNotOfOtherChanges) {
+  struct Case {
+    const char* what;
+    Texts selectBefore;
+    std::function<void(IDocument*)> change;
+    Texts selectedAfter;
+    int selectionNews;  // 1899s the panel hears: the table's own plus one per row reselected
+  } cases[] = {
+      {"settings changed, nothing selected",
+       {},
+       [this](IDocument* d) { ChangeSettings(d, "b"); },
+       {},
+       0},
+      {"rename, nothing selected", {}, [this](IDocument* d) { Rename(d, "b", "bb"); }, {}, 0},
+      {"addition, nothing selected", {}, [this](IDocument* d) { AddStyles(d, {"aa"}); }, {}, 1},
+      {"addition with two selected",
+       {"c", "a"},
+       [this](IDocument* d) { AddStyles(d, {"ab"}); },
+       {"c", "a"},
+       3},
+      {"deletion of one of two selected",
+       {"a", "c"},
+       [this](IDocument* d) { Delete(d, {"c"}); },
+       {},
+       1},
+      {"deletion of an unselected style", {"a"}, [this](IDocument* d) { Delete(d, {"b"}); }, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDocument* document = MakeDocument({"a", "b", "c"});
+    ShowPanel();
+    SelectInOrder(c.selectBefore);
+    panelHeard.changes.clear();
+
+    c.change(document);
+
+    EXPECT_EQ(SelectedNames(), c.selectedAfter);
+    EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), c.selectionNews);
+    ASSERT_TRUE(ui->HidePanel(kPanel));
+    ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
+  }
+}
+
+TEST_F(PanelListTest, PassesListChangesOnToThePanelUnderTheirOwnIDs) {
+  MakeDocument({"a", "b"});
+  ShowPanel();
+  panelHeard.changes.clear();
+
+  Click("a");
+  EXPECT_EQ(panelHeard.Count(kListUserSelectionMessage), 1);
+
+  panelHeard.changes.clear();
+  AddStyles(model::FrontDocument(*host), {"c"});
+  // The refill of the rows reaches the panel as the list's state change.
+  EXPECT_GE(panelHeard.Count(kListStateChangedMessage), 1);
+  EXPECT_EQ(panelHeard.Count(kListUserSelectionMessage), 0);
+}
+
+TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
+  IDocument* first = MakeDocument({"a1", "a2"}, 4, "First");
+  IDocument* second = MakeDocument({"b1"}, 4, "Second");
+  ShowPanel();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b1"}));
+  Click("b1");
+  panelHeard.changes.clear();
+
+  model::MakeFront(*host, first);
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
+  // A new table is a new list: nothing is selected and no selection news goes out.
+  EXPECT_TRUE(ui->ListSelection(kList).empty());
+  EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 0);
+
+  AddStyles(second, {"b2"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"})) << "the back document's table is watched";
+  AddStyles(first, {"a0"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a0", "a1", "a2"}));
+
+  model::MakeFront(*host, second);
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b1", "b2"}));
+}
+
+TEST_F(PanelListTest, ShowsTheApplicationsStylesWhenTheLastDocumentCloses) {
+  AddStyles(nullptr, {"Application style"});
+  IDocument* document = MakeDocument({"Document style"});
+  ShowPanel();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "Document style"}));
+
+  ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "Application style"}));
+
+  // Now the application's table is the one watched.
+  AddStyles(nullptr, {"Another"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "Another", "Application style"}));
+
+  IDocument* next = MakeDocument({"Next"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "Next"}));
+  AddStyles(nullptr, {"Not shown"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "Next"}));
+  ASSERT_EQ(model::CloseDocument(*host, next), kSuccess);
+}
+
+TEST_F(PanelListTest, IgnoresTheSameFrontDocumentReportedAgainAndOtherContextParts) {
+  MakeDocument({"a", "b"});
+  ShowPanel();
+  Click("b");
+  panelHeard.changes.clear();
+
+  TellFrontDocumentChanged();
+  TellFrontDocumentChanged(IControlView::kDefaultIID);
+
+  // No rebuild: the selection stands and the rows were not refilled.
+  EXPECT_EQ(SelectedNames(), (Texts{"b"}));
+  EXPECT_TRUE(panelHeard.changes.empty());
+}
+
+TEST_F(PanelListTest, RebuildsWithoutReselectingOnALazyNotificationWithoutData) {
+  MakeDocument({"a", "b"});
+  ShowPanel();
+  Click("b");
+  panelHeard.changes.clear();
+  auto observer = ListObserver();
+  ASSERT_TRUE(observer);
+
+  observer->LazyUpdate(nullptr, ITrapStyleTable::kDefaultIID, nullptr);
+
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a", "b"}));
+  EXPECT_TRUE(ui->ListSelection(kList).empty());
+  EXPECT_GE(panelHeard.Count(kListStateChangedMessage), 1) << "the rows were not refilled";
+  EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 0);
+}
+
+TEST_F(PanelListTest, IgnoresLazyNotificationsWithNoChangesOrOfAnotherProtocol) {
+  MakeDocument({"a", "b"});
+  ShowPanel();
+  Click("b");
+  panelHeard.changes.clear();
+  auto observer = ListObserver();
+  ASSERT_TRUE(observer);
+
+  ListLazyNotificationData nothing;
+  ListLazyNotificationData added({1}, {}, {});
+  observer->LazyUpdate(nullptr, ITrapStyleTable::kDefaultIID, &nothing);
+  observer->LazyUpdate(nullptr, IListBoxStrings::kDefaultIID, &added);
+
+  EXPECT_EQ(SelectedNames(), (Texts{"b"}));
+  EXPECT_TRUE(panelHeard.changes.empty());
+}
+
+TEST_F(PanelListTest, AssignsTheClickedStyleToTheSelectedPagesOnlyWithAlt) {
+  ModifierKeys plain, alt, shiftAlt;
+  alt.alt = true;
+  shiftAlt.alt = true;
+  shiftAlt.shift = true;
+  struct RowClick {
+    std::string row;
+    ModifierKeys keys;
+  };
+  struct Case {
+    const char* what;
+    std::string pages;  // selected before the clicks; empty: none
+    std::vector<RowClick> clicks;
+    std::vector<std::string> pageStyles;
+  } cases[] = {
+      {"Alt, one style, pages 2 and 3", "2-3", {{"a", alt}}, {kDefault, "a", "a", kDefault}},
+      {"no Alt", "2-3", {{"a", plain}}, {kDefault, kDefault, kDefault, kDefault}},
+      {"Alt with no page selected", "", {{"a", alt}}, {kDefault, kDefault, kDefault, kDefault}},
+      {"Alt while a second style joins the selection",
+       "1-4",
+       {{"a", plain}, {"b", shiftAlt}},
+       {kDefault, kDefault, kDefault, kDefault}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDocument* document = MakeDocument({"a", "b"});
+    ShowPanel();
+    if (!c.pages.empty()) SelectPages(document, c.pages);
+    panelHeard.changes.clear();
+    for (const RowClick& click : c.clicks) Click(click.row, click.keys);
+    EXPECT_EQ(PageStyles(document), c.pageStyles);
+    // Every click is passed on to the panel as the user's own selection.
+    EXPECT_EQ(panelHeard.Count(kListUserSelectionMessage), static_cast<int>(c.clicks.size()));
+    ASSERT_TRUE(ui->HidePanel(kPanel));
+    ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
+  }
+}
+
+TEST_F(PanelListTest, AnAltClickAssignmentIsOneUndoableStep) {
+  IDocument* document = MakeDocument({"a"});
+  ShowPanel();
+  SelectPages(document, "1,3");
+  ModifierKeys alt;
+  alt.alt = true;
+  Click("a", alt);
+  ASSERT_EQ(PageStyles(document), (std::vector<std::string>{"a", kDefault, "a", kDefault}));
+  ASSERT_TRUE(model::UndoName(*host, document).has_value());
+
+  ASSERT_EQ(model::Undo(*host, document), kSuccess);
+  model::DeliverLazyNotifications(*host);
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, kDefault)));
+}
+
+TEST_F(PanelListTest, AttachesToNothingWhileTheListIsHidden) {
+  IDocument* document = MakeDocument({"a"});
+  auto listView = Query<IControlView>(ListBoss());
+  ASSERT_TRUE(listView);
+  listView->Hide();
+
+  ShowPanel();
+  EXPECT_TRUE(Rows().empty());
+  AddStyles(document, {"b"});
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(panelHeard.changes.empty());
+  ASSERT_TRUE(ui->HidePanel(kPanel));
+
+  listView->Show();
+  ShowPanel();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a", "b"}));
+}
+
+TEST_F(PanelListTest, StopsFollowingTheTableWhileThePanelIsHidden) {
+  IDocument* document = MakeDocument({"a"});
+  ShowPanel();
+  ASSERT_TRUE(ui->HidePanel(kPanel));
+  ASSERT_TRUE(ui->HidePanel(kPanel)) << "hiding twice detaches once";
+  panelHeard.changes.clear();
+
+  AddStyles(document, {"b"});
+  model::MakeFront(*host, MakeDocument({"c"}, 1, "Other"));
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a"}));
+  EXPECT_TRUE(panelHeard.changes.empty());
+
+  ShowPanel();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "c"}));
+}
+
+}  // namespace
+}  // namespace corvane_test
