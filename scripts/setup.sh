@@ -3,8 +3,9 @@
 # Usage: scripts/setup.sh [--fuzz]
 set -euo pipefail
 
+# libreadline-dev: the kestrum shell's prompt (line editing, history, completion).
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils)
+  libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

@@ -1,0 +1,909 @@
+#include "shell/CommandTable.h"
+
+#include <kestrum/SessionData.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ostream>
+#include <sstream>
+
+#include "model/ModelApi.h"
+#include "shell/PanelVocabulary.h"
+#include "shell/StatePrinter.h"
+
+namespace kestrum::shell {
+namespace {
+
+using nlohmann::json;
+namespace model = host::model;
+
+const std::string& Arg(const ParsedCommand& c, size_t i) { return c.args[i].text; }
+
+std::optional<int32> ToInt(std::string_view text) {
+  int32 value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> ToReal(const std::string& text) {
+  try {
+    size_t used = 0;
+    double value = std::stod(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+Result FromUi(const host::UiResult& result) {
+  return result ? Result::Ok() : Result::Fail(result.message);
+}
+
+std::string Choices(std::span<const NamedID> table) {
+  std::string text;
+  for (const NamedID& entry : table) text += (text.empty() ? "" : "|") + std::string(entry.word);
+  return text;
+}
+
+std::string DocumentName(IDocument* document) { return document->GetName().GetUTF8String(); }
+
+// ---- Documents ----------------------------------------------------------------------------------
+
+Result New(Shell& shell, const ParsedCommand& c) {
+  std::vector<host::SectionSpec> sections;
+  if (c.args.empty()) sections.push_back({"", 1, 1});
+  for (const Word& word : c.args) {
+    // A page count, or a section PREFIX:PAGES[:START].
+    host::SectionSpec section;
+    std::string_view text = word.text;
+    size_t colon = text.find(':');
+    if (colon != std::string_view::npos) {
+      section.prefix = std::string(text.substr(0, colon));
+      text = text.substr(colon + 1);
+      size_t second = text.find(':');
+      if (second != std::string_view::npos) {
+        auto start = ToInt(text.substr(second + 1));
+        if (!start || *start < 1) return Result::Fail("not a first page number: " + word.text);
+        section.start = *start;
+        text = text.substr(0, second);
+      }
+    }
+    auto pages = ToInt(text);
+    if (!pages || *pages < 1 || *pages > 9999)
+      return Result::Fail("not a page count (1 to 9999): " + word.text);
+    section.pages = *pages;
+    sections.push_back(section);
+  }
+  std::string error;
+  std::string name = shell.NextUntitledName();
+  IDocument* document = model::CreateDocument(shell.GetHost(), name, sections, true, &error);
+  if (!document) return Result::Fail(error.empty() ? "the document could not be made" : error);
+  int32 total = 0;
+  for (const auto& s : sections) total += s.pages;
+  shell.Out() << "new document " << name << " (" << total << (total == 1 ? " page" : " pages")
+              << ")\n";
+  return Result::Ok();
+}
+
+Result Open(Shell& shell, const ParsedCommand& c) {
+  ErrorCode code = kSuccess;
+  IDocument* document = model::OpenDocumentFile(shell.GetHost(), Arg(c, 0), true, &code);
+  if (!document) return Result::Fail(model::LastFileError(shell.GetHost()));
+  shell.Out() << "opened " << DocumentName(document) << "\n";
+  return Result::Ok();
+}
+
+Result Save(Shell& shell, const ParsedCommand& c) {
+  IDocument* document = nullptr;
+  if (Result r = shell.NeedFront(document); !r) return r;
+  std::string path = c.args.empty() ? "" : Arg(c, 0);
+  if (path.empty() && document->GetFile().IsEmpty())
+    return Result::Fail(DocumentName(document) + " has no file yet: save PATH");
+  if (model::SaveDocument(shell.GetHost(), document, path) != kSuccess)
+    return Result::Fail(model::LastFileError(shell.GetHost()));
+  shell.Out() << "saved " << DocumentName(document) << " to " << document->GetFile().GetPath()
+              << "\n";
+  return Result::Ok();
+}
+
+Result Close(Shell& shell, const ParsedCommand&) {
+  IDocument* document = nullptr;
+  if (Result r = shell.NeedFront(document); !r) return r;
+  std::string name = DocumentName(document);
+  if (model::CloseDocument(shell.GetHost(), document) != kSuccess)
+    return Result::Fail(name + " could not be closed");
+  shell.Out() << "closed " << name << "\n";
+  return Result::Ok();
+}
+
+Result Front(Shell& shell, const ParsedCommand& c) {
+  std::vector<IDocument*> documents = model::Documents(shell.GetHost());
+  IDocument* found = nullptr;
+  const Word& which = c.args[0];
+  auto index = which.quoted ? std::nullopt : ToInt(which.text);
+  if (index) {
+    if (*index < 0 || *index >= static_cast<int32>(documents.size()))
+      return Result::Fail("no document #" + which.text + ": " + std::to_string(documents.size()) +
+                          " open");
+    found = documents[static_cast<size_t>(*index)];
+  }
+  for (IDocument* document : documents)
+    if (!found &&
+        (DocumentName(document) == which.text || document->GetFile().GetFileName() == which.text))
+      found = document;
+  if (!found) return Result::Fail("no open document is named " + which.text);
+  model::MakeFront(shell.GetHost(), found);
+  shell.Out() << "front: " << DocumentName(found) << "\n";
+  return Result::Ok();
+}
+
+Result Pages(Shell& shell, const ParsedCommand&) {
+  IDocument* document = nullptr;
+  if (Result r = shell.NeedFront(document); !r) return r;
+  UIDList selected = model::SelectedPages(shell.GetHost(), document);
+  for (const host::PageInfo& page : model::Pages(shell.GetHost(), document)) {
+    bool on = selected.Location(page.uid) >= 0;
+    shell.Out() << (on ? "* " : "  ") << page.label << "\t"
+                << (page.style ? *page.style : std::string("(none)")) << "\n";
+  }
+  return Result::Ok();
+}
+
+Result SelectPages(Shell& shell, const ParsedCommand& c) {
+  IDocument* document = nullptr;
+  if (Result r = shell.NeedFront(document); !r) return r;
+  if (!c.args[0].quoted && Arg(c, 0) == "none") {
+    model::SelectPages(shell.GetHost(), document, UIDList(document->GetDocDataBase()));
+    return Result::Ok();
+  }
+  std::string error;
+  if (!model::SelectPageRange(shell.GetHost(), document, Arg(c, 0), error))
+    return Result::Fail(error.empty() ? "not a page range: " + Arg(c, 0) : error);
+  return Result::Ok();
+}
+
+// ---- Panel --------------------------------------------------------------------------------------
+
+Result Panel(Shell& shell, const ParsedCommand&) {
+  if (Result r = shell.NeedPanel(false); !r) return r;
+  PrintPanel(shell);
+  return Result::Ok();
+}
+
+Result ShowPanel(Shell& shell, const ParsedCommand&) {
+  if (Result r = shell.NeedPanel(false); !r) return r;
+  return FromUi(shell.Ui().ShowPanel(shell.PanelWidget()));
+}
+
+Result HidePanel(Shell& shell, const ParsedCommand&) {
+  if (Result r = shell.NeedPanel(false); !r) return r;
+  return FromUi(shell.Ui().HidePanel(shell.PanelWidget()));
+}
+
+host::ModifierKeys Keys(const ParsedCommand& c) {
+  return {c.keys.alt, c.keys.command, c.keys.shift};
+}
+
+Result Click(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(); !r) return r;
+  int32 row = -1;
+  if (Result r = shell.ResolveRow(c.args[0], row); !r) return r;
+  return FromUi(shell.Ui().ClickRow(shell.ListWidget(), row, Keys(c)));
+}
+
+Result DoubleClick(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(); !r) return r;
+  WidgetID list = shell.ListWidget();
+  if (!c.args[0].quoted && Arg(c, 0) == "below") {
+    // The empty part of the list under its last row.
+    int32 rows = static_cast<int32>(shell.Ui().ListRows(list).size());
+    auto panel = shell.Ui().Panel(shell.PanelWidget());
+    QdReal height = panel && panel->smallRows ? IPanelRowMode::kSmallRowHeight
+                                              : IPanelRowMode::kNormalRowHeight;
+    std::optional<QdPoint> point;
+    if (rows > 0) {
+      point = shell.Ui().RowPoint(list, rows - 1);
+      if (point) point->y += height;
+    } else {
+      point = shell.Ui().RowPoint(list, 0);
+    }
+    if (!point) return Result::Fail("the list has no room below its rows");
+    return FromUi(shell.Ui().ClickAt(list, *point, Keys(c), true));
+  }
+  int32 row = -1;
+  if (Result r = shell.ResolveRow(c.args[0], row); !r) return r;
+  return FromUi(shell.Ui().DoubleClickRow(list, row, Keys(c)));
+}
+
+Result Button(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(); !r) return r;
+  auto id = FindID(kPanelButtons, Arg(c, 0));
+  if (!id) return Result::Fail("no button " + Arg(c, 0) + " (" + Choices(kPanelButtons) + ")");
+  return FromUi(shell.Ui().PressButton(*id, Keys(c)));
+}
+
+Result Drag(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(); !r) return r;
+  auto id = FindID(kPanelButtons, Arg(c, 0));
+  if (!id) return Result::Fail("no button " + Arg(c, 0) + " (" + Choices(kPanelButtons) + ")");
+  host::DragResult drag = shell.Ui().DragSelection(shell.ListWidget(), *id, Keys(c));
+  if (!drag.result) return Result::Fail(drag.result.message);
+  shell.Out() << "the " << Arg(c, 0) << " button " << (drag.accepted ? "accepted" : "refused")
+              << " the drop\n";
+  return Result::Ok();
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return text;
+}
+
+Result Menu(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(false); !r) return r;
+  std::vector<host::MenuItemInfo> items = shell.Ui().MenuItems(shell.PanelWidget());
+  if (c.args.empty()) {
+    if (items.empty()) shell.Out() << "the panel has no menu\n";
+    for (const host::MenuItemInfo& item : items) {
+      if (item.separator) {
+        shell.Out() << "  ----\n";
+        continue;
+      }
+      auto word = FindWord(kMenuActions, item.action);
+      std::string line = item.text + (word ? "  (" + std::string(*word) + ")" : "");
+      shell.Out() << (item.checked ? "* " : "  ")
+                  << (item.enabled ? line : shell.Paint(line + "  disabled", "2")) << "\n";
+    }
+    return Result::Ok();
+  }
+  if (Result r = shell.NeedPanel(); !r) return r;
+  // The command's word for the item, or the item's text as the menu shows it.
+  auto action = FindID(kMenuActions, Arg(c, 0));
+  if (!action) {
+    for (const host::MenuItemInfo& item : items)
+      if (!item.separator && Lower(item.text) == Lower(Arg(c, 0))) action = item.action;
+  }
+  if (!action)
+    return Result::Fail("no menu item " + Arg(c, 0) + " (" + Choices(kMenuActions) + ")");
+  bool present = std::any_of(items.begin(), items.end(), [&](const host::MenuItemInfo& item) {
+    return item.action == *action;
+  });
+  if (!present) return Result::Fail("the panel menu has no item " + Arg(c, 0));
+  return FromUi(shell.Ui().RunMenuItem(shell.PanelWidget(), *action, Keys(c)));
+}
+
+Result Resize(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(); !r) return r;
+  auto width = ToReal(Arg(c, 0));
+  auto height = ToReal(Arg(c, 1));
+  if (!width || !height || *width < 0 || *height < 0)
+    return Result::Fail("not a size: " + Arg(c, 0) + " " + Arg(c, 1));
+  QdPoint taken;
+  host::UiResult result = shell.Ui().ResizePanel(shell.PanelWidget(), {*width, *height}, &taken);
+  if (!result) return Result::Fail(result.message);
+  shell.Out() << "panel size " << taken.x << " x " << taken.y << "\n";
+  return Result::Ok();
+}
+
+// ---- Dialogs ------------------------------------------------------------------------------------
+
+Result NeedDialog(Shell& shell) {
+  if (!shell.Ui().IsDialogOpen()) return Result::Fail("no dialog is open");
+  return Result::Ok();
+}
+
+std::string FieldList(Shell& shell) {
+  std::string names;
+  for (const host::FieldInfo& field : shell.Ui().DialogFields()) {
+    if (field.kind == "static" || field.kind == "group") continue;
+    names += (names.empty() ? "" : ", ") + FieldWord(field);
+  }
+  return names;
+}
+
+// The UI's name for a field the shell names: the widget's ID where the vocabulary knows it.
+std::optional<std::string> FieldKey(Shell& shell, const std::string& word) {
+  if (auto id = FindID(kDialogFields, word)) {
+    std::ostringstream hex;
+    hex << "0x" << std::hex << std::uppercase << *id;
+    if (shell.Ui().FindDialogField(hex.str())) return hex.str();
+  }
+  if (shell.Ui().FindDialogField(word)) return word;
+  return std::nullopt;
+}
+
+Result NoField(Shell& shell, const std::string& word) {
+  auto dialog = shell.Ui().Dialog();
+  return Result::Fail("the dialog " + (dialog ? dialog->title : std::string()) + " has no field " +
+                      word + " (fields: " + FieldList(shell) + ")");
+}
+
+Result Dialog(Shell& shell, const ParsedCommand&) {
+  PrintDialog(shell);
+  return Result::Ok();
+}
+
+Result Set(Shell& shell, const ParsedCommand& c) {
+  if (Result r = NeedDialog(shell); !r) return r;
+  std::string word = Arg(c, 0);
+  std::string value = Arg(c, 1);
+  if (word == "pages") {
+    if (value != "all" && value != "range")
+      return Result::Fail("pages is all or range, not " + value);
+    word = "pages-" + value;
+    value = "on";
+  }
+  auto key = FieldKey(shell, word);
+  if (!key) return NoField(shell, word);
+  if (value == "mixed") {
+    // A check box can show a mixed state, which a click never gives it.
+    host::Boss* field = shell.Ui().FindDialogField(*key);
+    auto* tri = field ? field->Get<ITriStateControlData>() : nullptr;
+    if (!tri) return Result::Fail(word + " is not a check box");
+    tri->SetState(ITriStateControlData::kMixed, kTrue, kTrue);
+    return Result::Ok();
+  }
+  return FromUi(shell.Ui().SetDialogField(*key, value, Keys(c)));
+}
+
+Result Press(Shell& shell, const ParsedCommand& c) {
+  if (Result r = NeedDialog(shell); !r) return r;
+  auto key = FieldKey(shell, Arg(c, 0));
+  if (!key) return NoField(shell, Arg(c, 0));
+  return FromUi(shell.Ui().PressDialogButton(*key, Keys(c)));
+}
+
+Result Ok(Shell& shell, const ParsedCommand& c) {
+  if (Result r = NeedDialog(shell); !r) return r;
+  return FromUi(shell.Ui().PressOK(Keys(c)));
+}
+
+Result Cancel(Shell& shell, const ParsedCommand& c) {
+  if (Result r = NeedDialog(shell); !r) return r;
+  return FromUi(shell.Ui().PressCancel(Keys(c)));
+}
+
+// ---- Answers ------------------------------------------------------------------------------------
+
+Result Answer(Shell& shell, const ParsedCommand& c) {
+  const std::string& word = Arg(c, 0);
+  std::optional<int32> button = word == "yes" || word == "ok"      ? std::optional<int32>(1)
+                                : word == "no" || word == "cancel" ? std::optional<int32>(2)
+                                                                   : ToInt(word);
+  if (!button || *button < 1 || *button > 3)
+    return Result::Fail("not an answer: " + word + " (yes, no or a button number 1 to 3)");
+  shell.GetHost().Answers().alertButtons.push_back(static_cast<int16>(*button));
+  return Result::Ok();
+}
+
+Result Choose(Shell& shell, const ParsedCommand& c) {
+  auto& choices = shell.GetHost().Answers().fileChoices;
+  if (!c.args[0].quoted && Arg(c, 0) == "cancel")
+    choices.push_back(std::nullopt);
+  else
+    choices.push_back(Arg(c, 0));
+  return Result::Ok();
+}
+
+// ---- Other --------------------------------------------------------------------------------------
+
+Result UndoOrRedo(Shell& shell, bool undo) {
+  Host& host = shell.GetHost();
+  IDocument* document = shell.Front();
+  auto name = undo ? model::UndoName(host, document) : model::RedoName(host, document);
+  if (model::IsSequenceOpen(host))
+    return Result::Fail(std::string("cannot ") + (undo ? "undo" : "redo") +
+                        " while a change is being made");
+  if (!name) return Result::Fail(undo ? "nothing to undo" : "nothing to redo");
+  ErrorCode code = undo ? model::Undo(host, document) : model::Redo(host, document);
+  if (code != kSuccess)
+    return Result::Fail(std::string(undo ? "undo" : "redo") + " failed with error " +
+                        std::to_string(code));
+  shell.Out() << (undo ? "undid " : "redid ") << *name << "\n";
+  return Result::Ok();
+}
+
+Result Undo(Shell& shell, const ParsedCommand&) { return UndoOrRedo(shell, true); }
+Result Redo(Shell& shell, const ParsedCommand&) { return UndoOrRedo(shell, false); }
+
+Result History(Shell& shell, const ParsedCommand&) {
+  IDocument* document = shell.Front();
+  auto undo = model::UndoName(shell.GetHost(), document);
+  auto redo = model::RedoName(shell.GetHost(), document);
+  shell.Out() << "undo: " << (undo ? *undo : "(nothing)") << "\n"
+              << "redo: " << (redo ? *redo : "(nothing)") << "\n";
+  return Result::Ok();
+}
+
+Result Locale(Shell& shell, const ParsedCommand& c) {
+  std::vector<std::string> locales = shell.GetHost().Locales();
+  if (std::find(locales.begin(), locales.end(), Arg(c, 0)) == locales.end()) {
+    std::string known;
+    for (const auto& name : locales) known += (known.empty() ? "" : ", ") + name;
+    return Result::Fail("no strings for the locale " + Arg(c, 0) + " (known: " + known + ")");
+  }
+  shell.GetHost().SetLocale(Arg(c, 0));
+  return Result::Ok();
+}
+
+std::string DescribeValue(const KestrumSessionDataValue& value) {
+  static constexpr const char* kKinds[] = {"int8",  "int16", "int32",  "int16", "string", "uint64",
+                                           "bytes", "uid",   "uint32", "real",  "uids"};
+  std::ostringstream text;
+  text << kKinds[value.which()] << " ";
+  boost::apply_visitor(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QdString>) {
+          text << json(v.GetUTF8String()).dump();
+        } else if constexpr (std::is_same_v<T, KsByteString> ||
+                             std::is_same_v<T, std::vector<UID>>) {
+          json list = json::array();
+          for (auto item : v) list.push_back(static_cast<uint32>(item));
+          text << list.dump();
+        } else if constexpr (std::is_same_v<T, int8>) {
+          text << static_cast<int32>(v);
+        } else {
+          text << v;
+        }
+      },
+      value);
+  return text.str();
+}
+
+Result SessionData(Shell& shell, const ParsedCommand& c) {
+  KestrumSessionDataManager* store = KestrumSessionDataManager::GetInstance();
+  if (!store) return Result::Fail("the host has no session data store");
+  const std::string& verb = Arg(c, 0);
+  size_t need = verb == "set" ? 4 : 2;
+  if (verb != "set" && verb != "get" && verb != "delete")
+    return Result::Fail("session-data set|get|delete, not " + verb);
+  if (c.args.size() != need)
+    return Result::Fail(verb == "set" ? "usage: session-data set KEY int32|string VALUE"
+                                      : "usage: session-data " + verb + " KEY");
+  auto number = ToInt(Arg(c, 1));
+  if (!number) return Result::Fail("not a key number: " + Arg(c, 1));
+  auto key = static_cast<KestrumSessionDataStoreKeyType>(*number);
+  if (verb == "get") {
+    KestrumSessionDataValue value;
+    if (!store->GetValue(key, value)) {
+      shell.Out() << "(none)\n";
+      return Result::Ok();
+    }
+    shell.Out() << DescribeValue(value) << "\n";
+    return Result::Ok();
+  }
+  if (verb == "delete") {
+    store->Remove(key);
+    return Result::Ok();
+  }
+  const std::string& type = Arg(c, 2);
+  KestrumSessionDataValue value;
+  if (type == "int32") {
+    auto v = ToInt(Arg(c, 3));
+    if (!v) return Result::Fail("not an int32: " + Arg(c, 3));
+    value = *v;
+  } else if (type == "string") {
+    value = QdString(Arg(c, 3));
+  } else {
+    return Result::Fail("a session value is int32 or string, not " + type);
+  }
+  if (!store->Insert(key, value)) return Result::Fail("the store refused key " + Arg(c, 1));
+  return Result::Ok();
+}
+
+Result PointerAt(const json& state, const std::string& text, const json*& found) {
+  try {
+    json::json_pointer pointer(text);
+    if (!state.contains(pointer)) return Result::Fail("the state has nothing at " + text);
+    found = &state.at(pointer);
+  } catch (const json::exception&) {
+    return Result::Fail("not a JSON pointer: " + text + " (write /panel/rows/0)");
+  }
+  return Result::Ok();
+}
+
+Result State(Shell& shell, const ParsedCommand& c) {
+  json state = BuildState(shell);
+  const json* shown = &state;
+  if (!c.args.empty())
+    if (Result r = PointerAt(state, Arg(c, 0), shown); !r) return r;
+  shell.Out() << shown->dump(2) << "\n";
+  return Result::Ok();
+}
+
+Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
+  json state = BuildState(shell);
+  const json* actual = nullptr;
+  if (Result r = PointerAt(state, pointer, actual); !r) return r;
+  if (*actual != expected)
+    return Result::Fail("expected " + pointer + " to be " + expected.dump() + ", it is " +
+                        actual->dump());
+  return Result::Ok();
+}
+
+Result Expect(Shell& shell, const ParsedCommand& c) {
+  // Unquoted words may be JSON literals (3, true, null); quoted ones are always strings.
+  const Word& value = c.args[1];
+  json expected = value.text;
+  if (!value.quoted) {
+    json parsed = json::parse(value.text, nullptr, false);
+    if (!parsed.is_discarded()) expected = parsed;
+  }
+  return Compare(shell, Arg(c, 0), expected);
+}
+
+Result ExpectJson(Shell& shell, const ParsedCommand& c) {
+  json expected = json::parse(Arg(c, 1), nullptr, false);
+  if (expected.is_discarded()) return Result::Fail("not JSON: " + Arg(c, 1));
+  return Compare(shell, Arg(c, 0), expected);
+}
+
+Result ExpectCount(Shell& shell, const ParsedCommand& c) {
+  auto count = ToInt(Arg(c, 1));
+  if (!count) return Result::Fail("not a count: " + Arg(c, 1));
+  json state = BuildState(shell);
+  const json* actual = nullptr;
+  if (Result r = PointerAt(state, Arg(c, 0), actual); !r) return r;
+  if (!actual->is_array() && !actual->is_object())
+    return Result::Fail(Arg(c, 0) + " is not a list: " + actual->dump());
+  if (static_cast<int32>(actual->size()) != *count)
+    return Result::Fail("expected " + Arg(c, 0) + " to hold " + Arg(c, 1) + ", it holds " +
+                        std::to_string(actual->size()) + ": " + actual->dump());
+  return Result::Ok();
+}
+
+Result ExpectError(Shell& shell, const ParsedCommand& c) {
+  std::vector<Word> rest(c.args.begin() + 1, c.args.end());
+  ParseResult inner = CommandFromWords(rest);
+  if (!inner.ok) return Result::Fail(inner.error);
+  // Modifiers written before expect-error belong to the command it runs.
+  inner.command.keys.alt |= c.keys.alt;
+  inner.command.keys.command |= c.keys.command;
+  inner.command.keys.shift |= c.keys.shift;
+  // What the user saw is not data: a refused command may still have shown an alert.
+  auto data = [&] {
+    json state = BuildState(shell);
+    state.erase("alerts");
+    return state;
+  };
+  json before = data();
+  Result result = shell.Run(inner.command);
+  if (result) return Result::Fail("expected " + inner.command.name + " to fail, it succeeded");
+  if (result.message.find(Arg(c, 0)) == std::string::npos)
+    return Result::Fail("expected an error containing \"" + Arg(c, 0) +
+                        "\", got: " + result.message);
+  json after = data();
+  if (after != before) {
+    json patch = json::diff(before, after);
+    return Result::Fail(inner.command.name + " failed but changed the state: " + patch.dump());
+  }
+  shell.Out() << "refused as expected: " << result.message << "\n";
+  return Result::Ok();
+}
+
+Result Echo(Shell& shell, const ParsedCommand& c) {
+  std::string line;
+  for (const Word& word : c.args) line += (line.empty() ? "" : " ") + word.text;
+  shell.Out() << line << "\n";
+  return Result::Ok();
+}
+
+Result Help(Shell& shell, const ParsedCommand& c);
+
+Result Quit(Shell& shell, const ParsedCommand&) {
+  shell.RequestQuit();
+  return Result::Ok();
+}
+
+constexpr int kAny = -1;
+using enum Completion;
+using enum DialogBlocks;
+
+const std::vector<CommandSpec>& Table() {
+  static const std::vector<CommandSpec> table = {
+      // Documents
+      {"new",
+       "[PAGES|PREFIX:PAGES[:START]]...",
+       "make a new document and bring it to the front",
+       "With no argument the document has one page; several sections are given as A:4 B:8.",
+       0,
+       kAny,
+       kAlways,
+       kNone,
+       {},
+       New},
+      {"open",
+       "PATH",
+       "open a document file and bring it to the front",
+       "",
+       1,
+       1,
+       kAlways,
+       kFile,
+       {},
+       Open},
+      {"save",
+       "[PATH]",
+       "save the front document (to PATH: save as)",
+       "",
+       0,
+       1,
+       kAlways,
+       kFile,
+       {},
+       Save},
+      {"close", "", "close the front document without asking", "", 0, 0, kAlways, kNone, {}, Close},
+      {"front",
+       "NAME|N",
+       "bring an open document to the front (N counts from 0)",
+       "",
+       1,
+       1,
+       kAlways,
+       kDocument,
+       {},
+       Front},
+      {"pages",
+       "",
+       "list the front document's pages with their trap styles (* selected)",
+       "",
+       0,
+       0,
+       kNever,
+       kNone,
+       {},
+       Pages},
+      {"select-pages",
+       "RANGE|none",
+       "select pages of the front document: 3, 1-3, A1-A3, 1,4-5",
+       "",
+       1,
+       1,
+       kAlways,
+       kWords,
+       {"none"},
+       SelectPages},
+      // Panel
+      {"panel", "", "print the Trap Styles panel", "", 0, 0, kNever, kNone, {}, Panel},
+      {"show-panel", "", "show the panel", "", 0, 0, kAlways, kNone, {}, ShowPanel},
+      {"hide-panel", "", "hide the panel", "", 0, 0, kAlways, kNone, {}, HidePanel},
+      {"click",
+       "ROW",
+       "click a row of the list (ROW: its text, or #N)",
+       "Hold keys with alt, cmd or shift before the command: shift click #4, alt click Heavy.",
+       1,
+       1,
+       kAlways,
+       kRow,
+       {},
+       Click},
+      {"dblclick",
+       "ROW|below",
+       "double-click a row, or the empty part of the list below the rows",
+       "",
+       1,
+       1,
+       kAlways,
+       kRow,
+       {"below"},
+       DoubleClick},
+      {"button",
+       "new|delete",
+       "press the panel's New or Delete button",
+       "",
+       1,
+       1,
+       kAlways,
+       kWords,
+       {"new", "delete"},
+       Button},
+      {"drag",
+       "new|delete",
+       "drag the selected rows onto the New or Delete button and drop them",
+       "",
+       1,
+       1,
+       kAlways,
+       kWords,
+       {"new", "delete"},
+       Drag},
+      {"menu",
+       "[ITEM]",
+       "list the panel menu, or choose an item",
+       "Items: new, duplicate, delete, edit, load, select-unused, row-size, assign (or the text of "
+       "an item).",
+       0,
+       1,
+       kWithArguments,
+       kWords,
+       {"new", "duplicate", "delete", "edit", "load", "select-unused", "row-size", "assign"},
+       Menu},
+      {"resize", "W H", "propose a new size for the panel", "", 2, 2, kAlways, kNone, {}, Resize},
+      // Dialogs
+      {"dialog",
+       "",
+       "print the open dialog: title, fields, which are disabled",
+       "",
+       0,
+       0,
+       kNever,
+       kNone,
+       {},
+       Dialog},
+      {"set",
+       "FIELD VALUE",
+       "fill in a field of the open dialog",
+       "Trap style dialog: name, real1..real7, choice1..choice3, flag1..flag4 (on, off, mixed). "
+       "Replacement dialog: replacement. Assign dialog: style, pages all|range, range TEXT.",
+       2,
+       2,
+       kNever,
+       kField,
+       {},
+       Set},
+      {"press",
+       "BUTTON",
+       "press a button of the open dialog (assign)",
+       "",
+       1,
+       1,
+       kNever,
+       kField,
+       {"assign"},
+       Press},
+      {"ok", "", "press OK in the open dialog", "", 0, 0, kNever, kNone, {}, Ok},
+      {"cancel", "", "press Cancel in the open dialog", "", 0, 0, kNever, kNone, {}, Cancel},
+      // Answers
+      {"answer",
+       "yes|no|N",
+       "queue the button for the next modal alert",
+       "",
+       1,
+       1,
+       kNever,
+       kWords,
+       {"yes", "no"},
+       Answer},
+      {"choose",
+       "PATH|cancel",
+       "queue the choice for the next file dialog",
+       "",
+       1,
+       1,
+       kNever,
+       kFile,
+       {"cancel"},
+       Choose},
+      // Other
+      {"undo",
+       "",
+       "undo the last change of the front document (or the application)",
+       "",
+       0,
+       0,
+       kAlways,
+       kNone,
+       {},
+       Undo},
+      {"redo", "", "redo the change undone last", "", 0, 0, kAlways, kNone, {}, Redo},
+      {"history", "", "print what undo and redo would do", "", 0, 0, kNever, kNone, {}, History},
+      {"locale",
+       "NAME",
+       "switch the user interface's language (en_US, de_DE, ...)",
+       "",
+       1,
+       1,
+       kAlways,
+       kLocale,
+       {},
+       Locale},
+      {"session-data",
+       "set KEY int32|string VALUE | get KEY | delete KEY",
+       "read and write the host's session data store",
+       "",
+       2,
+       4,
+       kNever,
+       kWords,
+       {"set", "get", "delete"},
+       SessionData},
+      {"state",
+       "[POINTER]",
+       "print the state as JSON (or the part at a JSON pointer)",
+       "",
+       0,
+       1,
+       kNever,
+       kNone,
+       {},
+       State},
+      {"expect",
+       "POINTER VALUE",
+       "fail unless the state holds VALUE at POINTER",
+       "An unquoted VALUE is read as JSON where it can be (3, true, null); a quoted one is a "
+       "string: expect /panel/rows/0 \"[No Trap Style]\".",
+       2,
+       2,
+       kNever,
+       kNone,
+       {},
+       Expect},
+      {"expect-json",
+       "POINTER JSON",
+       "fail unless the state holds this JSON at POINTER",
+       "expect-json /panel/selected '[1, 3]'",
+       2,
+       2,
+       kNever,
+       kNone,
+       {},
+       ExpectJson},
+      {"expect-count",
+       "POINTER N",
+       "fail unless the list at POINTER holds N items",
+       "",
+       2,
+       2,
+       kNever,
+       kNone,
+       {},
+       ExpectCount},
+      {"expect-error",
+       "TEXT COMMAND...",
+       "run a command that must fail with a message containing TEXT and change nothing",
+       "",
+       2,
+       kAny,
+       kNever,
+       kCommand,
+       {},
+       ExpectError},
+      {"echo", "TEXT...", "print the words", "", 0, kAny, kNever, kNone, {}, Echo},
+      {"help",
+       "[COMMAND]",
+       "list the commands, or tell about one",
+       "",
+       0,
+       1,
+       kNever,
+       kCommand,
+       {},
+       Help},
+      {"quit", "", "leave the shell", "", 0, 0, kNever, kNone, {}, Quit},
+  };
+  return table;
+}
+
+Result Help(Shell& shell, const ParsedCommand& c) {
+  std::ostream& out = shell.Out();
+  if (!c.args.empty()) {
+    const CommandSpec* spec = FindCommand(Arg(c, 0));
+    if (!spec) return Result::Fail("unknown command: " + Arg(c, 0) + " (help lists the commands)");
+    out << spec->name << (spec->synopsis.empty() ? "" : " ") << spec->synopsis << "\n  "
+        << spec->summary << "\n";
+    if (!spec->details.empty()) out << "  " << spec->details << "\n";
+    return Result::Ok();
+  }
+  for (const CommandSpec& spec : Table()) {
+    std::string head =
+        std::string(spec.name) + (spec.synopsis.empty() ? "" : " ") + std::string(spec.synopsis);
+    out << "  " << shell.Paint(head, "1");
+    out << std::string(head.size() < 34 ? 34 - head.size() : 1, ' ') << spec.summary << "\n";
+  }
+  out << "Hold keys during a command with alt, cmd, shift before it. Rows: text or #N.\n";
+  return Result::Ok();
+}
+
+}  // namespace
+
+std::span<const CommandSpec> CommandTable() { return Table(); }
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& spec : Table())
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+}  // namespace kestrum::shell

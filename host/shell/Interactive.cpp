@@ -1,0 +1,262 @@
+// readline's interface is C with global state; the shell has one prompt, so one Shell serves it.
+#include <readline/history.h>
+#include <readline/readline.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <set>
+
+#include "model/ModelApi.h"
+#include "shell/CommandTable.h"
+#include "shell/Session.h"
+#include "shell/StatePrinter.h"
+
+namespace kestrum::shell {
+namespace {
+
+namespace model = host::model;
+
+Shell* completing = nullptr;
+bool useReadline = false;
+
+// One line from the person; nullopt at the end of input.
+std::optional<std::string> ReadLine(const std::string& prompt) {
+  if (useReadline) {
+    char* raw = readline(prompt.c_str());
+    if (!raw) return std::nullopt;
+    std::string line(raw);
+    std::free(raw);
+    return line;
+  }
+  std::string line;
+  if (!std::getline(std::cin, line)) return std::nullopt;
+  return line;
+}
+
+std::string Trim(std::string text) {
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!text.empty() && blank(text.back())) text.pop_back();
+  size_t first = 0;
+  while (first < text.size() && blank(text[first])) ++first;
+  return text.substr(first);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// ---- Completion ---------------------------------------------------------------------------------
+
+std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
+  std::vector<std::string> out;
+  while (
+      !words.empty() && !words.front().quoted &&
+      (words.front().text == "alt" || words.front().text == "cmd" || words.front().text == "shift"))
+    words.erase(words.begin());
+  if (words.empty()) {
+    for (const CommandSpec& spec : CommandTable()) out.emplace_back(spec.name);
+    for (const char* key : {"alt", "cmd", "shift"}) out.emplace_back(key);
+    return out;
+  }
+  const CommandSpec* spec = FindCommand(words.front().text);
+  if (!spec) return out;
+  size_t argument = words.size() - 1;  // the position of the word being completed
+  if (spec->completion == Completion::kCommand && spec->name == "expect-error") {
+    if (argument == 0) return out;
+    return Candidates(shell, std::vector<Word>(words.begin() + 2, words.end()));
+  }
+  if (argument == 0)
+    for (std::string_view word : spec->words) out.emplace_back(word);
+  bool first = argument == 0;
+  switch (spec->completion) {
+    case Completion::kRow:
+      if (!first) break;
+      if (shell.NeedPanel(false)) {
+        for (const auto& row : shell.Ui().ListRows(shell.ListWidget())) out.push_back(row.text);
+      }
+      for (const auto& style : model::Styles(shell.GetHost(), shell.Front()))
+        out.push_back(style.display);
+      break;
+    case Completion::kField:
+      if (!first) break;
+      for (const auto& field : shell.Ui().DialogFields())
+        if (field.kind != "static" && field.kind != "group") out.push_back(FieldWord(field));
+      out.emplace_back("pages");
+      break;
+    case Completion::kDocument:
+      if (!first) break;
+      for (IDocument* document : model::Documents(shell.GetHost()))
+        out.push_back(document->GetName().GetUTF8String());
+      break;
+    case Completion::kCommand:
+      if (!first) break;
+      for (const CommandSpec& other : CommandTable()) out.emplace_back(other.name);
+      break;
+    case Completion::kLocale:
+      if (first) out = shell.GetHost().Locales();
+      break;
+    case Completion::kWords:
+      if (spec->name == "session-data" && argument == 2 && words[1].text == "set")
+        out = {"int32", "string"};
+      if (spec->name == "set" && argument == 1 && words[1].text == "pages") out = {"all", "range"};
+      if (spec->name == "set" && argument == 1 && words[1].text.starts_with("flag"))
+        out = {"on", "off", "mixed"};
+      break;
+    default:
+      break;
+  }
+  std::set<std::string> seen;
+  std::erase_if(out, [&](const std::string& s) { return !seen.insert(s).second; });
+  return out;
+}
+
+std::vector<std::string> matches;
+size_t nextMatch = 0;
+
+char* NextMatch(const char*, int state) {
+  if (state == 0) nextMatch = 0;
+  if (nextMatch >= matches.size()) return nullptr;
+  return strdup(matches[nextMatch++].c_str());
+}
+
+char** Complete(const char* text, int start, int) {
+  rl_attempted_completion_over = 1;
+  if (!completing) return nullptr;
+  SplitResult before = SplitWords(std::string_view(rl_line_buffer, static_cast<size_t>(start)));
+  if (!before.ok) return nullptr;
+  std::vector<Word> words = before.words;
+  words.push_back({text, false});
+  const CommandSpec* spec = nullptr;
+  for (const Word& w : words) {
+    if (!w.quoted && (w.text == "alt" || w.text == "cmd" || w.text == "shift")) continue;
+    spec = FindCommand(w.text);
+    break;
+  }
+  if (spec && spec->completion == Completion::kFile && words.size() > 1) {
+    rl_attempted_completion_over = 0;  // readline's own file names
+    return nullptr;
+  }
+  matches.clear();
+  std::string typed = text;
+  bool inQuote = rl_completion_quote_character != 0;
+  for (const std::string& candidate : Candidates(*completing, std::move(words))) {
+    if (!candidate.starts_with(typed)) continue;
+    matches.push_back(inQuote ? candidate : QuoteWord(candidate));
+  }
+  if (matches.empty()) return nullptr;
+  return rl_completion_matches(text, NextMatch);
+}
+
+std::string HistoryFile() {
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) + "/.kestrum_history" : std::string();
+}
+
+// readline counts the width of the prompt; escape sequences must be marked as taking none.
+std::string Prompt(const Shell& shell) {
+  if (!shell.Color() || !useReadline) return "kestrum> ";
+  return "\001\x1b[1;36m\002kestrum>\001\x1b[0m\002 ";
+}
+
+}  // namespace
+
+void InstallPersonHooks(Shell& shell, bool terminal) {
+  useReadline = terminal;
+  host::UserAnswers& answers = shell.GetHost().Answers();
+  answers.askAlert = [&shell](const host::AlertRecord& alert) -> std::optional<int16> {
+    std::ostream& out = shell.Out();
+    out << shell.Paint("? ", "1;33") << alert.text << "\n";
+    for (size_t i = 0; i < alert.buttons.size(); ++i)
+      out << "  " << (i + 1) << " " << alert.buttons[i] << "\n";
+    out.flush();
+    while (true) {
+      auto line = ReadLine("answer> ");
+      if (!line) return std::nullopt;
+      std::string text = Lower(Trim(*line));
+      for (size_t i = 0; i < alert.buttons.size(); ++i)
+        if (text == std::to_string(i + 1) || text == Lower(alert.buttons[i]))
+          return static_cast<int16>(i + 1);
+      out << "answer with a button's number or text\n";
+    }
+  };
+  answers.askFile =
+      [&shell](
+          const std::vector<std::string>& filters) -> std::optional<std::optional<std::string>> {
+    std::string shown;
+    for (const auto& f : filters) shown += (shown.empty() ? "" : ", ") + f;
+    shell.Out() << shell.Paint("? ", "1;33") << "choose a file" << (shown.empty() ? "" : " (")
+                << shown << (shown.empty() ? "" : ")") << "; an empty line cancels\n";
+    shell.Out().flush();
+    rl_attempted_completion_function = nullptr;  // file names here
+    auto line = ReadLine("file> ");
+    rl_attempted_completion_function = Complete;
+    if (!line) return std::nullopt;
+    std::string path = Trim(*line);
+    if (path.empty()) return std::optional<std::string>();
+    return std::optional<std::string>(path);
+  };
+  if (terminal && isatty(STDERR_FILENO)) {
+    model::SetProgressPrinter(
+        shell.GetHost(), [title = std::string()](const host::ProgressEvent& event) mutable {
+          if (event.kind == "begin" || event.kind == "task") title = event.title;
+          if (event.kind == "end") {
+            std::cerr << "\r\x1b[K" << std::flush;
+            return;
+          }
+          int32 span = event.maximum - event.minimum;
+          int32 done = span > 0 ? (event.position - event.minimum) * 100 / span : 0;
+          done = std::clamp(done, 0, 100);
+          constexpr int kWidth = 30;
+          std::string bar(static_cast<size_t>(done * kWidth / 100), '#');
+          bar.resize(kWidth, '.');
+          std::cerr << "\r\x1b[K" << title << " [" << bar << "] " << done << "%" << std::flush;
+        });
+  }
+}
+
+void RunInteractive(Shell& shell, bool terminal) {
+  completing = &shell;
+  std::string history = HistoryFile();
+  if (terminal) {
+    rl_readline_name = "kestrum";
+    rl_attempted_completion_function = Complete;
+    rl_completer_quote_characters = "\"'";
+    rl_completer_word_break_characters = const_cast<char*>(" \t");
+    using_history();
+    if (!history.empty()) read_history(history.c_str());
+    shell.Out() << "Trap Styles panel: help lists the commands, quit leaves.\n";
+    if (shell.NeedPanel()) PrintPanel(shell);
+  }
+  while (!shell.QuitRequested()) {
+    shell.Out().flush();
+    auto line = ReadLine(terminal ? Prompt(shell) : "");
+    if (!line) break;
+    if (terminal && !Trim(*line).empty()) add_history(line->c_str());
+    nlohmann::json panelBefore = shell.PanelState();
+    nlohmann::json dialogBefore = DialogState(shell);
+    Result result = shell.RunLine(*line);
+    if (!result) {
+      std::cerr << shell.Paint("error: ", "1;31") << result.message << "\n";
+      continue;
+    }
+    if (!terminal) continue;
+    nlohmann::json dialogAfter = DialogState(shell);
+    if (dialogAfter != dialogBefore && !dialogAfter.is_null() &&
+        (dialogBefore.is_null() || dialogBefore["title"] != dialogAfter["title"]))
+      PrintDialog(shell);
+    nlohmann::json panelAfter = shell.PanelState();
+    if (panelAfter != panelBefore && panelAfter["visible"].get<bool>()) PrintPanel(shell);
+  }
+  if (terminal && !history.empty()) {
+    write_history(history.c_str());
+    history_truncate_file(history.c_str(), 1000);
+  }
+  completing = nullptr;
+}
+
+}  // namespace kestrum::shell

@@ -1,0 +1,22 @@
+// The two ways the shell takes commands: a script, which stops at the first failure, and a
+// person at the prompt.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "shell/Shell.h"
+
+namespace kestrum::shell {
+
+// Runs the lines of in; false after printing "NAME:LINE: what was wrong" on err.
+bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ostream& err);
+
+// Reads commands until quit or end of input. With a terminal: line editing, history,
+// completion, modal questions asked of the person and progress bars.
+void RunInteractive(Shell& shell, bool terminal);
+
+// Lets the person answer modal alerts and file dialogs, and draws progress bars.
+void InstallPersonHooks(Shell& shell, bool terminal);
+
+}  // namespace kestrum::shell

@@ -1,0 +1,191 @@
+#include "shell/Shell.h"
+
+#include <platform/Regions.h>
+
+#include <algorithm>
+#include <exception>
+#include <ostream>
+
+#include "StandardHost.h"
+#include "model/ModelApi.h"
+#include "shell/CommandTable.h"
+#include "shell/PanelVocabulary.h"
+
+namespace kestrum::shell {
+
+Shell::Shell(std::ostream& out, bool interactive, bool color)
+    : out(out), interactive(interactive), color(color) {}
+
+Shell::~Shell() = default;
+
+Result Shell::Boot(const ShellOptions& options) {
+  host = host::CreateStandardHost();
+  ui = host->Find<UISubsystem>();
+  if (!ui) return Result::Fail("the host has no user interface");
+
+  std::string error;
+  if (!host->LoadPlugIn(options.plugIn, kShellPlugInID, error)) return Result::Fail(error);
+
+  if (options.locale) {
+    Result set = RunLine("locale " + QuoteWord(*options.locale));
+    if (!set) return set;
+  }
+  for (const host::PanelInfo& info : ui->Panels()) {
+    if (info.plugIn == kShellPlugInID) {
+      panel = info.widget;
+      break;
+    }
+  }
+  for (const std::string& path : options.documents) {
+    ErrorCode code = kSuccess;
+    if (!host::model::OpenDocumentFile(*host, path, true, &code))
+      return Result::Fail(host::model::LastFileError(*host));
+  }
+  if (options.showPanel && panel != kInvalidWidgetID) {
+    host::UiResult shown = ui->ShowPanel(panel);
+    if (!shown) return Result::Fail("the panel cannot be shown: " + shown.message);
+  }
+  host->RunIdleTasks();
+  alertsShown = host->Answers().alerts.size();
+  return Result::Ok();
+}
+
+Result Shell::Run(const ParsedCommand& command) {
+  if (command.IsEmpty()) return Result::Ok();
+  const CommandSpec* spec = FindCommand(command.name);
+  if (!spec) return Result::Fail("unknown command: " + command.name + " (help lists the commands)");
+  int count = static_cast<int>(command.args.size());
+  std::string usage = "usage: " + std::string(spec->name);
+  if (!spec->synopsis.empty()) usage += " " + std::string(spec->synopsis);
+  if (count < spec->minArgs) return Result::Fail("missing argument: " + usage);
+  if (spec->maxArgs >= 0 && count > spec->maxArgs)
+    return Result::Fail("too many arguments: " + usage);
+  bool blocked = spec->blocked == DialogBlocks::kAlways ||
+                 (spec->blocked == DialogBlocks::kWithArguments && count > 0);
+  if (blocked && ui->IsDialogOpen()) {
+    auto dialog = ui->Dialog();
+    return Result::Fail("a dialog is open: " + (dialog ? dialog->title : std::string("?")) +
+                        " (ok or cancel it first)");
+  }
+
+  host::UserAnswers& answers = host->Answers();
+  answers.unanswered.reset();
+  host->Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
+  Result result;
+  try {
+    result = spec->run(*this, command);
+  } catch (const std::exception& e) {
+    result = Result::Fail(std::string("internal error: ") + e.what());
+  }
+  host->Keys() = {};
+  host->RunIdleTasks();
+  if (answers.unanswered) {
+    result = Result::Fail(*answers.unanswered +
+                          " (queue one first: answer yes|no|N, or choose PATH|cancel)");
+    answers.unanswered.reset();
+  }
+
+  // What the user saw while the command ran; a person at the prompt answered the modal ones.
+  for (; alertsShown < answers.alerts.size(); ++alertsShown) {
+    const host::AlertRecord& alert = answers.alerts[alertsShown];
+    if (interactive && alert.kind == "modal") continue;
+    out << Paint("[" + alert.kind + "] ", "33") << alert.text << "\n";
+  }
+  return result;
+}
+
+Result Shell::RunLine(std::string_view line) {
+  ParseResult parsed = ParseCommandLine(line);
+  if (!parsed.ok) return Result::Fail(parsed.error);
+  return Run(parsed.command);
+}
+
+bool Shell::Finish(std::ostream& err) {
+  if (!host) return true;
+  host->Stop();
+  int64 outstanding = host::Ledger::Outstanding(host->Objects());
+  err << "ledger: " << outstanding << " outstanding\n";
+  if (outstanding != 0) err << host::Ledger::Describe(host->Objects());
+  host.reset();
+  ui = nullptr;
+  int32_t regions = KsLiveRegionCount();
+  if (regions != 0) err << "regions: " << regions << " still live\n";
+  return outstanding == 0 && regions == 0;
+}
+
+WidgetID Shell::ListWidget() const {
+  if (panel == kInvalidWidgetID) return kInvalidWidgetID;
+  auto info = ui->Panel(panel);
+  return info ? info->list : kInvalidWidgetID;
+}
+
+Result Shell::NeedPanel(bool shown) const {
+  if (panel == kInvalidWidgetID) return Result::Fail("the plug-in declares no panel");
+  auto info = ui->Panel(panel);
+  if (!info) return Result::Fail("the panel is gone");
+  if (shown && !info->shown) return Result::Fail("the panel is hidden (show-panel shows it)");
+  return Result::Ok();
+}
+
+Result Shell::ResolveRow(const Word& word, int32& row) const {
+  RowRefResult ref = ParseRowRef(word);
+  if (!ref.ok) return Result::Fail(ref.error);
+  WidgetID list = ListWidget();
+  if (list == kInvalidWidgetID) return Result::Fail("the panel has no list");
+  std::vector<host::ListRow> rows = ui->ListRows(list);
+  int32 count = static_cast<int32>(rows.size());
+  if (ref.row.index) {
+    if (*ref.row.index >= count)
+      return Result::Fail("no row #" + std::to_string(*ref.row.index) + ": the panel shows " +
+                          std::to_string(count) + " row" + (count == 1 ? "" : "s"));
+    row = *ref.row.index;
+    return Result::Ok();
+  }
+  for (int32 i = 0; i < count; ++i) {
+    if (rows[static_cast<size_t>(i)].text == ref.row.text) {
+      row = i;
+      return Result::Ok();
+    }
+  }
+  return Result::Fail("no row \"" + ref.row.text + "\" in the panel");
+}
+
+IDocument* Shell::Front() const { return host::model::FrontDocument(*host); }
+
+Result Shell::NeedFront(IDocument*& document) const {
+  document = Front();
+  if (!document) return Result::Fail("no document is open");
+  return Result::Ok();
+}
+
+std::string Shell::Paint(std::string_view text, std::string_view sgr) const {
+  if (!color) return std::string(text);
+  return "\x1b[" + std::string(sgr) + "m" + std::string(text) + "\x1b[0m";
+}
+
+nlohmann::json Shell::PanelState() const {
+  nlohmann::json state = {{"visible", false},
+                          {"rows", nlohmann::json::array()},
+                          {"selected", nlohmann::json::array()},
+                          {"delete_enabled", false},
+                          {"small_rows", false},
+                          {"size", {0, 0}}};
+  if (panel == kInvalidWidgetID) return state;
+  auto info = ui->Panel(panel);
+  if (!info) return state;
+  state["title"] = info->title;
+  state["visible"] = info->shown;
+  state["small_rows"] = info->smallRows;
+  state["size"] = {info->size.x, info->size.y};
+  if (info->list != kInvalidWidgetID) {
+    for (const host::ListRow& row : ui->ListRows(info->list)) state["rows"].push_back(row.text);
+    std::vector<int32> selected = ui->ListSelection(info->list);
+    std::sort(selected.begin(), selected.end());
+    state["selected"] = selected;
+  }
+  if (host::Boss* button = ui->FindWidget(kDeleteButtonWidget))
+    state["delete_enabled"] = ui->DescribeWidget(button).enabled;
+  return state;
+}
+
+}  // namespace kestrum::shell

@@ -1,0 +1,99 @@
+// The kestrum shell: one host with the plug-in loaded, driven by commands as a user would drive
+// the application with mouse and keyboard.
+#pragma once
+
+#include <kestrum/Documents.h>
+
+#include <iosfwd>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Host.h"
+#include "shell/CommandParser.h"
+#include "ui/UISubsystem.h"
+
+namespace kestrum::shell {
+
+using host::Host;
+using host::UISubsystem;
+
+// What a command came to: ok, or one line saying what was wrong.
+struct Result {
+  bool ok = true;
+  std::string message;
+  explicit operator bool() const { return ok; }
+  static Result Ok() { return {}; }
+  static Result Fail(std::string why) { return {false, std::move(why)}; }
+};
+
+struct ShellOptions {
+  std::string plugIn;  // absolute path of the module
+  std::optional<std::string> locale;
+  bool showPanel = true;
+  std::vector<std::string> documents;
+};
+
+// The plug-in ID the shell loads its module under.
+constexpr PluginID kShellPlugInID = 0x10A01;
+
+class Shell {
+ public:
+  // interactive: a person answers modal questions; color: stdout is a terminal.
+  Shell(std::ostream& out, bool interactive, bool color);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Starts the host, loads the module, opens the documents and shows the panel.
+  Result Boot(const ShellOptions& options);
+  // Runs one command with its modifier keys held, then the host's idle work.
+  Result Run(const ParsedCommand& command);
+  Result RunLine(std::string_view line);
+  // Stops the host and reports the reference ledger on err; false when it does not balance or
+  // a graphics region is still live.
+  bool Finish(std::ostream& err);
+
+  bool QuitRequested() const { return quit; }
+  void RequestQuit() { quit = true; }
+
+  Host& GetHost() const { return *host; }
+  UISubsystem& Ui() const { return *ui; }
+  std::ostream& Out() const { return out; }
+  bool Interactive() const { return interactive; }
+  bool Color() const { return color; }
+
+  // The panel the plug-in declares and its list; kInvalidWidgetID when it declares none.
+  WidgetID PanelWidget() const { return panel; }
+  WidgetID ListWidget() const;
+  // Fails when the plug-in has no panel or the panel is hidden.
+  Result NeedPanel(bool shown = true) const;
+  // The row a word names in the panel list now.
+  Result ResolveRow(const Word& word, int32& row) const;
+
+  IDocument* Front() const;
+  Result NeedFront(IDocument*& document) const;
+  // "Untitled-N" for the next new document.
+  std::string NextUntitledName() { return "Untitled-" + std::to_string(++untitled); }
+
+  // Colour for a terminal, nothing otherwise.
+  std::string Paint(std::string_view text, std::string_view sgr) const;
+
+  // The panel as the state's "panel" key gives it.
+  nlohmann::json PanelState() const;
+
+ private:
+  std::ostream& out;
+  bool interactive;
+  bool color;
+  std::unique_ptr<Host> host;
+  UISubsystem* ui = nullptr;
+  WidgetID panel = kInvalidWidgetID;
+  size_t alertsShown = 0;
+  int untitled = 0;
+  bool quit = false;
+};
+
+}  // namespace kestrum::shell

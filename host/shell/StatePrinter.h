@@ -1,0 +1,26 @@
+// What the shell prints: the machine-readable state, and the panel, dialog and menu as a person
+// reads them.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "shell/Shell.h"
+
+namespace kestrum::shell {
+
+// The state object; its keys are documented in the README.
+nlohmann::json BuildState(const Shell& shell);
+nlohmann::json DocumentsState(const Shell& shell);
+nlohmann::json StylesState(const Shell& shell);
+nlohmann::json DialogState(const Shell& shell);
+
+// The shell's word for a dialog field: its vocabulary name, else the name the UI gives it.
+std::string FieldWord(const host::FieldInfo& field);
+// A field's value as the state shows it; null for widgets without one (buttons, groups).
+nlohmann::json FieldValue(const host::FieldInfo& field);
+
+void PrintPanel(const Shell& shell);
+void PrintDialog(const Shell& shell);
+
+}  // namespace kestrum::shell

@@ -1,0 +1,108 @@
+// kestrum [--plugin PATH] [--locale NAME] [--script FILE|-] [--no-panel] [DOCUMENT...]
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "shell/Session.h"
+#include "shell/Shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrum::shell::Shell;
+using kestrum::shell::ShellOptions;
+
+constexpr const char* kUsage =
+    "usage: kestrum [--plugin PATH] [--locale NAME] [--script FILE|-] [--no-panel] "
+    "[DOCUMENT...]\n";
+
+// The module the build puts beside the shell: build/<preset>/components/panels/corvane.
+std::string DefaultPlugIn() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return "corvane.so";
+  return fs::weakly_canonical(self.parent_path() / "../../components/panels/corvane/corvane.so")
+      .string();
+}
+
+bool WantsColor() {
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR") && !(term && !std::strcmp(term, "dumb"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ShellOptions options;
+  std::optional<std::string> script;
+  bool pluginGiven = false;
+  bool optionsDone = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const char* name) -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        std::cerr << "kestrum: " << name << " needs a value\n" << kUsage;
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.documents.push_back(arg);
+    } else if (arg == "--") {
+      optionsDone = true;
+    } else if (arg == "--plugin") {
+      auto v = value("--plugin");
+      if (!v) return 2;
+      options.plugIn = fs::absolute(*v).string();
+      pluginGiven = true;
+    } else if (arg == "--locale") {
+      auto v = value("--locale");
+      if (!v) return 2;
+      options.locale = *v;
+    } else if (arg == "--script") {
+      auto v = value("--script");
+      if (!v) return 2;
+      script = *v;
+    } else if (arg == "--no-panel") {
+      options.showPanel = false;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "kestrum: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (!pluginGiven) options.plugIn = DefaultPlugIn();
+
+  std::ifstream file;
+  if (script && *script != "-") {
+    file.open(*script);
+    if (!file) {
+      std::cerr << "kestrum: cannot read the script " << *script << ": " << std::strerror(errno)
+                << "\n";
+      return 1;
+    }
+  }
+
+  bool terminal = !script && isatty(STDIN_FILENO);
+  Shell shell(std::cout, !script, WantsColor());
+  kestrum::shell::Result booted = shell.Boot(options);
+  bool ok = booted.ok;
+  if (!booted) {
+    std::cerr << "kestrum: " << booted.message << "\n";
+  } else if (script) {
+    std::istream& in = *script == "-" ? std::cin : file;
+    ok = kestrum::shell::RunScript(shell, in, *script == "-" ? "<stdin>" : *script, std::cerr);
+  } else {
+    kestrum::shell::InstallPersonHooks(shell, terminal);
+    kestrum::shell::RunInteractive(shell, terminal);
+  }
+  std::cout.flush();
+  bool balanced = shell.Finish(std::cerr);
+  return ok && balanced ? 0 : 1;
+}
