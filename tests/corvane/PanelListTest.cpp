@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "PanelFixture.h"
+#include "model/ModelIDs.h"
 
 namespace corvane_test {
 namespace {
@@ -64,6 +65,78 @@ TEST_F(PanelListTest, ShowsFixedStylesInTableOrderThenTheOthersByName) {
     EXPECT_EQ(Rows(), c.rows);
     ASSERT_TRUE(ui->HidePanel(kPanel));
     ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
+  }
+}
+
+// A table of given names whose first `fixed` are fixed: shapes the host's own tables never take,
+// as they always begin with the same two fixed styles.
+class GivenTable final : public CQdUnknown<ITrapStyleTable> {
+ public:
+  static constexpr ImplementationID kImpl = 0x7E0001;
+  static inline std::vector<std::string> names;
+  static inline int32 fixed = 0;
+
+  explicit GivenTable(IQdUnknown* boss) : CQdUnknown(boss) {}
+  int32 GetStyleCount() const override { return static_cast<int32>(names.size()); }
+  int32 GetFixedStyleCount() const override { return fixed; }
+  void GetStyleName(int32 index, QdString& name) const override {
+    name = InRange(index) ? QdString(names[static_cast<std::size_t>(index)]) : QdString();
+    name.SetTranslatable(index < fixed);
+  }
+  int32 FindStyleByName(const QdString& name) const override {
+    auto found = std::find(names.begin(), names.end(), name.GetUTF8String());
+    return found == names.end() ? -1 : static_cast<int32>(found - names.begin());
+  }
+  int32 FindStyleByUID(UID style) const override {
+    return InRange(static_cast<int32>(style) - 100) ? static_cast<int32>(style) - 100 : -1;
+  }
+  UIDRef GetStyleRef(int32 index) const override {
+    return InRange(index) ? UIDRef(nullptr, static_cast<UID>(100 + index)) : UIDRef::gNull;
+  }
+  UIDRef GetDefaultStyleRef() const override { return UIDRef::gNull; }
+  QdString GetDefaultStyleName() const override { return {}; }
+  QdString MakeUniqueName(const QdString& base) const override { return base; }
+  int32 CanEditStyle(int32) const override { return 0; }
+  int32 CanDeleteStyle(int32) const override { return 0; }
+  ErrorCode CreateStyle(const QdString&, int32, int32, bool16) override { return kFailure; }
+  ErrorCode AddStyle(int32, const QdString&) override { return kFailure; }
+  ErrorCode ReplaceStyleData(int32, const ITrapStyleData*, int32, bool16, bool16, bool16) override {
+    return kFailure;
+  }
+  UIDList GetUsedStyles(const UIDList& candidates, int32) const override {
+    return UIDList(candidates.GetDataBase());
+  }
+  ErrorCode LoadStylesFrom(const UIDRef&, RangeProgressBar*) override { return kFailure; }
+
+ private:
+  static bool InRange(int32 index) {
+    return index >= 0 && index < static_cast<int32>(names.size());
+  }
+};
+
+TEST_F(PanelListTest, OrdersAnyNumberOfFixedStylesBeforeTheSortedOthers) {
+  // The application's table, shown while no document is open, becomes the given one.
+  ASSERT_EQ(host->Objects().RegisterHostImplementation<GivenTable>(GivenTable::kImpl), kSuccess);
+  host->Objects().ExtendBossClass(kestrum::host::kApplicationWorkspaceBoss,
+                                  {{ITrapStyleTable::kDefaultIID, GivenTable::kImpl}});
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;
+    int32 fixed;
+    Texts rows;
+  } cases[] = {
+      {"none fixed: all sorted", {"b", "a", "c"}, 0, {"a", "b", "c"}},
+      {"all fixed: table order", {"y", "x", "w"}, 3, {"y", "x", "w"}},
+      {"x and y fixed, then b, a, c", {"x", "y", "b", "a", "c"}, 2, {"x", "y", "a", "b", "c"}},
+      {"no styles at all", {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GivenTable::names = c.names;
+    GivenTable::fixed = c.fixed;
+    ShowPanel();
+    EXPECT_EQ(Rows(), c.rows);
+    ASSERT_TRUE(ui->HidePanel(kPanel));
   }
 }
 
