@@ -136,7 +136,7 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   }
 }
 
-WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext*) {
+WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context) {
   const QdString text = GetTextControlData(kTrapStyleNameWidgetID);
   auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   const int32 mode = GetMode();
@@ -157,10 +157,18 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext*) {
   } else if (mode == kNewMode || mode == kDuplicateMode) {
     if (taken) messageKey = "kDuplicateStyleName";
   } else if (mode == kEditMode) {
-    // An unchanged name is the style's own.
-    if (text != storedName && taken) messageKey = "kDuplicateStyleName";
+    // An unchanged name is the style's own. The field holds a translatable name as given, so
+    // it is compared as the user reads it.
+    QdString shown = text;
+    if (shown.IsTranslatable() && !shown.HasTranslated()) shown.Translate();
+    if (shown != storedName && taken) messageKey = "kDuplicateStyleName";
   }
-  if (!messageKey) return kInvalidWidgetID;
+  if (!messageKey) {
+    // With an acceptable name, the number fields must still hold numbers within their
+    // ranges; a dialog of no mode shows and stores no settings, so only its name counts.
+    const bool storesSettings = mode == kNewMode || mode == kEditMode || mode == kDuplicateMode;
+    return storesSettings ? CDialogController::ValidateDialogFields(context) : kInvalidWidgetID;
+  }
 
   QdString message(messageKey);
   message.Translate();
