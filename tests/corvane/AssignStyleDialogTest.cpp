@@ -1,0 +1,189 @@
+// The Assign Trap Style dialog from the panel menu: its start state, the page choice, Assign
+// presses held in one step that OK keeps and Cancel takes back, and a bad range.
+#include "StyleDialogFixture.h"
+
+namespace corvane_test {
+namespace {
+
+class AssignStyleDialogTest : public StyleDialogTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    document = MakeDocument({"Beta", "Alpha"}, 4);
+    ShowPanel();
+  }
+
+  void Open() {
+    RunMenu(kAssignTrapStyleActionID);
+    ASSERT_TRUE(ui->IsDialogOpen());
+  }
+
+  void AssignPress() { Press("assign"); }
+
+  const std::string stepName = "Assign Trap Style";
+  IDocument* document = nullptr;
+};
+
+TEST_F(AssignStyleDialogTest, OpensWithAllPagesTheDefaultStyleAndTheSummary) {
+  Open();
+  auto dialog = ui->Dialog();
+  EXPECT_EQ(dialog->view, kAssignTrapStyleDialogRsrcID);
+  EXPECT_EQ(dialog->owner, kTrapStylePanelWidgetID);
+  auto options = Calls("IDialogWindowOptions::SetWindowOption");
+  ASSERT_EQ(options.size(), 1u);
+  EXPECT_EQ(options[0].args["option"], 0);
+
+  auto styles = Field("style");
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->items, Rows()) << "every panel style, in row order";
+  const std::string defaultName =
+      model::StyleTable(*host, document)->GetDefaultStyleName().GetUTF8String();
+  ASSERT_GE(styles->selectedIndex, 0);
+  EXPECT_EQ(styles->items[static_cast<size_t>(styles->selectedIndex)], defaultName);
+  EXPECT_EQ(FieldText("range"), "");
+  EXPECT_EQ(FieldState("allPages"), 2);
+  EXPECT_EQ(FieldState("rangeChoice"), 0);
+  EXPECT_FALSE(FieldText("summary").empty());
+  EXPECT_FALSE(model::IsSequenceOpen(*host));
+}
+
+TEST_F(AssignStyleDialogTest, TheRadioButtonsAreExclusiveAndTypingARangeChoosesTheRange) {
+  Open();
+  Set("rangeChoice", "");
+  EXPECT_EQ(FieldState("rangeChoice"), 2);
+  EXPECT_EQ(FieldState("allPages"), 0);
+  Set("allPages", "");
+  EXPECT_EQ(FieldState("allPages"), 2);
+  EXPECT_EQ(FieldState("rangeChoice"), 0);
+
+  Set("range", "2-3");
+  EXPECT_EQ(FieldState("rangeChoice"), 2);
+  EXPECT_EQ(FieldState("allPages"), 0);
+  Set("allPages", "");
+  Set("range", "");
+  EXPECT_EQ(FieldState("allPages"), 2) << "emptying the field changes neither";
+  EXPECT_EQ(FieldState("rangeChoice"), 0);
+  Cancel();
+}
+
+TEST_F(AssignStyleDialogTest, TwoAssignsThenCancelAreUndoneTogether) {
+  const Snapshot before = Take(document);
+  const auto lastStep = model::UndoName(*host, document);
+  Open();
+  const std::string summaryAtStart = FieldText("summary");
+  Set("style", "Alpha");
+  AssignPress();
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, "Alpha"))) << "at once";
+  const std::string summaryAfterFirst = FieldText("summary");
+  EXPECT_NE(summaryAfterFirst, summaryAtStart);
+  Set("style", "Beta");
+  Set("range", "2-3");
+  AssignPress();
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>{"Alpha", "Beta", "Beta", "Alpha"}));
+  EXPECT_NE(FieldText("summary"), summaryAfterFirst);
+  EXPECT_TRUE(model::IsSequenceOpen(*host));
+
+  Cancel();
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_FALSE(model::IsSequenceOpen(*host));
+  EXPECT_EQ(Take(document), before);
+  EXPECT_EQ(model::UndoName(*host, document), lastStep);
+  auto opened = Calls("IDialogCommandSequence::OpenSequence");
+  ASSERT_EQ(opened.size(), 1u) << "one sequence for both presses";
+  EXPECT_EQ(opened[0].args["kind"], 2);
+  EXPECT_EQ(Calls("IDialogCommandSequence::MarkStep").size(), 2u);
+  EXPECT_EQ(Calls("IDialogCommandSequence::AbandonSequence").size(), 1u);
+}
+
+TEST_F(AssignStyleDialogTest, TwoAssignsThenOKAreOneStepNamedAfterTheDialog) {
+  const Snapshot before = Take(document);
+  Open();
+  Set("style", "Alpha");
+  AssignPress();
+  Set("style", "Beta");
+  Set("range", "4");
+  AssignPress();
+  OK();
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_FALSE(model::IsSequenceOpen(*host));
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>{"Alpha", "Alpha", "Alpha", "Beta"}));
+  EXPECT_EQ(Calls("IDialogCommandSequence::EndSequence").size(), 1u);
+  ExpectUndoRestores(document, stepName, before);
+}
+
+TEST_F(AssignStyleDialogTest, OKWithoutAssignAssignsNothing) {
+  const Snapshot before = Take(document);
+  const auto lastStep = model::UndoName(*host, document);
+  Open();
+  Set("style", "Alpha");
+  OK();
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_EQ(Take(document), before);
+  EXPECT_TRUE(Calls("ITrapStyleUtils::ApplyStyleToPages").empty());
+  EXPECT_TRUE(Calls("IDialogCommandSequence::OpenSequence").empty());
+  EXPECT_EQ(model::UndoName(*host, document), lastStep);
+}
+
+TEST_F(AssignStyleDialogTest, ABadRangeIsRefusedWithoutAssigningOrRebuildingTheSummary) {
+  const struct {
+    const char* what;
+    const char* range;
+  } rows[] = {{"beyond the pages", "9"}, {"not a range", "two"}};
+  const Snapshot before = Take(document);
+  Open();
+  Set("style", "Alpha");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const size_t errors = AlertTexts("error").size();
+    Set("range", row.range);
+    const std::string summary = FieldText("summary");
+    host->GetJournal().Clear();
+    AssignPress();
+    auto texts = AlertTexts("error");
+    ASSERT_EQ(texts.size(), errors + 1);
+    EXPECT_EQ(texts.back(), Translated("Value out of range"));
+    EXPECT_TRUE(ui->IsDialogOpen());
+    EXPECT_TRUE(Calls("ITrapStyleUtils::ApplyStyleToPages").empty());
+    EXPECT_EQ(FieldText("summary"), summary);
+    EXPECT_EQ(Take(document), before);
+  }
+  Cancel();
+}
+
+TEST_F(AssignStyleDialogTest, WithAllPagesChosenABadRangeTextDoesNotStopAssign) {
+  Open();
+  Set("style", "Alpha");
+  Set("range", "nonsense");
+  Set("allPages", "");
+  AssignPress();
+  EXPECT_TRUE(AlertTexts("error").empty());
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, "Alpha")));
+  OK();
+}
+
+TEST_F(AssignStyleDialogTest, OKWithABadRangeStaysOpenButEndsTheHeldSequence) {
+  const Snapshot before = Take(document);
+  Open();
+  Set("style", "Alpha");
+  AssignPress();
+  Set("range", "9");
+  OK();
+  EXPECT_TRUE(ui->IsDialogOpen()) << "the range is at fault";
+  EXPECT_EQ(AlertTexts("error").back(), Translated("Value out of range"));
+  EXPECT_FALSE(model::IsSequenceOpen(*host)) << "ended all the same";
+  EXPECT_EQ(model::UndoName(*host, document), stepName);
+
+  // A later press opens a new one.
+  Set("style", "Beta");
+  Set("range", "1");
+  AssignPress();
+  EXPECT_TRUE(model::IsSequenceOpen(*host));
+  EXPECT_EQ(Calls("IDialogCommandSequence::OpenSequence").size(), 2u);
+  Cancel();
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, "Alpha")))
+      << "Cancel takes back only the open sequence";
+  ExpectUndoRestores(document, stepName, before);
+}
+
+}  // namespace
+}  // namespace corvane_test
