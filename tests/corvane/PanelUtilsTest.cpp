@@ -259,6 +259,19 @@ TEST_F(PanelUtilsTest, TellsTheFixedStylesByTheirTranslatedNames) {
             "[Ohne Überfüllung]:\n  A1\n\n[Standard]:\n  A2, B1\n\na:\n  B2");
 }
 
+TEST_F(PanelUtilsTest, TheModulesAssignDialogShowsTheSameSummary) {
+  host->SetLocale("de_DE");
+  SectionedDocument({nullptr, "a", "c", "c"});
+  ShowPanel();
+  auto opened = ui->RunMenuItem(kPanel, kAssignTrapStyleActionID);
+  ASSERT_TRUE(opened) << opened.message;
+  Boss* summary = ui->FindDialogField("summary");
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(ui->DescribeWidget(summary).text,
+            "[Ohne Überfüllung]:\n  A1\n\na:\n  A2\n\nc:\n  B1-B2");
+  ASSERT_TRUE(ui->PressCancel());
+}
+
 TEST_F(PanelUtilsTest, AppendsToWhatTheTextHeldAlready) {
   IDocument* document = SectionedDocument({"a", "a", "b", "b"});
   ASSERT_NE(document, nullptr);
