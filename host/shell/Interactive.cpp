@@ -52,27 +52,32 @@ std::string Lower(std::string text) {
 
 // ---- Completion ---------------------------------------------------------------------------------
 
+// The words before the cursor, the last being the one completed.
 std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
   std::vector<std::string> out;
   while (
-      !words.empty() && !words.front().quoted &&
+      words.size() > 1 && !words.front().quoted &&
       (words.front().text == "alt" || words.front().text == "cmd" || words.front().text == "shift"))
     words.erase(words.begin());
-  if (words.empty()) {
+  if (words.size() <= 1) {
     for (const CommandSpec& spec : CommandTable()) out.emplace_back(spec.name);
     for (const char* key : {"alt", "cmd", "shift"}) out.emplace_back(key);
     return out;
   }
   const CommandSpec* spec = FindCommand(words.front().text);
   if (!spec) return out;
-  size_t argument = words.size() - 1;  // the position of the word being completed
-  if (spec->completion == Completion::kCommand && spec->name == "expect-error") {
+  size_t argument = words.size() - 2;  // the position of the word being completed
+  if (spec->name == "expect-error") {
     if (argument == 0) return out;
     return Candidates(shell, std::vector<Word>(words.begin() + 2, words.end()));
   }
   if (argument == 0)
     for (std::string_view word : spec->words) out.emplace_back(word);
   bool first = argument == 0;
+  if (spec->name == "set" && argument == 1) {
+    if (words[1].text == "pages") return {"all", "range"};
+    if (words[1].text.starts_with("flag")) return {"on", "off", "mixed"};
+  }
   switch (spec->completion) {
     case Completion::kRow:
       if (!first) break;
@@ -103,9 +108,6 @@ std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
     case Completion::kWords:
       if (spec->name == "session-data" && argument == 2 && words[1].text == "set")
         out = {"int32", "string"};
-      if (spec->name == "set" && argument == 1 && words[1].text == "pages") out = {"all", "range"};
-      if (spec->name == "set" && argument == 1 && words[1].text.starts_with("flag"))
-        out = {"on", "off", "mixed"};
       break;
     default:
       break;
@@ -127,7 +129,12 @@ char* NextMatch(const char*, int state) {
 char** Complete(const char* text, int start, int) {
   rl_attempted_completion_over = 1;
   if (!completing) return nullptr;
-  SplitResult before = SplitWords(std::string_view(rl_line_buffer, static_cast<size_t>(start)));
+  std::string_view prefix(rl_line_buffer, static_cast<size_t>(start));
+  // The word being completed opened a quote: readline hands it over without the quote.
+  if (rl_completion_quote_character && !prefix.empty() &&
+      prefix.back() == rl_completion_quote_character)
+    prefix.remove_suffix(1);
+  SplitResult before = SplitWords(prefix);
   if (!before.ok) return nullptr;
   std::vector<Word> words = before.words;
   words.push_back({text, false});

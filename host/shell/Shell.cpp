@@ -89,7 +89,11 @@ Result Shell::Run(const ParsedCommand& command) {
   for (; alertsShown < answers.alerts.size(); ++alertsShown) {
     const host::AlertRecord& alert = answers.alerts[alertsShown];
     if (interactive && alert.kind == "modal") continue;
-    out << Paint("[" + alert.kind + "] ", "33") << alert.text << "\n";
+    out << Paint("[" + alert.kind + "] ", "33") << alert.text;
+    size_t answer = static_cast<size_t>(alert.answer);
+    if (alert.kind == "modal" && answer >= 1 && answer <= alert.buttons.size())
+      out << " -> " << alert.buttons[answer - 1];
+    out << "\n";
   }
   return result;
 }
