@@ -79,7 +79,8 @@ Result Shell::Run(const ParsedCommand& command) {
   }
   host->Keys() = {};
   host->RunIdleTasks();
-  if (answers.unanswered) {
+  bool nobodyAnswered = answers.unanswered.has_value();
+  if (nobodyAnswered) {
     result = Result::Fail(*answers.unanswered +
                           " (queue one first: answer yes|no|N, or choose PATH|cancel)");
     answers.unanswered.reset();
@@ -91,7 +92,7 @@ Result Shell::Run(const ParsedCommand& command) {
     if (interactive && alert.kind == "modal") continue;
     out << Paint("[" + alert.kind + "] ", "33") << alert.text;
     size_t answer = static_cast<size_t>(alert.answer);
-    if (alert.kind == "modal" && answer >= 1 && answer <= alert.buttons.size())
+    if (alert.kind == "modal" && !nobodyAnswered && answer >= 1 && answer <= alert.buttons.size())
       out << " -> " << alert.buttons[answer - 1];
     out << "\n";
   }
