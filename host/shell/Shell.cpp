@@ -155,6 +155,17 @@ Result Shell::ResolveRow(const Word& word, int32& row) const {
   return Result::Fail("no row \"" + ref.row.text + "\" in the panel");
 }
 
+std::string Shell::NextUntitledName() {
+  while (true) {
+    std::string name = "Untitled-" + std::to_string(++untitled);
+    std::vector<IDocument*> open = host::model::Documents(*host);
+    if (std::none_of(open.begin(), open.end(), [&](IDocument* document) {
+          return document->GetName().GetUTF8String() == name;
+        }))
+      return name;
+  }
+}
+
 IDocument* Shell::Front() const { return host::model::FrontDocument(*host); }
 
 Result Shell::NeedFront(IDocument*& document) const {

@@ -75,8 +75,8 @@ class Shell {
 
   IDocument* Front() const;
   Result NeedFront(IDocument*& document) const;
-  // "Untitled-N" for the next new document.
-  std::string NextUntitledName() { return "Untitled-" + std::to_string(++untitled); }
+  // "Untitled-N" for the next new document, a name no open document has.
+  std::string NextUntitledName();
 
   // Colour for a terminal, nothing otherwise.
   std::string Paint(std::string_view text, std::string_view sgr) const;

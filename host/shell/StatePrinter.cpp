@@ -150,7 +150,16 @@ void PrintPanel(const Shell& shell) {
     out << (on ? "> " : "  ") << (on ? shell.Paint(line, "7") : line) << "\n";
   }
   if (rows.empty()) out << "  (no rows)\n";
-  out << "  [New]  [Delete" << (panel["delete_enabled"].get<bool>() ? "" : ", disabled") << "]\n";
+  // The buttons as their resources label them.
+  out << " ";
+  for (const NamedID& button : kPanelButtons) {
+    host::Boss* widget = shell.Ui().FindWidget(button.id);
+    if (!widget) continue;
+    host::FieldInfo info = shell.Ui().DescribeWidget(widget);
+    std::string label = info.label.empty() ? std::string(button.word) : info.label;
+    out << " [" << (info.enabled ? label : shell.Paint(label + ", disabled", "2")) << "]";
+  }
+  out << "\n";
 }
 
 void PrintDialog(const Shell& shell) {
