@@ -210,7 +210,9 @@ void InstallPersonHooks(Shell& shell, bool terminal) {
   if (terminal && isatty(STDERR_FILENO)) {
     model::SetProgressPrinter(
         shell.GetHost(), [title = std::string()](const host::ProgressEvent& event) mutable {
-          if (event.kind == "begin" || event.kind == "task") title = event.title;
+          // A nested bar without a title of its own goes on under its parent's.
+          if ((event.kind == "begin" || event.kind == "task") && !event.title.empty())
+            title = event.title;
           if (event.kind == "end") {
             std::cerr << "\r\x1b[K" << std::flush;
             return;
