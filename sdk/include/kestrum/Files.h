@@ -13,7 +13,7 @@ struct SysFile {
   friend bool operator==(const SysFile& a, const SysFile& b) { return a.path == b.path; }
 };
 
-// A file specification. Entirely inline: a module may hold one before it talks to the host.
+// A file, named by its path. Entirely inline: a module may hold one before it talks to the host.
 class KsFile {
  public:
   KsFile() = default;
