@@ -1,0 +1,119 @@
+// Random user sessions against the real host and module: a seeded generator of user actions, the
+// checks that must hold after every one of them, the end-of-session undo and redo comparison, and
+// a shrinker that cuts a failing action list down to the shortest one that still fails.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "StandardHost.h"
+#include "ui/UISubsystem.h"
+
+class IDocument;
+
+namespace reliability {
+
+enum class Do {
+  kClick,         // row `index` with `keys`
+  kDoubleClick,   // row `index` with `keys`
+  kMenu,          // panel menu action `index`; `text` is the file chosen by a load
+  kNewButton,     // with `keys`
+  kDeleteButton,  // with `keys`
+  kDragToNew,     // the list's selection onto New, with `keys`
+  kDragToDelete,  // the list's selection onto Delete, with `keys`
+  kField,         // dialog field `field` set to `text`
+  kDialogButton,  // dialog button `field`
+  kOK,
+  kCancel,
+  kUndo,
+  kRedo,
+  kSelectPages,     // page range `text` in the front document
+  kNewDocument,     // with `index` pages
+  kOpenFile,        // file `text` of the session's folder
+  kSwitchDocument,  // open document `index`; one past the last: no front document
+  kCloseDocument,   // the `index`th document opened during the session
+  kSave,            // the front document, to its own file
+  kShowPanel,
+  kHidePanel,
+};
+
+// Key bits of Action::keys.
+inline constexpr int kAlt = 1;
+inline constexpr int kCmd = 2;
+inline constexpr int kShift = 4;
+
+struct Action {
+  Do what = Do::kClick;
+  int index = 0;
+  int keys = 0;
+  std::string field = {};
+  std::string text = {};
+  int answer = 1;  // the button queued for any alert the action raises
+};
+
+// The action as C++ that builds it again, for pasting a shrunk list into a regression test.
+std::string ToCode(const Action& action);
+std::string ToCode(const std::vector<Action>& actions);
+
+struct Failure {
+  std::size_t step = 0;  // index of the action after which a check failed; actions.size(): the end
+  std::string message;
+};
+
+struct Options {
+  bool checkEnd = true;  // undo everything, compare with the start; redo, compare with the end
+};
+
+// One run: a fresh host with the module, two documents opened from files and a folder of files
+// to load from. Every action is followed by every check.
+class Session {
+ public:
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Generates and runs `count` actions from `seed`; `actions` gets what was run.
+  std::optional<Failure> RunRandom(std::uint64_t seed, int count, std::vector<Action>& actions,
+                                   Options options = {});
+  // Runs a given list.
+  std::optional<Failure> Replay(const std::vector<Action>& actions, Options options = {});
+
+  kestrum::host::Host& GetHost() { return *host; }
+  // How many actions of each kind were taken and how many of them refused, as text.
+  std::string Statistics() const;
+
+ private:
+  struct Generator;
+  bool Boot(std::string& error);
+  kestrum::host::UiResult Execute(const Action& action);
+  void Count(const Action& action, const kestrum::host::UiResult& result);
+  std::optional<std::string> Check();
+  std::optional<std::string> CheckPanel();
+  std::optional<std::string> ProbeRowStyles();
+  std::optional<std::string> Finish();
+  std::optional<std::string> Saved(IDocument* document, const std::string& as, std::string& bytes);
+  std::vector<std::string> AppSnapshot();
+
+  std::unique_ptr<kestrum::host::Host> host;
+  kestrum::host::UISubsystem* ui = nullptr;
+  std::filesystem::path folder;
+  std::vector<IDocument*> startDocuments;
+  std::vector<std::string> startFiles;  // the saved bytes of each at the start
+  std::vector<std::string> startApp;
+  std::vector<IDocument*> opened;  // documents made or opened by actions, still open
+  int made = 0;
+  std::map<Do, std::pair<int, int>> taken;  // kind: (taken, refused)
+  std::map<std::string, int> dialogs;       // dialogs seen open after an action, by view
+};
+
+// Shortens a failing list: the prefix up to the failure, then chunks taken out while the rest
+// still fails. At most `budget` replays.
+std::vector<Action> Shrink(std::vector<Action> actions, const Failure& failure, int budget = 400);
+
+}  // namespace reliability
