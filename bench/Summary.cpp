@@ -1,0 +1,139 @@
+// The suite's main: runs the benchmarks, keeps their times, and ends with one table of the
+// ratios against their goals.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BenchSession.h"
+
+namespace corvane_bench {
+namespace {
+
+struct Result {
+  double seconds = 0;  // per iteration
+  std::map<std::string, double> counters;
+};
+
+// The console's report, and every run's time kept under its name and arguments
+// ("RebuildList/1000"), whatever the time's kind and the unit it is printed in.
+class CollectingReporter final : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      Result& result = results[run.run_name.function_name + "/" + run.run_name.args];
+      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  std::optional<double> Seconds(const std::string& name) const {
+    auto found = results.find(name);
+    if (found == results.end()) return std::nullopt;
+    return found->second.seconds;
+  }
+  std::optional<double> Counter(const std::string& name, const std::string& counter) const {
+    auto found = results.find(name);
+    if (found == results.end()) return std::nullopt;
+    auto value = found->second.counters.find(counter);
+    if (value == found->second.counters.end()) return std::nullopt;
+    return value->second;
+  }
+
+ private:
+  std::map<std::string, Result> results;
+};
+
+struct Goal {
+  std::string what;
+  std::string measured;  // benchmark names
+  std::string against;
+  double atMost;
+};
+
+const std::vector<Goal>& Goals() {
+  static const std::vector<Goal> goals = {
+      {"RebuildList / sort of its names, 1,000 styles", "RebuildList/1000", "SortNames/1000", 3},
+      {"RebuildList / sort of its names, 10,000 styles", "RebuildList/10000", "SortNames/10000", 3},
+      {"RebuildList / sort of its names, 100,000 styles", "RebuildList/100000", "SortNames/100000",
+       3},
+      {"RebuildList 100,000 styles / 10,000 styles", "RebuildList/100000", "RebuildList/10000", 13},
+      {"LazyUpdate after a rename, all selected / RebuildList, 10,000 styles",
+       "LazyUpdateAfterRename/10000", "RebuildList/10000", 4},
+      {"Front document change / RebuildList, 10,000 styles", "FrontDocumentChange/10000",
+       "RebuildList/10000", 1.5},
+      {"SelectUnusedStyles, 10,000 styles and pages / RebuildList",
+       "SelectUnusedStyles/10000/10000", "RebuildList/10000", 3},
+      {"BuildPageAssignmentText 100,000 pages / 10,000 pages", "BuildPageAssignmentText/100000",
+       "BuildPageAssignmentText/10000", 12},
+      {"Assign press / BuildPageAssignmentText, 10,000 pages", "AssignPress/10000",
+       "BuildPageAssignmentText/10000", 2.5},
+      {"Assign press / BuildPageAssignmentText, 100,000 pages", "AssignPress/100000",
+       "BuildPageAssignmentText/100000", 2.5},
+      {"Open document / JSON parse, 100,000 pages", "OpenDocument/100000",
+       "ParseDocumentJson/100000", 2},
+      {"Save document / JSON serialise, 100,000 pages", "SaveDocument/100000",
+       "SerializeDocumentJson/100000", 2},
+  };
+  return goals;
+}
+
+std::string Megabytes(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
+// Returns the number of goals missed.
+int PrintSummary(const CollectingReporter& reporter) {
+  std::printf("\nSummary: each ratio of two times measured in this run, against its goal\n\n");
+  std::printf("%-72s %9s %7s  %s\n", "Ratio", "measured", "goal", "result");
+  int missed = 0;
+  for (const Goal& goal : Goals()) {
+    auto measured = reporter.Seconds(goal.measured);
+    auto against = reporter.Seconds(goal.against);
+    if (!measured || !against || *against <= 0) {
+      std::printf("%-72s %9s %7.1f  %s\n", goal.what.c_str(), "-", goal.atMost, "NOT RUN");
+      continue;
+    }
+    double ratio = *measured / *against;
+    bool pass = ratio <= goal.atMost;
+    if (!pass) ++missed;
+    std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, goal.atMost,
+                pass ? "PASS" : "MISSED");
+  }
+  const std::string memoryCase = "RebuildList/100000";
+  auto peak = reporter.Counter(memoryCase, "peak_resident_bytes");
+  auto added = reporter.Counter(memoryCase, "added_resident_bytes");
+  auto names = reporter.Counter(memoryCase, "name_bytes");
+  if (peak && added && names && *names > 0)
+    std::printf(
+        "\nMemory, RebuildList at 100,000 styles: peak resident %s, of which the case "
+        "added %s; the names themselves %s (%.0f times)\n",
+        Megabytes(*peak).c_str(), Megabytes(*added).c_str(), Megabytes(*names).c_str(),
+        *added / *names);
+  else
+    std::printf("\nMemory, RebuildList at 100,000 styles: NOT RUN\n");
+  return missed;
+}
+
+}  // namespace
+}  // namespace corvane_bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  corvane_bench::CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  corvane_bench::EndSession();
+  int missed = corvane_bench::PrintSummary(reporter);
+  benchmark::Shutdown();
+  // Missed goals are reported, not failed: the numbers depend on the machine.
+  std::printf("%d goal(s) missed\n", missed);
+  return 0;
+}
