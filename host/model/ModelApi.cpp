@@ -190,6 +190,21 @@ std::optional<std::string> RedoName(Host& host, IDocument* document) {
   return ws->History()[ws->Position()].name;
 }
 
+std::vector<std::string> UndoNames(Host& host, IDocument* document) {
+  std::vector<std::string> names;
+  if (WorkspaceModel* ws = Workspace(host, document))
+    for (size_t i = 0; i < ws->Position(); ++i) names.push_back(ws->History()[i].name);
+  return names;
+}
+
+std::vector<std::string> RedoNames(Host& host, IDocument* document) {
+  std::vector<std::string> names;
+  if (WorkspaceModel* ws = Workspace(host, document))
+    for (size_t i = ws->History().size(); i > ws->Position(); --i)
+      names.push_back(ws->History()[i - 1].name);
+  return names;
+}
+
 ErrorCode Undo(Host& host, IDocument* document) {
   WorkspaceModel* ws = Workspace(host, document);
   return ws ? Of(host).Undo(*ws) : kInvalidParameterError;

@@ -113,6 +113,10 @@ KESTRUM_API std::vector<StyleInfo> Styles(Host& host, IDocument* document);
 // The names of the steps that Undo and Redo would take back or make again; nullopt when none.
 KESTRUM_API std::optional<std::string> UndoName(Host& host, IDocument* document);
 KESTRUM_API std::optional<std::string> RedoName(Host& host, IDocument* document);
+// Every step undo could take back, oldest first; every step redo could make again, the one
+// undone last at the end (so each list ends with what the next undo or redo would do).
+KESTRUM_API std::vector<std::string> UndoNames(Host& host, IDocument* document);
+KESTRUM_API std::vector<std::string> RedoNames(Host& host, IDocument* document);
 // kSuccess, or kNotAllowedError when there is nothing to undo (redo) or a sequence is open.
 KESTRUM_API ErrorCode Undo(Host& host, IDocument* document);
 KESTRUM_API ErrorCode Redo(Host& host, IDocument* document);

@@ -21,9 +21,9 @@ json SettingsState(const host::StyleSettings& s) {
           {"choice2", s.choice2}, {"choice3", s.choice3}};
 }
 
-json NameList(const std::optional<std::string>& name) {
+json NameList(const std::vector<std::string>& names) {
   json list = json::array();
-  if (name) list.push_back(*name);
+  for (const std::string& name : names) list.push_back(name);
   return list;
 }
 
@@ -128,8 +128,8 @@ json BuildState(const Shell& shell) {
           {"styles", StylesState(shell)},
           {"panel", shell.PanelState()},
           {"dialog", DialogState(shell)},
-          {"undo", NameList(model::UndoName(host, front))},
-          {"redo", NameList(model::RedoName(host, front))},
+          {"undo", NameList(model::UndoNames(host, front))},
+          {"redo", NameList(model::RedoNames(host, front))},
           {"alerts", alerts},
           {"error", host.GlobalError()}};
 }

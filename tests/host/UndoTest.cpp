@@ -245,6 +245,25 @@ TEST_F(UndoTest, TheApplicationHasAHistoryOfItsOwn) {
   EXPECT_EQ(model::Undo(*host, nullptr), kNotAllowedError);
 }
 
+TEST_F(UndoTest, TheHistoryListsEveryStepEachEndingWithTheNextOne) {
+  ITrapStyleTable* app = Table(nullptr);
+  ASSERT_EQ(app->AddStyle(1, QdString("First")), kSuccess);
+  ASSERT_EQ(app->AddStyle(1, QdString("Second")), kSuccess);
+  ASSERT_EQ(app->ReplaceStyleData(2, nullptr, 0, kFalse, kFalse, kFalse), kInvalidParameterError);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(model::UndoNames(*host, nullptr), (Names{"New Trap Style", "New Trap Style"}));
+  EXPECT_EQ(model::RedoNames(*host, nullptr), Names{});
+  ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+  EXPECT_EQ(model::UndoNames(*host, nullptr), Names{"New Trap Style"});
+  EXPECT_EQ(model::RedoNames(*host, nullptr), Names{"New Trap Style"});
+  ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+  EXPECT_EQ(model::UndoNames(*host, nullptr), Names{});
+  EXPECT_EQ(model::RedoNames(*host, nullptr), (Names{"New Trap Style", "New Trap Style"}));
+  ASSERT_EQ(model::Redo(*host, nullptr), kSuccess);
+  EXPECT_EQ(app->GetStyleCount(), 3);
+  EXPECT_EQ(model::RedoName(*host, nullptr), model::RedoNames(*host, nullptr).back());
+}
+
 TEST_F(UndoTest, UndoingBackToTheSavedStateMakesTheDocumentUnmodified) {
   std::string path = ::testing::TempDir() + "undo-saved.kdoc";
   ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess) << model::LastFileError(*host);
