@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "model/Model.h"
 
@@ -199,10 +200,12 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
       }
     }
   }
+  // Every page names its style: look names up, not through the table.
+  std::unordered_map<std::string, UID> uidByName;
+  for (const StyleRecord& r : state.styles) uidByName.emplace(r.settings.name, r.uid);
   auto byName = [&](const std::string& n) -> UID {
-    for (const StyleRecord& r : state.styles)
-      if (r.settings.name == n) return r.uid;
-    return kInvalidUID;
+    auto found = uidByName.find(n);
+    return found == uidByName.end() ? kInvalidUID : found->second;
   };
   if (auto it = top.find("default_style"); it != top.end()) {
     std::string d = String(*it, "\"default_style\"");

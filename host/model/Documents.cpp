@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <set>
+#include <unordered_set>
 
 #include "model/Model.h"
 
@@ -269,9 +270,11 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
     return false;
   }
   UIDList result(db, out.UIDs());
+  // A range of every page must not look each one up in all the others.
+  std::unordered_set<UID> listed(result.UIDs().begin(), result.UIDs().end());
   for (int32 at : positions) {
     UID page = doc.PageUIDs()[static_cast<size_t>(at)];
-    if (result.Location(page) < 0) result.Append(page);
+    if (listed.insert(page).second) result.Append(page);
   }
   out = result;
   return true;

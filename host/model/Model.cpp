@@ -150,9 +150,26 @@ WorkspaceState& WorkspaceModel::Mutable() {
   return state;
 }
 
+void WorkspaceModel::Reindex() const {
+  positionByName.clear();
+  positionByUID.clear();
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    positionByName.emplace(state.styles[i].settings.name, static_cast<int32>(i));
+    positionByUID.emplace(state.styles[i].uid, static_cast<int32>(i));
+  }
+}
+
 int32 WorkspaceModel::IndexOf(UID style) const {
-  for (size_t i = 0; i < state.styles.size(); ++i)
-    if (state.styles[i].uid == style) return static_cast<int32>(i);
+  auto hit = positionByUID.find(style);
+  if (hit != positionByUID.end() && static_cast<size_t>(hit->second) < state.styles.size() &&
+      state.styles[static_cast<size_t>(hit->second)].uid == style)
+    return hit->second;
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    if (state.styles[i].uid == style) {
+      Reindex();
+      return static_cast<int32>(i);
+    }
+  }
   return -1;
 }
 
@@ -162,8 +179,17 @@ const StyleRecord* WorkspaceModel::FindStyle(UID style) const {
 }
 
 int32 WorkspaceModel::FindByName(const std::string& name) const {
-  for (size_t i = 0; i < state.styles.size(); ++i)
-    if (state.styles[i].settings.name == name) return static_cast<int32>(i);
+  // Stored names are unique in a table, so a confirmed hit is the first style of that name.
+  auto hit = positionByName.find(name);
+  if (hit != positionByName.end() && static_cast<size_t>(hit->second) < state.styles.size() &&
+      state.styles[static_cast<size_t>(hit->second)].settings.name == name)
+    return hit->second;
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    if (state.styles[i].settings.name == name) {
+      Reindex();
+      return static_cast<int32>(i);
+    }
+  }
   // A fixed style is also found by the name the user reads, so that no style can look like one.
   for (size_t i = 0; i < state.styles.size() && i < kFixedStyleCount; ++i)
     if (DisplayName(model.GetHost(), state.styles[i].settings.name, true) == name)
@@ -200,6 +226,7 @@ bool DocumentModel::Create() {
         Release();
         return false;
       }
+      pagePositions.emplace(page->GetUID(), static_cast<int32>(pages.size()));
       pages.push_back(page->GetUID());
     }
   }
@@ -215,14 +242,15 @@ void DocumentModel::Release() {
   if (workspace) workspace->Release();
   boss = nullptr;
   pages.clear();
+  pagePositions.clear();
   selection.Clear();
 }
 
 IDocument* DocumentModel::GetDocument() const { return boss ? boss->Get<IDocument>() : nullptr; }
 
 int32 DocumentModel::PageIndex(UID page) const {
-  auto it = std::find(pages.begin(), pages.end(), page);
-  return it == pages.end() ? -1 : static_cast<int32>(it - pages.begin());
+  auto it = pagePositions.find(page);
+  return it == pagePositions.end() ? -1 : it->second;
 }
 
 int32 DocumentModel::SectionOf(int32 pageIndex) const {
@@ -502,21 +530,20 @@ ErrorCode Model::Redo(WorkspaceModel& ws) {
 StateDiff Diff(const WorkspaceState& from, const WorkspaceState& to,
                const std::vector<UID>& pageUIDs) {
   StateDiff diff;
-  auto find = [](const WorkspaceState& s, UID uid) -> const StyleRecord* {
-    for (const StyleRecord& r : s.styles)
-      if (r.uid == uid) return &r;
-    return nullptr;
-  };
+  // Every command diffs whole tables, so each side is looked up by UID, not scanned.
+  std::unordered_map<UID, const StyleRecord*> before, after;
+  for (const StyleRecord& r : from.styles) before.emplace(r.uid, &r);
+  for (const StyleRecord& r : to.styles) after.emplace(r.uid, &r);
   for (const StyleRecord& r : to.styles) {
-    const StyleRecord* old = find(from, r.uid);
-    if (!old)
+    auto old = before.find(r.uid);
+    if (old == before.end())
       diff.added.push_back(r.uid);
-    else if (old->settings != r.settings ||
+    else if (old->second->settings != r.settings ||
              (from.defaultStyle == r.uid) != (to.defaultStyle == r.uid))
       diff.changed.push_back(r.uid);
   }
   for (const StyleRecord& r : from.styles)
-    if (!find(to, r.uid)) diff.deleted.push_back(r.uid);
+    if (!after.count(r.uid)) diff.deleted.push_back(r.uid);
   for (size_t i = 0; i < pageUIDs.size() && i < from.pageStyles.size() && i < to.pageStyles.size();
        ++i)
     if (from.pageStyles[i] != to.pageStyles[i]) diff.pages.push_back(pageUIDs[i]);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Host.h"
@@ -131,6 +132,8 @@ class WorkspaceModel {
   int64 CurrentMark() const { return position == 0 ? 0 : history[position - 1].id; }
 
  private:
+  void Reindex() const;
+
   Model& model;
   Database& db;
   DocumentModel* document;
@@ -138,6 +141,11 @@ class WorkspaceModel {
   WorkspaceState state;
   std::vector<UndoStep> history;
   size_t position = 0;
+  // Table positions by stored name and by UID. Callers change the state through Mutable()'s
+  // reference whenever they like, so a hit counts only once the state confirms it, and a style
+  // found by a scan instead makes the index again.
+  mutable std::unordered_map<std::string, int32> positionByName;
+  mutable std::unordered_map<UID, int32> positionByUID;
 };
 
 struct SectionModel {
@@ -185,6 +193,8 @@ class DocumentModel {
   std::unique_ptr<WorkspaceModel> workspace;
   Boss* boss = nullptr;
   std::vector<UID> pages;
+  // The position of each page: pages are made once, with the document.
+  std::unordered_map<UID, int32> pagePositions;
   UIDList selection;
   int64 savedMark = 0;
 };
