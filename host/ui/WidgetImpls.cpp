@@ -71,11 +71,13 @@ class ListBox final
   void Clear(bool16, bool16 notify) override {
     rows.clear();
     selected.clear();
+    rowSelected.clear();
     if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
   }
   void AddString(const QdString& text, int32 position, bool16, bool16 notify) override {
     if (position < 0 || position > GetCount()) position = GetCount();
     rows.insert(rows.begin() + position, text);
+    rowSelected.insert(rowSelected.begin() + position, false);
     for (int32& row : selected)
       if (row >= position) ++row;
     if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
@@ -83,7 +85,8 @@ class ListBox final
   void RemoveString(int32 row, bool16, bool16 notify) override {
     if (row < 0 || row >= GetCount()) return;
     rows.erase(rows.begin() + row);
-    std::erase(selected, row);
+    if (rowSelected[static_cast<std::size_t>(row)]) std::erase(selected, row);
+    rowSelected.erase(rowSelected.begin() + row);
     for (int32& r : selected)
       if (r > row) --r;
     if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
@@ -97,20 +100,23 @@ class ListBox final
   void Select(int32 row, bool16, bool16 notify) override {
     if (row < 0 || row >= GetCount() || IsSelected(row)) return;
     selected.push_back(row);
+    rowSelected[static_cast<std::size_t>(row)] = true;
     if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
   }
   void Deselect(int32 row, bool16, bool16 notify) override {
     if (!IsSelected(row)) return;
     std::erase(selected, row);
+    rowSelected[static_cast<std::size_t>(row)] = false;
     if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
   }
   void DeselectAll(bool16, bool16 notify) override {
     if (selected.empty()) return;
     selected.clear();
+    rowSelected.assign(rows.size(), false);
     if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
   }
   bool16 IsSelected(int32 row) const override {
-    return std::find(selected.begin(), selected.end(), row) != selected.end();
+    return row >= 0 && row < GetCount() && rowSelected[static_cast<std::size_t>(row)];
   }
 
   // Rows are stacked from the list's top; the first 16 units of a row are its icon.
@@ -147,7 +153,9 @@ class ListBox final
 
  private:
   std::vector<QdString> rows;
-  std::vector<int32> selected;
+  std::vector<int32> selected;  // in the order selected
+  // By row, so that selecting every row of a long list is not a search per row.
+  std::vector<bool> rowSelected;
 };
 
 class TriState final : public CQdUnknown<ITriStateControlData> {
