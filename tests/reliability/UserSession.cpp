@@ -388,7 +388,7 @@ Session::~Session() {
   if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
-bool Session::Boot(std::string& error) {
+bool Session::Start(std::string& error) {
   static std::atomic<int> counter{0};
   folder = std::filesystem::temp_directory_path() /
            ("corvane-session-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
@@ -427,6 +427,60 @@ bool Session::Boot(std::string& error) {
   startApp = AppSnapshot();
   host->GetJournal().Clear();
   return true;
+}
+
+namespace {
+
+// Clears what an action leaves for the next: queued answers, alerts, the journal and the error.
+void Settle(kestrum::host::Host& host) {
+  auto& answers = host.Answers();
+  answers.alertButtons.clear();
+  answers.fileChoices.clear();
+  answers.alerts.clear();
+  answers.unanswered.reset();
+  host.GetJournal().Clear();
+  model::ClearGlobalError(host);
+}
+
+}  // namespace
+
+UiResult Session::Take(const Action& action) {
+  UiResult result = Execute(action);
+  Count(action, result);
+  lastAlerts = host->Answers().alerts;
+  Settle(*host);
+  return result;
+}
+
+std::string Session::State(bool withUI) {
+  std::ostringstream out;
+  auto styles = [&](IDocument* document) {
+    for (const auto& s : model::Styles(*host, document)) {
+      const auto& v = s.settings;
+      out << "  style " << s.uid << " " << Quote(s.name) << (s.isDefault ? " default" : "") << " "
+          << v.flag1 << v.flag2 << v.flag3 << v.flag4 << " " << v.real1 << " " << v.real2 << " "
+          << v.real3 << " " << v.real4 << " " << v.real5 << " " << v.real6 << " " << v.real7 << " "
+          << v.choice1 << v.choice2 << v.choice3 << "\n";
+    }
+  };
+  IDocument* front = model::FrontDocument(*host);
+  for (IDocument* document : model::Documents(*host)) {
+    out << "document" << (document == front ? " (front)" : "") << "\n";
+    styles(document);
+    for (const auto& page : model::Pages(*host, document))
+      out << "  page " << page.label << " " << (page.style ? Quote(*page.style) : "-") << "\n";
+    auto undo = model::UndoName(*host, document);
+    out << "  undo " << (undo ? *undo : "-") << "\n";
+  }
+  out << "application\n";
+  styles(nullptr);
+  if (!withUI) return out.str();
+  out << "rows";
+  for (const auto& row : ui->ListRows(kTrapStyleListWidgetID))
+    out << " " << Quote(row.text) << (row.selected ? "*" : "");
+  auto dialog = ui->Dialog();
+  out << "\ndialog " << (dialog ? std::to_string(dialog->view) : "-") << "\n";
+  return out.str();
 }
 
 std::vector<std::string> Session::AppSnapshot() {
@@ -721,21 +775,6 @@ std::optional<std::string> Session::Finish() {
   return std::nullopt;
 }
 
-namespace {
-
-// Clears what an action leaves for the next: queued answers, alerts, the journal and the error.
-void Settle(kestrum::host::Host& host) {
-  auto& answers = host.Answers();
-  answers.alertButtons.clear();
-  answers.fileChoices.clear();
-  answers.alerts.clear();
-  answers.unanswered.reset();
-  host.GetJournal().Clear();
-  model::ClearGlobalError(host);
-}
-
-}  // namespace
-
 void Session::Count(const Action& action, const UiResult& result) {
   auto& [count, refused] = taken[action.what];
   ++count;
@@ -756,14 +795,13 @@ std::string Session::Statistics() const {
 std::optional<Failure> Session::RunRandom(std::uint64_t seed, int count,
                                           std::vector<Action>& actions, Options options) {
   std::string error;
-  if (!Boot(error)) return Failure{0, "the host did not start: " + error};
+  if (!Start(error)) return Failure{0, "the host did not start: " + error};
   if (auto failed = Check()) return Failure{0, "at the start: " + *failed};
   Generator generator(seed);
   actions.clear();
   for (int i = 0; i < count; ++i) {
     actions.push_back(generator.Next(*this));
-    Count(actions.back(), Execute(actions.back()));
-    Settle(*host);
+    Take(actions.back());
     if (auto failed = Check()) return Failure{actions.size() - 1, *failed};
   }
   if (options.checkEnd)
@@ -773,11 +811,10 @@ std::optional<Failure> Session::RunRandom(std::uint64_t seed, int count,
 
 std::optional<Failure> Session::Replay(const std::vector<Action>& actions, Options options) {
   std::string error;
-  if (!Boot(error)) return Failure{0, "the host did not start: " + error};
+  if (!Start(error)) return Failure{0, "the host did not start: " + error};
   if (auto failed = Check()) return Failure{0, "at the start: " + *failed};
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    Count(actions[i], Execute(actions[i]));
-    Settle(*host);
+    Take(actions[i]);
     if (auto failed = Check()) return Failure{i, *failed};
   }
   if (options.checkEnd)

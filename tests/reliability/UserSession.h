@@ -84,19 +84,33 @@ class Session {
   // Runs a given list.
   std::optional<Failure> Replay(const std::vector<Action>& actions, Options options = {});
 
+  // Below: the steps of a run, for tests that drive a session themselves.
+  // Boots the host and opens the starting documents, with the panel shown.
+  bool Start(std::string& error);
+  // One action, then what the host does after an event (answers, alerts and errors cleared).
+  kestrum::host::UiResult Take(const Action& action);
+  // Every check of a session; the failure found first.
+  std::optional<std::string> Check();
+  // Undoes everything and compares with the start, then redoes and compares with the end.
+  std::optional<std::string> Finish();
+  // What a user could tell apart: every open document's styles and pages, the application's
+  // styles, the front document, the rows and the open dialog.
+  std::string State(bool withUI = true);
+  // The alerts the last action raised.
+  const std::vector<kestrum::host::AlertRecord>& LastAlerts() const { return lastAlerts; }
+
   kestrum::host::Host& GetHost() { return *host; }
+  kestrum::host::UISubsystem& UI() { return *ui; }
+  const std::filesystem::path& Folder() const { return folder; }
   // How many actions of each kind were taken and how many of them refused, as text.
   std::string Statistics() const;
 
  private:
   struct Generator;
-  bool Boot(std::string& error);
   kestrum::host::UiResult Execute(const Action& action);
   void Count(const Action& action, const kestrum::host::UiResult& result);
-  std::optional<std::string> Check();
   std::optional<std::string> CheckPanel();
   std::optional<std::string> ProbeRowStyles();
-  std::optional<std::string> Finish();
   std::optional<std::string> Saved(IDocument* document, const std::string& as, std::string& bytes);
   std::vector<std::string> AppSnapshot();
 
@@ -108,6 +122,7 @@ class Session {
   std::vector<std::string> startApp;
   std::vector<IDocument*> opened;  // documents made or opened by actions, still open
   int made = 0;
+  std::vector<kestrum::host::AlertRecord> lastAlerts;
   std::map<Do, std::pair<int, int>> taken;  // kind: (taken, refused)
   std::map<std::string, int> dialogs;       // dialogs seen open after an action, by view
 };
