@@ -95,6 +95,7 @@ Boss* ObjectModel::CreateBoss(ClassID bossClass) {
     if (!FindImplementation(entry.impl)) return nullptr;
 
   Boss* boss = new Boss(this, bossClass);
+  boss->livePosition = live.size();
   live.push_back(boss);
   // One object per implementation ID: several IIDs may be served by the same object.
   for (const BossInterface& entry : entries) {
@@ -116,7 +117,14 @@ Boss* ObjectModel::CreateBoss(ClassID bossClass) {
   return boss;
 }
 
-void ObjectModel::Forget(Boss* boss) { std::erase(live, boss); }
+void ObjectModel::Forget(Boss* boss) {
+  // Closing a document forgets every page and style in turn: no search of all the bosses each.
+  size_t at = boss->livePosition;
+  if (at >= live.size() || live[at] != boss) return;
+  live[at] = live.back();
+  live[at]->livePosition = at;
+  live.pop_back();
+}
 
 Boss::Boss(ObjectModel* model, ClassID classID) : model(model), classID(classID) {}
 

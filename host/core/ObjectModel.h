@@ -79,7 +79,7 @@ class KESTRUM_API ObjectModel {
   // implementation is not registered, or one could not be made (nothing is left behind).
   Boss* CreateBoss(ClassID bossClass);
 
-  // Every live boss.
+  // Every live boss, in no particular order.
   const std::vector<Boss*>& LiveBosses() const { return live; }
 
  private:
@@ -158,6 +158,7 @@ class KESTRUM_API Boss final : public IQdUnknown {
   std::vector<Part> parts;
   IDataBase* db = nullptr;
   UID uid = kInvalidUID;
+  size_t livePosition = 0;  // in ObjectModel's list of live bosses
   std::map<const void*, std::shared_ptr<void>> hostData;
   std::vector<std::function<void(Boss*)>> destroyHooks;
 };
