@@ -77,14 +77,13 @@ Database::~Database() { Close(); }
 
 IQdUnknown* Database::Instantiate(UID uid, QdIID iid) const {
   if (!IsValidUID(uid)) return nullptr;
-  return objects.at(uid).boss->QueryInterface(iid);
+  return objects[uid].boss->QueryInterface(iid);
 }
 
 bool16 Database::IsValidUID(UID uid) const {
-  auto it = objects.find(uid);
-  if (it == objects.end()) return kFalse;
+  if (uid >= objects.size() || !objects[uid].boss) return kFalse;
   // A deleted style keeps its object (undo brings it back) but is not in the database.
-  if (it->second.isStyle) return workspace && workspace->IndexOf(uid) >= 0;
+  if (objects[uid].isStyle) return workspace && workspace->IndexOf(uid) >= 0;
   return kTrue;
 }
 
@@ -93,21 +92,20 @@ Boss* Database::NewObject(ClassID bossClass, bool isStyle) {
   if (!boss) return nullptr;
   UID uid = nextUID++;
   boss->SetPersistence(this, uid);
+  if (objects.size() <= uid) objects.resize(uid + 1);
   objects[uid] = {boss, isStyle};
   return boss;
 }
 
-Boss* Database::Find(UID uid) const {
-  auto it = objects.find(uid);
-  return it == objects.end() ? nullptr : it->second.boss;
-}
+Boss* Database::Find(UID uid) const { return uid < objects.size() ? objects[uid].boss : nullptr; }
 
 void Database::Close() {
   auto all = std::move(objects);
   objects.clear();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    it->second.boss->SetPersistence(nullptr, it->first);
-    it->second.boss->ReleaseOwnerRef();
+  for (UID uid = static_cast<UID>(all.size()); uid-- > 0;) {
+    if (!all[uid].boss) continue;
+    all[uid].boss->SetPersistence(nullptr, uid);
+    all[uid].boss->ReleaseOwnerRef();
   }
 }
 
@@ -226,7 +224,8 @@ bool DocumentModel::Create() {
         Release();
         return false;
       }
-      pagePositions.emplace(page->GetUID(), static_cast<int32>(pages.size()));
+      if (pagePositions.size() <= page->GetUID()) pagePositions.resize(page->GetUID() + 1, -1);
+      pagePositions[page->GetUID()] = static_cast<int32>(pages.size());
       pages.push_back(page->GetUID());
     }
   }
@@ -249,8 +248,7 @@ void DocumentModel::Release() {
 IDocument* DocumentModel::GetDocument() const { return boss ? boss->Get<IDocument>() : nullptr; }
 
 int32 DocumentModel::PageIndex(UID page) const {
-  auto it = pagePositions.find(page);
-  return it == pagePositions.end() ? -1 : it->second;
+  return page < pagePositions.size() ? pagePositions[page] : -1;
 }
 
 int32 DocumentModel::SectionOf(int32 pageIndex) const {

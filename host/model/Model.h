@@ -63,13 +63,14 @@ class Database final : public IDataBase {
 
  private:
   struct Entry {
-    Boss* boss;
-    bool isStyle;
+    Boss* boss = nullptr;
+    bool isStyle = false;
   };
   Model& model;
   DocumentModel* document;
   WorkspaceModel* workspace = nullptr;
-  std::map<UID, Entry> objects;
+  // By UID: UIDs are handed out in turn from 1, and an object stays until the database closes.
+  std::vector<Entry> objects;
   UID nextUID = 1;
 };
 
@@ -193,8 +194,9 @@ class DocumentModel {
   std::unique_ptr<WorkspaceModel> workspace;
   Boss* boss = nullptr;
   std::vector<UID> pages;
-  // The position of each page: pages are made once, with the document.
-  std::unordered_map<UID, int32> pagePositions;
+  // The position of each page by UID, -1 for other objects: pages are made once, with the
+  // document, and their UIDs are the database's own small numbers.
+  std::vector<int32> pagePositions;
   UIDList selection;
   int64 savedMark = 0;
 };
