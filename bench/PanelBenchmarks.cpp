@@ -225,9 +225,11 @@ void BuildPageAssignmentText(benchmark::State& state) {
   state.counters["text_bytes"] = static_cast<double>(bytes);
 }
 
-// One press of Assign with all pages chosen, a different style each time.
+// One press of Assign for a range of a hundredth of the pages, a different style and range each
+// time: the summary it refreshes stays as varied as the one BuildPageAssignmentText builds.
 void AssignPress(benchmark::State& state) {
-  Session& session = AssignSession(static_cast<int>(state.range(0)));
+  const int pages = static_cast<int>(state.range(0));
+  Session& session = AssignSession(pages);
   UISubsystem& ui = session.UI();
   auto opened = ui.RunMenuItem(kTrapStylePanelWidgetID, kAssignTrapStyleActionID);
   if (!opened) {
@@ -235,11 +237,15 @@ void AssignPress(benchmark::State& state) {
     return;
   }
   const std::string list = std::to_string(kAssignStyleListWidgetID);
+  const std::string range = std::to_string(kAssignPageRangeWidgetID);
   const std::string button = std::to_string(kAssignButtonWidgetID);
+  const int block = pages / 100;
   int turn = 0;
   for (auto _ : state) {
-    ui.SetDialogField(list, std::to_string(2 + turn));
-    turn = (turn + 1) % 50;
+    ui.SetDialogField(list, std::to_string(2 + turn % 50));
+    ui.SetDialogField(range,
+                      std::to_string(turn * block + 1) + "-" + std::to_string((turn + 1) * block));
+    turn = (turn + 1) % 100;
     session.ForgetJournal();
     auto start = Clock::now();
     auto pressed = ui.PressDialogButton(button);
@@ -249,6 +255,10 @@ void AssignPress(benchmark::State& state) {
       break;
     }
   }
+  // A press that only showed an alert would be timed for nothing.
+  if (session.GetHost().GetJournal().Find("ITrapStyleUtils::ApplyStyleToPages").empty() ||
+      !session.GetHost().Answers().alerts.empty())
+    state.SkipWithError("the press assigned nothing");
   // Cancel takes every assignment back: the next run starts from the same document.
   ui.PressCancel();
   session.ForgetJournal();
