@@ -448,6 +448,7 @@ UiResult Session::Take(const Action& action) {
   UiResult result = Execute(action);
   Count(action, result);
   lastAlerts = host->Answers().alerts;
+  lastError = model::GlobalError(*host);
   Settle(*host);
   return result;
 }

@@ -98,6 +98,8 @@ class Session {
   std::string State(bool withUI = true);
   // The alerts the last action raised.
   const std::vector<kestrum::host::AlertRecord>& LastAlerts() const { return lastAlerts; }
+  // The host's global error as the last action left it.
+  ErrorCode LastError() const { return lastError; }
 
   kestrum::host::Host& GetHost() { return *host; }
   kestrum::host::UISubsystem& UI() { return *ui; }
@@ -123,6 +125,7 @@ class Session {
   std::vector<IDocument*> opened;  // documents made or opened by actions, still open
   int made = 0;
   std::vector<kestrum::host::AlertRecord> lastAlerts;
+  ErrorCode lastError = kSuccess;
   std::map<Do, std::pair<int, int>> taken;  // kind: (taken, refused)
   std::map<std::string, int> dialogs;       // dialogs seen open after an action, by view
 };
