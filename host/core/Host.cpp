@@ -146,34 +146,28 @@ std::vector<std::string> Host::Locales() const {
 
 void Host::RegisterUtility(QdIID iid, ClassID bossClass) { utilityClasses[iid] = bossClass; }
 
-IQdUnknown* Host::QueryUtility(QdIID iid) {
-  auto made = utilities.find(iid);
-  if (made == utilities.end()) {
-    auto it = utilityClasses.find(iid);
-    if (it == utilityClasses.end()) return nullptr;
-    Boss* boss = objects.CreateBoss(it->second);
-    if (!boss) return nullptr;
-    boss->AddOwnerRef();
-    boss->Release();
-    made = utilities.emplace(iid, boss).first;
-  }
-  return made->second->QueryInterface(iid);
-}
+IQdUnknown* Host::QueryUtility(QdIID iid) { return QueryHeld(utilityClasses, utilities, iid); }
 
 void Host::RegisterPreference(QdIID iid, ClassID bossClass) { preferenceClasses[iid] = bossClass; }
 
 IQdUnknown* Host::QueryPreference(QdIID iid) {
-  auto made = preferences.find(iid);
-  if (made == preferences.end()) {
-    auto it = preferenceClasses.find(iid);
-    if (it == preferenceClasses.end()) return nullptr;
+  return QueryHeld(preferenceClasses, preferences, iid);
+}
+
+// Utilities and preferences are made on first use and kept by the host until it stops.
+IQdUnknown* Host::QueryHeld(const std::map<QdIID, ClassID>& classes, std::map<QdIID, Boss*>& made,
+                            QdIID iid) {
+  auto held = made.find(iid);
+  if (held == made.end()) {
+    auto it = classes.find(iid);
+    if (it == classes.end()) return nullptr;
     Boss* boss = objects.CreateBoss(it->second);
     if (!boss) return nullptr;
     boss->AddOwnerRef();
     boss->Release();
-    made = preferences.emplace(iid, boss).first;
+    held = made.emplace(iid, boss).first;
   }
-  return made->second->QueryInterface(iid);
+  return held->second->QueryInterface(iid);
 }
 
 void Host::OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook) {

@@ -146,6 +146,9 @@ class KESTRUM_API Host {
   IQdUnknown* QueryPreference(QdIID iid);
 
  private:
+  IQdUnknown* QueryHeld(const std::map<QdIID, ClassID>& classes, std::map<QdIID, Boss*>& made,
+                        QdIID iid);
+
   ObjectModel objects;
   Journal journal;
   UserAnswers answers;
