@@ -221,16 +221,19 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
            std::to_string(it->size()) + " are listed");
     for (size_t i = 0; i < it->size(); ++i) {
       const json& page = (*it)[i];
-      std::string where = "page " + std::to_string(i + 1);
-      if (!page.is_object()) Fail(where + " must be an object");
+      // Named only for a message: a document has many pages.
+      auto where = [i] { return "page " + std::to_string(i + 1); };
+      if (!page.is_object()) Fail(where() + " must be an object");
       auto style = page.find("style");
       if (style == page.end() || style->is_null()) {
         state.pageStyles[i] = kInvalidUID;
         continue;
       }
-      std::string styleName = String(*style, where + " style");
+      if (!style->is_string()) Fail(where() + " style must be a string");
+      const std::string& styleName = style->get_ref<const std::string&>();
       UID uid = byName(styleName);
-      if (uid == kInvalidUID) Fail(where + " refers to the unknown trap style " + Quote(styleName));
+      if (uid == kInvalidUID)
+        Fail(where() + " refers to the unknown trap style " + Quote(styleName));
       state.pageStyles[i] = uid;
     }
   }

@@ -3,7 +3,7 @@
 #include <kestrum/HostIDs.h>
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
@@ -346,7 +346,9 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
                                                    std::vector<SectionModel> sections,
                                                    std::string& error) {
   int32 total = 0;
-  std::set<std::string> labels;
+  // One section's labels differ by their numbers; only several sections can share one.
+  const bool checkLabels = sections.size() > 1;
+  std::unordered_set<std::string> labels;
   for (const SectionModel& section : sections) {
     if (section.pages < 1) {
       error = "a section must hold at least one page";
@@ -361,7 +363,7 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
       error = "the section prefix \"" + section.prefix + "\" may not hold ',', '-', '+' or spaces";
       return nullptr;
     }
-    for (int32 i = 0; i < section.pages; ++i) {
+    for (int32 i = 0; checkLabels && i < section.pages; ++i) {
       std::string label = section.prefix + std::to_string(section.start + i);
       if (!labels.insert(label).second) {
         error = "two pages would be labelled " + label;
