@@ -176,6 +176,26 @@ void Host::OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook) {
 
 void Host::AddIdleTask(std::function<void()> task) { idleTasks.push_back(std::move(task)); }
 
+void Host::TellWhenDelivered(const void* widget, ClassID change, std::function<void()> tell) {
+  if (deliveries == 0) {
+    tell();
+    return;
+  }
+  for (const WaitingNews& news : waitingNews)
+    if (news.widget == widget && news.change == change) return;
+  waitingNews.push_back({widget, change, std::move(tell)});
+}
+
+void Host::BeginLazyDelivery() { ++deliveries; }
+
+void Host::EndLazyDelivery() {
+  if (deliveries == 0 || --deliveries > 0) return;
+  // What is told now may raise more news; that is told at once, the delivery being over.
+  auto news = std::move(waitingNews);
+  waitingNews.clear();
+  for (WaitingNews& n : news) n.tell();
+}
+
 void Host::RunIdleTasks() {
   for (auto& task : idleTasks) task();
 }

@@ -138,6 +138,14 @@ class KESTRUM_API Host {
   void AddIdleTask(std::function<void()> task);
   void RunIdleTasks();
 
+  // While lazy notifications are delivered, a widget's news can wait for the delivery's end and
+  // is then told once: an observer that selects many rows again makes the others hear one
+  // change, not one per row. Outside a delivery the news is told at once.
+  void TellWhenDelivered(const void* widget, ClassID change, std::function<void()> tell);
+  // Brackets a delivery; the outermost end tells what waited, in the order it first came.
+  void BeginLazyDelivery();
+  void EndLazyDelivery();
+
   // Utilities by IID (bosses of the host's subsystems, held by the host).
   void RegisterUtility(QdIID iid, ClassID bossClass);
   IQdUnknown* QueryUtility(QdIID iid);
@@ -163,6 +171,13 @@ class KESTRUM_API Host {
   std::vector<std::unique_ptr<LoadedPlugIn>> plugIns;
   std::vector<std::function<void(const LoadedPlugIn&)>> plugInHooks;
   std::vector<std::function<void()>> idleTasks;
+  struct WaitingNews {
+    const void* widget;
+    ClassID change;
+    std::function<void()> tell;
+  };
+  int deliveries = 0;
+  std::vector<WaitingNews> waitingNews;
   std::map<QdIID, ClassID> preferenceClasses;
   std::map<QdIID, Boss*> preferences;
 };

@@ -593,6 +593,12 @@ void Model::DeliverLazy() {
   inDelivery = true;
   delivering = std::move(pending);
   pending.clear();
+  // Widget news raised by the observers is told once they all have run.
+  struct Delivery {
+    Host& host;
+    explicit Delivery(Host& h) : host(h) { host.BeginLazyDelivery(); }
+    ~Delivery() { host.EndLazyDelivery(); }
+  } delivery(host);
   for (size_t i = 0; i < delivering.size(); ++i) {
     ISubject* subject = delivering[i].subject;
     if (!subject) continue;  // destroyed by an earlier observer of this round

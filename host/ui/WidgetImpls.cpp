@@ -72,7 +72,7 @@ class ListBox final
     rows.clear();
     selected.clear();
     rowSelected.clear();
-    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListStateChangedMessage);
   }
   void AddString(const QdString& text, int32 position, bool16, bool16 notify) override {
     if (position < 0 || position > GetCount()) position = GetCount();
@@ -80,7 +80,7 @@ class ListBox final
     rowSelected.insert(rowSelected.begin() + position, false);
     for (int32& row : selected)
       if (row >= position) ++row;
-    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListStateChangedMessage);
   }
   void RemoveString(int32 row, bool16, bool16 notify) override {
     if (row < 0 || row >= GetCount()) return;
@@ -89,7 +89,7 @@ class ListBox final
     rowSelected.erase(rowSelected.begin() + row);
     for (int32& r : selected)
       if (r > row) --r;
-    if (notify) TellChange(Self(), kListStateChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListStateChangedMessage);
   }
   int32 GetCount() const override { return static_cast<int32>(rows.size()); }
   QdString GetString(int32 row) const override {
@@ -101,19 +101,19 @@ class ListBox final
     if (row < 0 || row >= GetCount() || IsSelected(row)) return;
     selected.push_back(row);
     rowSelected[static_cast<std::size_t>(row)] = true;
-    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListSelectionChangedMessage);
   }
   void Deselect(int32 row, bool16, bool16 notify) override {
     if (!IsSelected(row)) return;
     std::erase(selected, row);
     rowSelected[static_cast<std::size_t>(row)] = false;
-    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListSelectionChangedMessage);
   }
   void DeselectAll(bool16, bool16 notify) override {
     if (selected.empty()) return;
     selected.clear();
     rowSelected.assign(rows.size(), false);
-    if (notify) TellChange(Self(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+    if (notify) Tell(kListSelectionChangedMessage);
   }
   bool16 IsSelected(int32 row) const override {
     return row >= 0 && row < GetCount() && rowSelected[static_cast<std::size_t>(row)];
@@ -152,6 +152,16 @@ class ListBox final
   const IQdUnknown* Self() const { return static_cast<const IListBoxStrings*>(this); }
 
  private:
+  // Refilling and reselecting rows inside a lazy notification is heard once, at its end.
+  void Tell(ClassID change) {
+    auto self = QdRef<IListBoxStrings>::Wrap(this);
+    auto tell = [self, change] { TellChange(self.get(), change, IListBoxStrings::kDefaultIID); };
+    if (Host* host = Host::Current())
+      host->TellWhenDelivered(Self(), change, std::move(tell));
+    else
+      tell();
+  }
+
   std::vector<QdString> rows;
   std::vector<int32> selected;  // in the order selected
   // By row, so that selecting every row of a long list is not a search per row.

@@ -198,7 +198,9 @@ TEST_F(PanelListTest, TellsThePanelOfAdditionsAndDeletionsButNotOfOtherChanges) 
     Texts selectBefore;
     std::function<void(IDocument*)> change;
     Texts selectedAfter;
-    int selectionNews;  // 1899s the panel hears: the table's own plus one per row reselected
+    // 1899s the panel hears: the table's own, plus one for the rows the update selects again
+    // (the host tells a list's news raised during a lazy notification once, at its end).
+    int selectionNews;
   } cases[] = {
       {"settings changed, nothing selected",
        {},
@@ -211,7 +213,7 @@ TEST_F(PanelListTest, TellsThePanelOfAdditionsAndDeletionsButNotOfOtherChanges) 
        {"c", "a"},
        [this](IDocument* d) { AddStyles(d, {"ab"}); },
        {"c", "a"},
-       3},
+       2},
       {"deletion of one of two selected",
        {"a", "c"},
        [this](IDocument* d) { Delete(d, {"c"}); },
