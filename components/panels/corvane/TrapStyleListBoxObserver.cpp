@@ -6,6 +6,7 @@
 #include <kestrum/Widgets.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "CorvaneID.h"
 #include "TrapStylePanelUtils.h"
@@ -162,11 +163,16 @@ void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID& protocol,
   RebuildList();
   if (!added.empty() || !deleted.empty())
     ForwardListChange(kListSelectionChangedMessage, ITrapStyleTable::kDefaultIID);
-  if (!controller) return;
+  if (!controller || keep.empty()) return;
+  // Each style's first row, found once: with every row selected, a search per style would
+  // grow with the square of the rows.
+  std::unordered_map<UID, int32> firstRow;
+  firstRow.reserve(rowUIDs.size());
+  for (std::size_t row = 0; row < rowUIDs.size(); ++row)
+    firstRow.emplace(rowUIDs[row], static_cast<int32>(row));
   for (UID uid : keep) {
-    auto found = std::find(rowUIDs.begin(), rowUIDs.end(), uid);
-    if (found != rowUIDs.end())
-      controller->Select(static_cast<int32>(found - rowUIDs.begin()), kTrue, kTrue);
+    auto found = firstRow.find(uid);
+    if (found != firstRow.end()) controller->Select(found->second, kTrue, kTrue);
   }
 }
 
