@@ -272,13 +272,32 @@ json Serialize(DocumentModel& doc) {
   top["styles"] = styles;
   const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
   top["default_style"] = d ? d->settings.name : std::string(kDefaultTrapStyleName);
-  json pages = json::array();
-  for (UID style : state.pageStyles) {
-    const StyleRecord* r = doc.Workspace().FindStyle(style);
-    pages.push_back({{"style", r ? json(r->settings.name) : json(nullptr)}});
-  }
-  top["pages"] = pages;
+  top["pages"] = json::array();
   return top;
+}
+
+// The file's text: Serialize's, indented by two, with the pages written straight in. A page is
+// one small object, and building 100,000 of them as JSON values cost several times the writing.
+std::string DocumentText(DocumentModel& doc) {
+  std::string text = Serialize(doc).dump(2);
+  const WorkspaceState& state = doc.Workspace().State();
+  if (state.pageStyles.empty()) return text + "\n";
+  std::unordered_map<UID, std::string> styleText;
+  for (const StyleRecord& r : state.styles) styleText.emplace(r.uid, json(r.settings.name).dump());
+  std::string pages = "\"pages\": [";
+  pages.reserve(state.pageStyles.size() * 48);
+  for (size_t i = 0; i < state.pageStyles.size(); ++i) {
+    auto found = styleText.find(state.pageStyles[i]);
+    pages += i == 0 ? "\n    {\n      \"style\": " : ",\n    {\n      \"style\": ";
+    pages += found == styleText.end() ? std::string_view("null") : std::string_view(found->second);
+    pages += "\n    }";
+  }
+  pages += "\n  ]";
+  // At the top level a key starts a line; inside strings a line break is escaped.
+  const std::string empty = "\n  \"pages\": []";
+  size_t at = text.find(empty);
+  if (at != std::string::npos) text.replace(at + 3, empty.size() - 3, pages);
+  return text + "\n";
 }
 
 }  // namespace
@@ -329,7 +348,7 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
   std::string text;
   try {
-    text = Serialize(doc).dump(2) + "\n";
+    text = DocumentText(doc);
   } catch (const nlohmann::json::exception& e) {
     message = path + ": cannot be saved: " + e.what();
     return kFileWriteError;
