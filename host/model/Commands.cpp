@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string Label(const std::source_location& where) {
+std::string Label(const QdSourceLocation& where) {
   std::string file = where.file_name();
   size_t slash = file.find_last_of('/');
   if (slash != std::string::npos) file = file.substr(slash + 1);
@@ -15,7 +15,7 @@ std::string Label(const std::source_location& where) {
 
 ICommandSequence::~ICommandSequence() = default;
 
-ICommandSequence* CmdUtils::BeginCommandSequence(std::source_location label) {
+ICommandSequence* CmdUtils::BeginCommandSequence(QdSourceLocation label) {
   auto* model = kestrum::host::Model::Current();
   if (!model) return nullptr;
   kestrum::host::Host& host = model->GetHost();
