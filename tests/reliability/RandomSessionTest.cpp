@@ -82,6 +82,8 @@ struct Regression {
   std::vector<Action> actions;
 };
 
+void PrintTo(const Regression& regression, std::ostream* out) { *out << regression.found; }
+
 class SessionRegressionTest : public ::testing::TestWithParam<Regression> {};
 
 TEST_P(SessionRegressionTest, StillHolds) {
