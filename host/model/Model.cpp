@@ -149,19 +149,28 @@ WorkspaceState& WorkspaceModel::Mutable() {
 }
 
 void WorkspaceModel::Reindex() const {
-  positionByName.clear();
+  size_t capacity = 16;
+  while (capacity < 2 * state.styles.size()) capacity *= 2;
+  positionByName.assign(capacity, NameSlot{});
   positionByUID.clear();
   for (size_t i = 0; i < state.styles.size(); ++i) {
-    positionByName.emplace(state.styles[i].settings.name, static_cast<int32>(i));
-    positionByUID.emplace(state.styles[i].uid, static_cast<int32>(i));
+    const StyleRecord& r = state.styles[i];
+    size_t hash = std::hash<std::string>{}(r.settings.name);
+    size_t slot = hash & (capacity - 1);
+    while (positionByName[slot].position >= 0) slot = (slot + 1) & (capacity - 1);
+    positionByName[slot] = {hash, static_cast<int32>(i)};
+    if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
+    positionByUID[r.uid] = static_cast<int32>(i);
   }
 }
 
 int32 WorkspaceModel::IndexOf(UID style) const {
-  auto hit = positionByUID.find(style);
-  if (hit != positionByUID.end() && static_cast<size_t>(hit->second) < state.styles.size() &&
-      state.styles[static_cast<size_t>(hit->second)].uid == style)
-    return hit->second;
+  if (style < positionByUID.size()) {
+    int32 at = positionByUID[style];
+    if (at >= 0 && static_cast<size_t>(at) < state.styles.size() &&
+        state.styles[static_cast<size_t>(at)].uid == style)
+      return at;
+  }
   for (size_t i = 0; i < state.styles.size(); ++i) {
     if (state.styles[i].uid == style) {
       Reindex();
@@ -178,10 +187,16 @@ const StyleRecord* WorkspaceModel::FindStyle(UID style) const {
 
 int32 WorkspaceModel::FindByName(const std::string& name) const {
   // Stored names are unique in a table, so a confirmed hit is the first style of that name.
-  auto hit = positionByName.find(name);
-  if (hit != positionByName.end() && static_cast<size_t>(hit->second) < state.styles.size() &&
-      state.styles[static_cast<size_t>(hit->second)].settings.name == name)
-    return hit->second;
+  if (!positionByName.empty()) {
+    const size_t mask = positionByName.size() - 1;
+    const size_t hash = std::hash<std::string>{}(name);
+    for (size_t slot = hash & mask; positionByName[slot].position >= 0; slot = (slot + 1) & mask) {
+      const NameSlot& entry = positionByName[slot];
+      if (entry.hash == hash && static_cast<size_t>(entry.position) < state.styles.size() &&
+          state.styles[static_cast<size_t>(entry.position)].settings.name == name)
+        return entry.position;
+    }
+  }
   for (size_t i = 0; i < state.styles.size(); ++i) {
     if (state.styles[i].settings.name == name) {
       Reindex();

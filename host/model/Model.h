@@ -144,9 +144,16 @@ class WorkspaceModel {
   size_t position = 0;
   // Table positions by stored name and by UID. Callers change the state through Mutable()'s
   // reference whenever they like, so a hit counts only once the state confirms it, and a style
-  // found by a scan instead makes the index again.
-  mutable std::unordered_map<std::string, int32> positionByName;
-  mutable std::unordered_map<UID, int32> positionByUID;
+  // found by a scan instead makes the index again. Names go by their hash in an open table of
+  // at least twice the styles (position -1: a free slot), which a long table's lookups can
+  // afford where a node per name costs a cache miss more; UIDs, the database's small numbers,
+  // index a vector (-1: none).
+  struct NameSlot {
+    size_t hash = 0;
+    int32 position = -1;
+  };
+  mutable std::vector<NameSlot> positionByName;
+  mutable std::vector<int32> positionByUID;
 };
 
 struct SectionModel {
