@@ -185,6 +185,9 @@ void TrapStyleListBoxObserver::RebuildList() {
   if (table) {
     std::vector<QdString> names;
     const int32 count = table->GetStyleCount();
+    // Growing these by doubling copies and frees large blocks, a long table's rebuild over again.
+    names.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    rowUIDs.reserve(names.capacity());
     for (int32 index = table->GetFixedStyleCount(); index < count; ++index) {
       QdString name;
       table->GetStyleName(index, name);
