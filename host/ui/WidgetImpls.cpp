@@ -404,10 +404,11 @@ class PanelUtils final : public CQdUnknown<IPanelUtils> {
                       boss->QueryInterface(IPanelControlData::kDefaultIID))
                 : nullptr;
   }
+  // Asked on every selection change, so the record is read, not a whole description made.
   WidgetID GetPanelListWidgetID(WidgetID panel, bool16) const override {
     UISubsystem* ui = CurrentUI();
-    auto info = ui ? ui->Panel(panel) : std::nullopt;
-    return info ? info->list : kInvalidWidgetID;
+    PanelRecord* record = ui ? ui->State().FindPanel(panel) : nullptr;
+    return record ? record->list : kInvalidWidgetID;
   }
 };
 
