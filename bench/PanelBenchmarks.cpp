@@ -87,6 +87,8 @@ void RebuildList(benchmark::State& state) {
   state.counters["added_resident_bytes"] =
       static_cast<double>(PeakResident() - residentBefore[styles]);
   state.counters["name_bytes"] = static_cast<double>(nameBytes);
+  malloc_trim(0);
+  state.counters["kept_resident_bytes"] = static_cast<double>(Resident() - residentBefore[styles]);
 }
 
 // ---- The lazy update after a rename -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,16 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      Result& result = results[run.run_name.function_name + "/" + run.run_name.args];
+      if (run.error_occurred) continue;
+      // With repetitions their median stands for the benchmark: a busy machine slows some.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      if (!median && medians.count(name)) continue;
+      Result& result = results[name];
       result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
+      for (const auto& [counter, value] : run.counters) result.counters[counter] = value.value;
+      if (median) medians.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -47,6 +54,7 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, Result> results;
+  std::set<std::string> medians;
 };
 
 struct Goal {
@@ -107,16 +115,24 @@ int PrintSummary(const CollectingReporter& reporter) {
     std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, goal.atMost,
                 pass ? "PASS" : "MISSED");
   }
+  // The baseline grows faster than linearly too: the rebuild's growth is read beside it.
+  auto sort100k = reporter.Seconds("SortNames/100000");
+  auto sort10k = reporter.Seconds("SortNames/10000");
+  if (sort100k && sort10k && *sort10k > 0)
+    std::printf("%-72s %9.2f %7s\n", "(for reference) sort of the names 100,000 / 10,000",
+                *sort100k / *sort10k, "-");
   const std::string memoryCase = "RebuildList/100000";
   auto peak = reporter.Counter(memoryCase, "peak_resident_bytes");
   auto added = reporter.Counter(memoryCase, "added_resident_bytes");
+  auto kept = reporter.Counter(memoryCase, "kept_resident_bytes");
   auto names = reporter.Counter(memoryCase, "name_bytes");
-  if (peak && added && names && *names > 0)
+  if (peak && added && kept && names && *names > 0)
     std::printf(
         "\nMemory, RebuildList at 100,000 styles: peak resident %s, of which the case "
-        "added %s; the names themselves %s (%.0f times)\n",
-        Megabytes(*peak).c_str(), Megabytes(*added).c_str(), Megabytes(*names).c_str(),
-        *added / *names);
+        "added %s (%s still held after the rebuilds); the names themselves %s, the "
+        "case's peak %.0f times that\n",
+        Megabytes(*peak).c_str(), Megabytes(*added).c_str(), Megabytes(*kept).c_str(),
+        Megabytes(*names).c_str(), *added / *names);
   else
     std::printf("\nMemory, RebuildList at 100,000 styles: NOT RUN\n");
   return missed;

@@ -15,4 +15,6 @@ if [ ! -x "$bench" ]; then
   echo "bench.sh: $bench was not built (is Google Benchmark installed?)" >&2
   exit 1
 fi
-exec "$bench" --benchmark_counters_tabular=true "$@"
+# Three runs of each, their median taken: other work on the machine slows single runs.
+exec "$bench" --benchmark_counters_tabular=true --benchmark_repetitions=3 \
+  --benchmark_report_aggregates_only=true "$@"
