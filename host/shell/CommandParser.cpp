@@ -1,9 +1,12 @@
 #include "shell/CommandParser.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace kestrum::shell {
 namespace {
+
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -79,9 +82,18 @@ SplitResult SplitWords(std::string_view line) {
               word.text += '\n';
             else if (e == 't')
               word.text += '\t';
+            else if (e == 'r')
+              word.text += '\r';
             else if (e == '"' || e == '\\')
               word.text += e;
-            else
+            else if (e == 'x' && i + 3 < line.size() && std::isxdigit(Byte(line[i + 2])) &&
+                     std::isxdigit(Byte(line[i + 3]))) {
+              // Any other control character, as two hex digits.
+              word.text +=
+                  static_cast<char>(std::stoi(std::string(line.substr(i + 2, 2)), nullptr, 16));
+              i += 4;
+              continue;
+            } else
               word.text.append({'\\', e});
             i += 2;
             continue;
@@ -166,13 +178,25 @@ RowRefResult ParseRowRef(const Word& word) {
 std::string QuoteWord(std::string_view text) {
   bool plain = !text.empty() && text[0] != '#';
   for (char c : text)
-    if (IsBlank(c) || c == '"' || c == '\'' || c == '\\') plain = false;
+    if (IsBlank(c) || c == '"' || c == '\'' || c == '\\' || Byte(c) < 0x20 || c == 0x7F)
+      plain = false;
   if (plain) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"' || c == '\\') quoted += '\\';
     if (c == '\n') {
       quoted += "\\n";
+      continue;
+    }
+    if (c == '\r') {
+      quoted += "\\r";
+      continue;
+    }
+    if ((Byte(c) < 0x20 && c != '\t') || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      quoted += "\\x";
+      quoted += kHex[Byte(c) >> 4];
+      quoted += kHex[Byte(c) & 0xF];
       continue;
     }
     quoted += c;

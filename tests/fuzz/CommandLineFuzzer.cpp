@@ -45,11 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (parsed.ok)
     for (const Word& word : parsed.command.args) ParseRowRef(word);
 
-  // The language refuses text that is not UTF-8 and has no way to write control characters other
-  // than a newline and a tab.
+  // The language refuses text that is not UTF-8; any other text can be written quoted.
   if (!IsUtf8(line)) return 0;
-  for (char c : line)
-    if ((static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return 0;
   SplitResult split = SplitWords(QuoteWord(line));
   if (!split.ok || split.words.size() != 1 || split.words[0].text != line) {
     std::fprintf(stderr, "QuoteWord does not read back: %s\n", QuoteWord(line).c_str());

@@ -103,8 +103,8 @@ TEST(CommandParserTest, NamesRowsByPositionOrText) {
 }
 
 TEST(CommandParserTest, QuotedWordsComeBackAsTheSameText) {
-  for (std::string text :
-       {"Heavy", "Heavy Line", "say \"hi\"", "back\\slash", "#3", "", "a\nb", "it's"}) {
+  for (std::string text : {"Heavy", "Heavy Line", "say \"hi\"", "back\\slash", "#3", "", "a\nb",
+                           "it's", "a\rb", "bell\x07", "tab\there", "del\x7F"}) {
     SCOPED_TRACE(text);
     ParseResult result = ParseCommandLine("click " + QuoteWord(text));
     ASSERT_TRUE(result.ok) << result.error;
