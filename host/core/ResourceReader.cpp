@@ -142,6 +142,14 @@ bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohma
     error = path + ":" + std::to_string(line) + ":" + std::to_string(std::max<size_t>(column, 1)) +
             ": malformed resources: " + what;
     return false;
+  } catch (const nlohmann::json::exception& e) {
+    // A well-formed text the library cannot hold, such as a number beyond a double.
+    std::string what = e.what();
+    const size_t bracket = what.find("] ");
+    if (what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos)
+      what = what.substr(bracket + 2);
+    error = path + ": malformed resources: " + what;
+    return false;
   }
 }
 

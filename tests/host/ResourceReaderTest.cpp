@@ -90,6 +90,13 @@ TEST_F(ResourceReaderTest, MalformedDocumentPositions) {
   }
 }
 
+TEST_F(ResourceReaderTest, ANumberBeyondADoubleIsMalformedNotACrash) {
+  nlohmann::json json;
+  std::string error;
+  ASSERT_FALSE(ParseResourceJson("x.so", "{\"a\": 44E444}", json, error));
+  EXPECT_EQ(error, "x.so: malformed resources: number overflow parsing '44E444'");
+}
+
 TEST_F(ResourceReaderTest, ModuleWithoutSectionSaysSo) {
   std::string bytes, error;
   EXPECT_FALSE(ReadResourceSection(KS_BARE_MODULE, bytes, error));

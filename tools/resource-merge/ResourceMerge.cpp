@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     nlohmann::json part;
     try {
       part = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
       std::cerr << argv[i] << ": " << e.what() << "\n";
       return 1;
     }
