@@ -3,6 +3,7 @@
 # corpus (the corpus grows in build/fuzz/corpus, outside the repository). A crash leaves its
 # input in build/fuzz/crashes/ and fails the run: copy it to tests/fuzz/regressions/<target>/.
 #   scripts/fuzz.sh [seconds per target, default 20]
+# FUZZ_SEED fixes libFuzzer's seed, so that a run explores the same inputs every time.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -21,9 +22,11 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "Fuzzing $target for ${seconds}s"
   if ! build/fuzz/tests/fuzz/fuzz-"$target" -max_total_time="$seconds" -print_final_stats=1 \
+      ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
       -artifact_prefix="build/fuzz/crashes/$target-" "$corpus" "tests/fuzz/corpus/$target" \
       >"build/fuzz/$target.log" 2>&1; then
     echo "fuzz-$target FAILED; see build/fuzz/$target.log and build/fuzz/crashes/"
+    grep -A12 -E "ERROR|terminate called|what\(\)" "build/fuzz/$target.log" | head -30 || true
     status=1
   fi
   grep -E "^stat::number_of_executed_units" "build/fuzz/$target.log" || true
