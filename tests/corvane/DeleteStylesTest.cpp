@@ -10,18 +10,6 @@ class DeleteStylesTest : public StyleDialogTest {
   // Answers the confirmation with its first button (Yes) or its second (No).
   void Answer(int16 button) { host->Answers().alertButtons.push_back(button); }
 
-  void AssignStyle(IDocument* document, const std::string& style, const std::string& pages) {
-    std::string error;
-    UIDList list(document->GetDocDataBase());
-    ASSERT_TRUE(model::ParsePageRange(document, pages, list, error)) << error;
-    ITrapStyleTable* table = model::StyleTable(*host, document);
-    auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-    ASSERT_EQ(styleUtils->ApplyStyleToPages(
-                  list, table->GetStyleRef(table->FindStyleByName(QdString(style)))),
-              kSuccess);
-    model::DeliverLazyNotifications(*host);
-  }
-
   std::vector<int32> DeletedIndices() {
     auto deleted = Calls("ITrapStyleUtils::DeleteStyles");
     EXPECT_EQ(deleted.size(), 1u);

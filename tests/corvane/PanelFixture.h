@@ -155,6 +155,19 @@ class PanelTest : public ::testing::Test {
     model::DeliverLazyNotifications(*host);
   }
 
+  // Gives the pages of a range text the style, as one host call.
+  void AssignStyle(IDocument* document, const std::string& style, const std::string& pages) {
+    std::string error;
+    UIDList list(document->GetDocDataBase());
+    ASSERT_TRUE(model::ParsePageRange(document, pages, list, error)) << error;
+    ITrapStyleTable* table = model::StyleTable(*host, document);
+    auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
+    ASSERT_EQ(styleUtils->ApplyStyleToPages(
+                  list, table->GetStyleRef(table->FindStyleByName(QdString(style)))),
+              kSuccess);
+    model::DeliverLazyNotifications(*host);
+  }
+
   // Stored style names of the pages, in page order ("-" for none).
   std::vector<std::string> PageStyles(IDocument* document) {
     std::vector<std::string> styles;

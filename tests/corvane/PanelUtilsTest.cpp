@@ -50,18 +50,6 @@ class PanelUtilsTest : public PanelTest {
     return out.GetUTF8String();
   }
 
-  void Assign(IDocument* document, const std::string& style, const std::string& pages) {
-    std::string error;
-    UIDList list(document->GetDocDataBase());
-    ASSERT_TRUE(model::ParsePageRange(document, pages, list, error)) << error;
-    ITrapStyleTable* table = model::StyleTable(*host, document);
-    auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-    ASSERT_EQ(styleUtils->ApplyStyleToPages(
-                  list, table->GetStyleRef(table->FindStyleByName(QdString(style)))),
-              kSuccess);
-    model::DeliverLazyNotifications(*host);
-  }
-
   // A document of two sections, A1-A2 and B1-B2, whose pages have the given styles (null: none).
   IDocument* SectionedDocument(const nlohmann::json& pageStyles) {
     nlohmann::json pages = nlohmann::json::array();
@@ -174,7 +162,7 @@ TEST_F(PanelUtilsTest, AllowsDeletingAndEditingOnlyWhenEverySelectedStyleMayBe) 
 
 TEST_F(PanelUtilsTest, SelectsTheUnusedStylesAndTellsThePanelOnlyOfAChange) {
   IDocument* document = MakeDocument({"a", "b", "c"});
-  Assign(document, "a", "1");
+  AssignStyle(document, "a", "1");
   ShowPanel();
   // Every page but the first has the default style, the first has a.
   const Texts unused{kNone, "b", "c"};
