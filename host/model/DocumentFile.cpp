@@ -398,7 +398,7 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
 }
 
 ErrorCode DocumentFileUtilsImpl::OpenDocument(UIDRef& document, const KsFile& file, int32 openFlags,
-                                              bool16 silent, int32 lockMode, bool16 asCopy,
+                                              bool16 reportErrors, int32 lockMode, bool16 asCopy,
                                               bool16 makeFront) {
   Model* model = Model::Current();
   ErrorCode code = kSuccess;
@@ -419,7 +419,7 @@ ErrorCode DocumentFileUtilsImpl::OpenDocument(UIDRef& document, const KsFile& fi
       model->AddDocument(std::move(doc), makeFront != 0);
     } else {
       model->lastFileError = message;
-      if (!silent) {
+      if (reportErrors) {
         QdString text(message);
         text.SetTranslatable(kFalse);
         CAlert::ErrorAlert(text);
@@ -431,7 +431,7 @@ ErrorCode DocumentFileUtilsImpl::OpenDocument(UIDRef& document, const KsFile& fi
     model->GetHost().GetJournal().Record("IDocumentFileUtils::OpenDocument",
                                          {{"path", file.GetPath()},
                                           {"openFlags", openFlags},
-                                          {"silent", silent},
+                                          {"reportErrors", reportErrors},
                                           {"lockMode", lockMode},
                                           {"asCopy", asCopy},
                                           {"makeFront", makeFront},

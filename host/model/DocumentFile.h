@@ -27,9 +27,9 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
 class DocumentFileUtilsImpl final : public CQdUnknown<IDocumentFileUtils> {
  public:
   using CQdUnknown::CQdUnknown;
-  // openFlags and lockMode mean nothing to this host. silent off shows a failure as an error
+  // openFlags and lockMode mean nothing to this host. reportErrors shows a failure as an error
   // alert; asCopy (and a template file) opens an untitled copy.
-  ErrorCode OpenDocument(UIDRef& document, const KsFile& file, int32 openFlags, bool16 silent,
+  ErrorCode OpenDocument(UIDRef& document, const KsFile& file, int32 openFlags, bool16 reportErrors,
                          int32 lockMode, bool16 asCopy, bool16 makeFront) override;
   // Every close mode closes without saving: the stand-in host saves only when told to.
   ErrorCode CloseDocument(const UIDRef& document, int32 closeMode) override;

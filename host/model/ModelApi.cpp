@@ -47,7 +47,7 @@ IDocument* OpenDocumentFile(Host& host, const std::string& path, bool makeFront,
                             ErrorCode* errorCode) {
   auto utils = UtilsBoss::Query<IDocumentFileUtils>();
   UIDRef ref;
-  ErrorCode code = utils ? utils->OpenDocument(ref, KsFile(path), 1, kTrue, 0, kFalse,
+  ErrorCode code = utils ? utils->OpenDocument(ref, KsFile(path), 1, kFalse, 0, kFalse,
                                                makeFront ? kTrue : kFalse)
                          : kFailure;
   if (errorCode) *errorCode = code;

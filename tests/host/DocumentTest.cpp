@@ -312,10 +312,14 @@ TEST_F(DocumentTest, OpeningWithoutMakingFrontAndClosingWithoutAsking) {
   EXPECT_EQ(opened[0].args["makeFront"], 0);
   EXPECT_EQ(host->GetJournal().Find("IDocumentFileUtils::CloseDocument")[0].args["closeMode"], 2);
 
-  // Not silent: the failure is shown as an error alert.
+  // Reporting errors: the failure is also shown as an error alert; without, it is not.
+  host->Answers().alerts.clear();
   EXPECT_EQ(files->OpenDocument(ref, KsFile(path + ".missing"), 1, 0, 0, 0, 0), kFileNotFoundError);
-  ASSERT_FALSE(host->Answers().alerts.empty());
+  EXPECT_TRUE(host->Answers().alerts.empty());
+  EXPECT_EQ(files->OpenDocument(ref, KsFile(path + ".missing"), 1, 1, 0, 0, 0), kFileNotFoundError);
+  ASSERT_EQ(host->Answers().alerts.size(), 1u);
   EXPECT_EQ(host->Answers().alerts.back().kind, "error");
+  EXPECT_NE(host->Answers().alerts.back().text.find(".missing"), std::string::npos);
   std::remove(path.c_str());
 }
 

@@ -339,12 +339,14 @@ TEST_P(BadLoadTest, OpeningTheFileIsRefusedWithItsReason) {
   ExpectClearMessage(model::LastFileError(session.GetHost()));
 }
 
-// The operation opens the file silently: the host's message is what tells why.
+// The host tells the user why the chosen file would not open; nothing is loaded.
 TEST_P(BadLoadTest, LoadingStylesFromItLoadsNothing) {
   auto result = session.Take(
       {.what = Do::kMenu, .index = Menu(kLoadTrapStylesActionID), .text = GetParam().name});
   EXPECT_TRUE(result) << result.message;
-  EXPECT_TRUE(session.LastAlerts().empty());
+  ASSERT_EQ(session.LastAlerts().size(), 1u);
+  EXPECT_EQ(session.LastAlerts()[0].kind, "error");
+  ExpectClearMessage(session.LastAlerts()[0].text);
   ExpectClearMessage(model::LastFileError(session.GetHost()));
   EXPECT_FALSE(model::IsSequenceOpen(session.GetHost()));
 }
@@ -359,8 +361,10 @@ TEST_P(BadLoadTest, TheFileRemovedBetweenTheChoiceAndTheOpening) {
   auto result = session.UI().RunMenuItem(kTrapStylePanelWidgetID, kLoadTrapStylesActionID);
   answers.askFile = nullptr;
   EXPECT_TRUE(result) << result.message;
-  EXPECT_TRUE(answers.alerts.empty());
+  ASSERT_EQ(answers.alerts.size(), 1u);
+  EXPECT_EQ(answers.alerts[0].kind, "error");
   const std::string& message = model::LastFileError(session.GetHost());
+  EXPECT_EQ(answers.alerts[0].text, message);
   EXPECT_NE(message.find(GetParam().name), std::string::npos) << message;
   EXPECT_NE(message.find("no such file"), std::string::npos) << message;
 }

@@ -82,10 +82,11 @@ class KESTRUM_API IActiveDocumentUtils : public IQdUnknown {
 class KESTRUM_API IDocumentFileUtils : public IQdUnknown {
  public:
   static constexpr QdIID kDefaultIID = 90889;
-  // Opens the document of file. With makeFront off the document opens without a window and
-  // does not become the front document.
+  // Opens the document of file. With reportErrors set, a file that cannot be opened is also
+  // shown to the user as an error alert naming the file and what is wrong. With makeFront off
+  // the document opens without a window and does not become the front document.
   virtual ErrorCode OpenDocument(UIDRef& document, const KsFile& file, int32 openFlags,
-                                 bool16 silent, int32 lockMode, bool16 asCopy,
+                                 bool16 reportErrors, int32 lockMode, bool16 asCopy,
                                  bool16 makeFront) = 0;
   // closeMode 2: without asking to save.
   virtual ErrorCode CloseDocument(const UIDRef& document, int32 closeMode) = 0;
