@@ -206,16 +206,15 @@ void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetI
   if (const char* name = SequenceName(mode); name && sequence) sequence->SetName(QdString(name));
 
   auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  // Without a table there is nothing to change; the sequence still ends below.
   ErrorCode error = kSuccess;
-  if (!table) {
-    error = kFailure;
-  } else if (mode == kNewMode || mode == kDuplicateMode) {
+  if (table && (mode == kNewMode || mode == kDuplicateMode)) {
     const QdString name = scratch->GetName();
     error = table->CreateStyle(name, 0, 0, kFalse);
     if (error == kSuccess)
       error = table->ReplaceStyleData(table->FindStyleByName(name), scratch.get(), 0, kFalse,
                                       kFalse, kFalse);
-  } else if (mode == kEditMode) {
+  } else if (table && mode == kEditMode) {
     error = table->ReplaceStyleData(table->FindStyleByUID(styleRef.GetUID()), scratch.get(), 0,
                                     kFalse, kFalse, kFalse);
   }

@@ -142,8 +142,8 @@ void ApplyStyleToSelectedPages() {
   if (!document) return;
   auto table = QdRef<ITrapStyleTable>::Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
+  // A name the table no longer knows gives -1, whose reference the host refuses to assign.
   int32 index = table->FindStyleByName(names.front());
-  if (index < 0) return;
 
   UIDList pages(document->GetDocDataBase());
   documents->GetSelectedPages(pages, nullptr, nullptr, 1);

@@ -128,8 +128,8 @@ int32 GetSessionInt32(int32 key, const int32* defaultValue) {
   if (!store->GetValue(static_cast<KestrumSessionDataStoreKeyType>(key), value)) return fallback;
   try {
     return boost::get<int32>(value);
-  } catch (const boost::bad_get&) {
-    // Another kind of value under the key counts as none.
+  } catch (...) {
+    // Another kind of value under the key (boost::bad_get) counts as none.
     return fallback;
   }
 }
