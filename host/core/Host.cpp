@@ -129,6 +129,13 @@ void Host::AddStrings(const std::string& localeName, const std::string& key,
 }
 
 std::optional<std::string> Host::Translate(const std::string& key) const {
+  if (locale == kPseudoLocale) {
+    auto table = strings.find("en_US");
+    if (table == strings.end()) return std::nullopt;
+    auto it = table->second.find(key);
+    if (it == table->second.end()) return std::nullopt;
+    return PseudoTranslation(it->second);
+  }
   for (const std::string& name : {locale, std::string("en_US")}) {
     auto table = strings.find(name);
     if (table == strings.end()) continue;
@@ -141,7 +148,38 @@ std::optional<std::string> Host::Translate(const std::string& key) const {
 std::vector<std::string> Host::Locales() const {
   std::vector<std::string> names;
   for (const auto& [name, table] : strings) names.push_back(name);
+  if (strings.count("en_US")) names.push_back(kPseudoLocale);
   return names;
+}
+
+std::string PseudoTranslation(std::string_view text) {
+  if (text.empty()) return {};
+  static constexpr const char* kUpper[] = {"Å", "Ɓ", "Ç", "Ð", "É", "Ƒ", "Ĝ", "Ĥ", "Î",
+                                           "Ĵ", "Ķ", "Ļ", "Ṁ", "Ñ", "Ö", "Þ", "Ǫ", "Ŕ",
+                                           "Š", "Ţ", "Û", "Ṽ", "Ŵ", "Ẋ", "Ý", "Ž"};
+  static constexpr const char* kLower[] = {"å", "ƀ", "ç", "ð", "é", "ƒ", "ĝ", "ĥ", "î",
+                                           "ĵ", "ķ", "ļ", "ṁ", "ñ", "ö", "þ", "ǫ", "ŕ",
+                                           "š", "ţ", "û", "ṽ", "ŵ", "ẋ", "ý", "ž"};
+  std::string out = "[!! ";
+  size_t letters = 0;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') {
+      out += kUpper[c - 'A'];
+      ++letters;
+    } else if (c >= 'a' && c <= 'z') {
+      out += kLower[c - 'a'];
+      ++letters;
+    } else {
+      out += c;
+    }
+  }
+  // Translations run about a third longer than English; frames must have room for that.
+  if (size_t pad = (letters + 2) / 3) {
+    out += ' ';
+    for (size_t i = 0; i < pad; ++i) out += "·";
+  }
+  out += " !!]";
+  return out;
 }
 
 void Host::RegisterUtility(QdIID iid, ClassID bossClass) { utilityClasses[iid] = bossClass; }

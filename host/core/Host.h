@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ObjectModel.h"
@@ -121,7 +122,8 @@ class KESTRUM_API Host {
   const std::string& Locale() const { return locale; }
   void SetLocale(std::string name) { locale = std::move(name); }
   void AddStrings(const std::string& localeName, const std::string& key, const std::string& text);
-  // The text of key in the current locale (then in en_US); nullopt when no table has it.
+  // The text of key in the current locale (then in en_US); nullopt when no table has it. In
+  // the pseudo-locale every text the en_US table has comes back pseudo-translated.
   std::optional<std::string> Translate(const std::string& key) const;
   std::vector<std::string> Locales() const;
 
@@ -181,6 +183,12 @@ class KESTRUM_API Host {
   std::map<QdIID, ClassID> preferenceClasses;
   std::map<QdIID, Boss*> preferences;
 };
+
+// A locale of no language: the en_US texts bracketed, accented and lengthened, so that a text
+// shown untranslated, translated where it should not be, or clipped by its frame stands out.
+inline constexpr const char* kPseudoLocale = "en_XA";
+// "Default" -> "[!! Ðéƒåûļţ ··· !!]": ASCII letters accented, one "·" per three letters added.
+KESTRUM_API std::string PseudoTranslation(std::string_view text);
 
 // Host boss classes and implementations of the core.
 constexpr ClassID kSessionBoss = 1;

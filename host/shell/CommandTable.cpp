@@ -791,7 +791,7 @@ const std::vector<CommandSpec>& Table() {
       {"history", "", "print what undo and redo would do", "", 0, 0, kNever, kNone, {}, History},
       {"locale",
        "NAME",
-       "switch the user interface's language (en_US, de_DE, ...)",
+       "switch the user interface's language (en_US, de_DE, ...; en_XA is the pseudo-locale)",
        "",
        1,
        1,

@@ -141,10 +141,24 @@ TEST_F(PanelListTest, OrdersAnyNumberOfFixedStylesBeforeTheSortedOthers) {
 }
 
 TEST_F(PanelListTest, ShowsFixedStylesTranslatedAndUserStylesAsTyped) {
-  host->SetLocale("de_DE");
+  struct Case {
+    const char* locale;
+    Texts rows;
+  };
+  const Case cases[] = {
+      {"en_US", {"[No Trap Style]", "[Default]", "kFormatColon", "Zart"}},
+      {"de_DE", {"[Ohne Überfüllung]", "[Standard]", "kFormatColon", "Zart"}},
+      // A user's name looks the same in every locale, the pseudo-locale included.
+      {"en_XA", {"[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "kFormatColon", "Zart"}},
+  };
   MakeDocument({"kFormatColon", "Zart"});
-  ShowPanel();
-  EXPECT_EQ(Rows(), (Texts{"[Ohne Überfüllung]", "[Standard]", "kFormatColon", "Zart"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    host->SetLocale(c.locale);
+    ShowPanel();
+    EXPECT_EQ(Rows(), c.rows);
+    ASSERT_TRUE(ui->HidePanel(kPanel));
+  }
 }
 
 TEST_F(PanelListTest, RowsMapToTheirStylesAfterEveryRebuild) {
