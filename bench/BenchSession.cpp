@@ -98,7 +98,7 @@ std::string ReadFile(const std::string& path) {
 
 Session::Session() : host(kestrum::host::CreateStandardHost()) {
   std::string error;
-  if (!host->LoadPlugIn(CORVANE_MODULE, kCorvanePluginID, error))
+  if (!host->LoadPlugIn(CORVANE_MODULE, error))
     throw std::runtime_error("cannot load " + std::string(CORVANE_MODULE) + ": " + error);
   ui = host->Find<UISubsystem>();
   if (!ui || !ui->PanelBoss(kTrapStylePanelWidgetID))

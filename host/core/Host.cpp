@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <kestrum/PlugIn.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/ResourceReader.h"
@@ -50,6 +52,12 @@ uint32 ParseID(const nlohmann::json& value) {
     return static_cast<uint32>(parsed);
   }
   throw std::invalid_argument(value.dump());
+}
+
+std::string Hex(uint32 id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", id);
+  return text;
 }
 
 }  // namespace
@@ -112,14 +120,22 @@ void Host::Stop() {
     s->ReleaseOwnerRef();
   }
   idleTasks.clear();
+  std::vector<void*> unloadable;
   for (auto it = plugIns.rbegin(); it != plugIns.rend(); ++it) {
-    if ((*it)->plugIn) (*it)->plugIn->HostWillUnload();
-    objects.UnregisterPlugIn((*it)->id);
+    LoadedPlugIn& loaded = **it;
+    if (loaded.plugIn) {
+      bool canUnload = loaded.plugIn->CanUnload();
+      journal.Record("IPlugIn::CanUnload", {{"id", loaded.id}, {"answer", canUnload}});
+      loaded.plugIn->HostWillUnload();
+      journal.Record("IPlugIn::HostWillUnload", {{"id", loaded.id}});
+      // A module that cannot be unloaded stays mapped until the process ends.
+      if (canUnload && loaded.handle) unloadable.push_back(loaded.handle);
+    }
+    objects.UnregisterPlugIn(loaded.id);
   }
   // Subsystems go after the plug-ins' objects, which may be parts of their bosses.
   subsystems.clear();
-  for (auto it = plugIns.rbegin(); it != plugIns.rend(); ++it)
-    if ((*it)->handle) dlclose((*it)->handle);
+  for (void* handle : unloadable) dlclose(handle);
   plugIns.clear();
 }
 
@@ -208,8 +224,9 @@ IQdUnknown* Host::QueryHeld(const std::map<QdIID, ClassID>& classes, std::map<Qd
   return held->second->QueryInterface(iid);
 }
 
-void Host::OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook) {
-  plugInHooks.push_back(std::move(hook));
+void Host::OnPlugInLoaded(std::function<std::string(const LoadedPlugIn&)> apply,
+                          std::function<void(PluginID)> remove) {
+  plugInHooks.push_back({std::move(apply), std::move(remove)});
 }
 
 void Host::AddIdleTask(std::function<void()> task) { idleTasks.push_back(std::move(task)); }
@@ -238,7 +255,11 @@ void Host::RunIdleTasks() {
   for (auto& task : idleTasks) task();
 }
 
-const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, PluginID id, std::string& error) {
+const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "cannot load plug-in: no path given";
+    return nullptr;
+  }
   char resolved[PATH_MAX];
   if (!realpath(path.c_str(), resolved)) {
     error = path + ": cannot load plug-in: no such file";
@@ -246,13 +267,14 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, PluginID id, std::
   }
   auto loaded = std::make_unique<LoadedPlugIn>();
   loaded->path = resolved;
-  loaded->id = id;
   for (const auto& other : plugIns) {
     if (other->path == loaded->path) {
       error = loaded->path + ": plug-in is loaded already";
       return nullptr;
     }
   }
+  // The dynamic loader maps a truncated file and dies touching what is missing.
+  if (!CheckModuleFile(loaded->path, error)) return nullptr;
   int flags = RTLD_NOW | RTLD_LOCAL;
 #if defined(KESTRUM_SANITIZED)
   flags |= RTLD_NODELETE;  // keeps the frames of leak reports readable
@@ -264,53 +286,115 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, PluginID id, std::
     error = loaded->path + ": cannot load plug-in: " + (why ? why : "unknown error");
     return nullptr;
   }
-  auto unload = [&] {
-    objects.UnregisterPlugIn(id);
+  bool registered = false;
+  std::vector<ClassID> defined;
+  auto stringsBefore = strings;
+  size_t hooksApplied = 0;
+  auto refuse = [&](std::string why) -> const LoadedPlugIn* {
+    error = std::move(why);
+    for (size_t i = hooksApplied; i-- > 0;) plugInHooks[i].remove(loaded->id);
+    strings = std::move(stringsBefore);
+    for (ClassID id : defined) objects.UndefineBossClass(id);
+    if (registered) objects.UnregisterPlugIn(loaded->id);
     dlclose(loaded->handle);
+    return nullptr;
   };
-  auto getPlugIn = reinterpret_cast<GetPlugInProc>(dlsym(loaded->handle, "GetPlugIn"));
-  if (!getPlugIn || !(loaded->plugIn = getPlugIn())) {
-    error = loaded->path + ": not a plug-in: no GetPlugIn entry";
-    unload();
-    return nullptr;
-  }
-  journal.Record("LoadPlugIn", {{"path", loaded->path}, {"id", id}});
-  loaded->plugIn->SetPlugInID(id);
-  loaded->plugIn->RegisterImplementations(id);
 
-  std::string resourcePath = loaded->plugIn->GetPlugInFile().GetPath();
-  ResourceError resourceError;
-  if (!LoadResources(resourcePath, loaded->resources, resourceError)) {
-    error = resourceError.message;
-    unload();
-    return nullptr;
-  }
+  auto getPlugIn = reinterpret_cast<GetPlugInProc>(dlsym(loaded->handle, "GetPlugIn"));
+  if (!getPlugIn) return refuse(loaded->path + ": not a plug-in: no GetPlugIn entry");
+  if (!(loaded->plugIn = getPlugIn()))
+    return refuse(loaded->path + ": not a plug-in: GetPlugIn gave no plug-in");
+  if (!loaded->plugIn->IsCompatibleWithHost())
+    return refuse(loaded->path + ": the plug-in says it is not compatible with this host");
+
+  std::string resourcePath;
   try {
-    const nlohmann::json& res = loaded->resources;
-    if (res.contains("bosses")) {
-      for (const auto& b : res.at("bosses")) {
-        BossClass bossClass;
-        bossClass.id = ParseID(b.at("class"));
-        bossClass.parent = b.contains("parent") ? ParseID(b.at("parent")) : 0;
-        bossClass.name = b.value("name", std::string());
-        for (const auto& entry : b.at("interfaces"))
-          bossClass.interfaces.push_back({ParseID(entry.at("iid")), ParseID(entry.at("impl"))});
-        objects.DefineBossClass(std::move(bossClass));
-      }
-    }
-    if (res.contains("strings")) {
-      for (const auto& [localeName, table] : res.at("strings").items())
-        for (const auto& [key, text] : table.items())
-          AddStrings(localeName, key, text.get<std::string>());
-    }
+    resourcePath = loaded->plugIn->GetPlugInFile().GetPath();
   } catch (const std::exception& e) {
-    error = resourcePath + ": bad resources: " + e.what();
-    unload();
-    return nullptr;
+    return refuse(loaded->path + ": the plug-in cannot name its file: " + e.what());
+  }
+  ResourceError resourceError;
+  if (!LoadResources(resourcePath, loaded->resources, resourceError))
+    return refuse(resourceError.message);
+  try {
+    if (!loaded->resources.is_object() || !loaded->resources.contains("plugIn"))
+      return refuse(resourcePath + ": bad resources: no plugIn ID is declared");
+    loaded->id = ParseID(loaded->resources.at("plugIn"));
+  } catch (const std::exception& e) {
+    return refuse(resourcePath + ": bad resources: plugIn: not an ID: " + e.what());
+  }
+  if (loaded->id == 0) return refuse(resourcePath + ": bad resources: plugIn: 0 is no ID");
+  for (const auto& other : plugIns)
+    if (other->id == loaded->id)
+      return refuse(loaded->path + ": plug-in ID " + Hex(loaded->id) + " is taken by " +
+                    other->path);
+
+  journal.Record("LoadPlugIn", {{"path", loaded->path}, {"id", loaded->id}});
+  try {
+    loaded->plugIn->SetPlugInID(loaded->id);
+    registered = true;
+    loaded->plugIn->RegisterImplementations(loaded->id);
+    ApplyResources(*loaded, defined);
+  } catch (const std::exception& e) {
+    return refuse(resourcePath + ": bad resources: " + e.what());
+  }
+  for (; hooksApplied < plugInHooks.size(); ++hooksApplied) {
+    std::string why;
+    try {
+      why = plugInHooks[hooksApplied].apply(*loaded);
+    } catch (const std::exception& e) {
+      why = e.what();
+    }
+    if (!why.empty()) {
+      ++hooksApplied;  // what it took before it refused is given back too
+      return refuse(resourcePath + ": bad resources: " + why);
+    }
   }
   plugIns.push_back(std::move(loaded));
-  for (auto& hook : plugInHooks) hook(*plugIns.back());
   return plugIns.back().get();
+}
+
+void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
+  const nlohmann::json& res = loaded.resources;
+  if (res.contains("bosses")) {
+    for (const auto& b : res.at("bosses")) {
+      BossClass bossClass;
+      bossClass.id = ParseID(b.at("class"));
+      bossClass.parent = b.contains("parent") ? ParseID(b.at("parent")) : 0;
+      bossClass.name = b.value("name", std::string());
+      for (const auto& entry : b.at("interfaces"))
+        bossClass.interfaces.push_back({ParseID(entry.at("iid")), ParseID(entry.at("impl"))});
+      if (objects.FindBossClass(bossClass.id))
+        throw std::invalid_argument("boss class " + Hex(bossClass.id) + " is defined already");
+      defined.push_back(bossClass.id);
+      objects.DefineBossClass(std::move(bossClass));
+    }
+  }
+  // Checked once all are defined, as a class may name a parent defined after it.
+  for (ClassID id : defined) {
+    const BossClass* bossClass = objects.FindBossClass(id);
+    std::string named =
+        "boss class " + Hex(id) + (bossClass->name.empty() ? "" : " (" + bossClass->name + ")");
+    std::vector<ClassID> chain{id};
+    for (const BossClass* c = bossClass; c->parent;) {
+      if (std::find(chain.begin(), chain.end(), c->parent) != chain.end())
+        throw std::invalid_argument(
+            named + ": parent " + Hex(c->parent) +
+            (c->parent == id ? " is the class itself" : " leads back to a class before it"));
+      chain.push_back(c->parent);
+      c = objects.FindBossClass(c->parent);
+      if (!c) throw std::invalid_argument(named + ": unknown parent " + Hex(chain.back()));
+    }
+    for (const BossInterface& entry : bossClass->interfaces)
+      if (!objects.FindImplementation(entry.impl))
+        throw std::invalid_argument(named + ": interface " + std::to_string(entry.iid) +
+                                    ": unknown implementation " + Hex(entry.impl));
+  }
+  if (res.contains("strings")) {
+    for (const auto& [localeName, table] : res.at("strings").items())
+      for (const auto& [key, text] : table.items())
+        AddStrings(localeName, key, text.get<std::string>());
+  }
 }
 
 }  // namespace kestrum::host

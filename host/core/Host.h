@@ -127,14 +127,19 @@ class KESTRUM_API Host {
   std::optional<std::string> Translate(const std::string& key) const;
   std::vector<std::string> Locales() const;
 
-  // Loads a module: dlopen of its absolute path, GetPlugIn, SetPlugInID(id),
-  // RegisterImplementations(id), then its resource file read from GetPlugInFile (boss classes
-  // and strings taken here, the rest handed to the plug-in hooks). On failure nothing stays
-  // loaded and error names the file and what was wrong.
-  const LoadedPlugIn* LoadPlugIn(const std::string& path, PluginID id, std::string& error);
+  // Loads a module: its file checked, dlopen of its absolute path, GetPlugIn, its answer to
+  // IsCompatibleWithHost, its resource file read from GetPlugInFile and the plug-in ID the
+  // resources declare, then SetPlugInID and RegisterImplementations, the boss classes and
+  // strings taken here and the rest handed to the plug-in hooks. On failure nothing of the
+  // module stays, the plug-ins loaded before are untouched, and error names the file and what
+  // was wrong.
+  const LoadedPlugIn* LoadPlugIn(const std::string& path, std::string& error);
   const std::vector<std::unique_ptr<LoadedPlugIn>>& PlugIns() const { return plugIns; }
-  // Called for every plug-in loaded from now on (views, panels, menus, flavor handlers).
-  void OnPlugInLoaded(std::function<void(const LoadedPlugIn&)> hook);
+  // For every plug-in loaded from now on (views, panels, menus, flavor handlers): apply takes
+  // its resources and returns why it refuses them (empty: taken); remove gives back what apply
+  // took, also after a refusal.
+  void OnPlugInLoaded(std::function<std::string(const LoadedPlugIn&)> apply,
+                      std::function<void(PluginID)> remove);
 
   // Work the host does when an event has been handled, as in idle time (lazy notifications).
   void AddIdleTask(std::function<void()> task);
@@ -158,6 +163,8 @@ class KESTRUM_API Host {
  private:
   IQdUnknown* QueryHeld(const std::map<QdIID, ClassID>& classes, std::map<QdIID, Boss*>& made,
                         QdIID iid);
+  // Takes the boss classes and strings of a loaded module's resources; throws on a bad entry.
+  void ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined);
 
   ObjectModel objects;
   Journal journal;
@@ -171,7 +178,11 @@ class KESTRUM_API Host {
   std::map<QdIID, ClassID> utilityClasses;
   std::map<QdIID, Boss*> utilities;
   std::vector<std::unique_ptr<LoadedPlugIn>> plugIns;
-  std::vector<std::function<void(const LoadedPlugIn&)>> plugInHooks;
+  struct PlugInHook {
+    std::function<std::string(const LoadedPlugIn&)> apply;
+    std::function<void(PluginID)> remove;
+  };
+  std::vector<PlugInHook> plugInHooks;
   std::vector<std::function<void()>> idleTasks;
   struct WaitingNews {
     const void* widget;

@@ -42,6 +42,8 @@ void ObjectModel::DefineBossClass(BossClass bossClass) {
   classes[id] = std::move(bossClass);
 }
 
+void ObjectModel::UndefineBossClass(ClassID id) { classes.erase(id); }
+
 void ObjectModel::ExtendBossClass(ClassID id, const std::vector<BossInterface>& more) {
   auto it = classes.find(id);
   if (it == classes.end()) return;

@@ -67,6 +67,8 @@ class KESTRUM_API ObjectModel {
 
   // A class redefined replaces the earlier definition.
   void DefineBossClass(BossClass bossClass);
+  // Takes back a class of a module whose load failed.
+  void UndefineBossClass(ClassID id);
   // Adds entries to a class defined already (an entry for an IID it has replaces it).
   void ExtendBossClass(ClassID id, const std::vector<BossInterface>& more);
   const BossClass* FindBossClass(ClassID id) const;

@@ -115,6 +115,66 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
   return false;
 }
 
+bool CheckModuleFile(const std::string& path, std::string& error) {
+  const std::string prefix = path + ": not a loadable module: ";
+  if (elf_version(EV_CURRENT) == EV_NONE) {
+    error = prefix + ElfMessage();
+    return false;
+  }
+  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = prefix + "not a regular file";
+    return false;
+  }
+  elf_errno();
+  ElfHandle elf(elf_begin(fd.get(), ELF_C_READ, nullptr));
+  if (elf.get() == nullptr || elf_kind(elf.get()) != ELF_K_ELF) {
+    error = prefix + "not an ELF file";
+    return false;
+  }
+  GElf_Ehdr header;
+  if (gelf_getehdr(elf.get(), &header) == nullptr) {
+    error = prefix + "truncated, the ELF header is incomplete";
+    return false;
+  }
+  if (header.e_type != ET_DYN) {
+    error = prefix + "not a shared object";
+    return false;
+  }
+  const auto size = static_cast<uint64_t>(status.st_size);
+  auto inside = [size](uint64_t offset, uint64_t length) {
+    return offset <= size && length <= size - offset;
+  };
+  if (!inside(header.e_phoff, uint64_t{header.e_phnum} * header.e_phentsize) ||
+      (header.e_shoff != 0 &&
+       !inside(header.e_shoff, uint64_t{header.e_shnum} * header.e_shentsize))) {
+    error = prefix + "truncated, its headers lie past the end of the file";
+    return false;
+  }
+  size_t segments = 0;
+  if (elf_getphdrnum(elf.get(), &segments) != 0 || segments == 0) {
+    error = prefix + "no program segments";
+    return false;
+  }
+  for (size_t i = 0; i < segments; ++i) {
+    GElf_Phdr segment;
+    if (gelf_getphdr(elf.get(), static_cast<int>(i), &segment) == nullptr) {
+      error = prefix + ElfMessage();
+      return false;
+    }
+    if (!inside(segment.p_offset, segment.p_filesz)) {
+      error = prefix + "truncated, segment " + std::to_string(i) + " lies past the end of the file";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error) {
   try {

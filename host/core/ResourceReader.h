@@ -22,6 +22,11 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error);
 
+// Checks that a module file can be handed to the dynamic loader: an ELF file whose program
+// segments and section headers all lie inside it (the loader maps a truncated file and dies
+// touching the missing part). Errors read "<path>: not a loadable module: <why>".
+bool CheckModuleFile(const std::string& path, std::string& error);
+
 // Both steps at once.
 bool LoadResources(const std::string& path, nlohmann::json& out, ResourceError& error);
 

@@ -23,16 +23,22 @@ Result Shell::Boot(const ShellOptions& options) {
   ui = host->Find<UISubsystem>();
   if (!ui) return Result::Fail("the host has no user interface");
 
-  std::string error;
-  if (!host->LoadPlugIn(options.plugIn, kShellPlugInID, error)) return Result::Fail(error);
+  for (const std::string& path : options.plugIns) {
+    std::string error;
+    if (!host->LoadPlugIn(path, error)) return Result::Fail(error);
+  }
 
   if (options.locale) {
     Result set = RunLine("locale " + QuoteWord(*options.locale));
     if (!set) return set;
   }
-  for (const host::PanelInfo& info : ui->Panels()) {
-    if (info.plugIn == kShellPlugInID) {
-      panel = info.widget;
+  std::vector<host::PanelInfo> panels = ui->Panels();
+  for (const auto& loaded : host->PlugIns()) {
+    auto first = std::find_if(panels.begin(), panels.end(), [&](const host::PanelInfo& info) {
+      return info.plugIn == loaded->id;
+    });
+    if (first != panels.end()) {
+      panel = first->widget;
       break;
     }
   }
@@ -41,9 +47,12 @@ Result Shell::Boot(const ShellOptions& options) {
     if (!host::model::OpenDocumentFile(*host, path, true, &code))
       return Result::Fail(host::model::LastFileError(*host));
   }
-  if (options.showPanel && panel != kInvalidWidgetID) {
-    host::UiResult shown = ui->ShowPanel(panel);
-    if (!shown) return Result::Fail("the panel cannot be shown: " + shown.message);
+  if (options.showPanel) {
+    for (const host::PanelInfo& info : panels) {
+      host::UiResult shown = ui->ShowPanel(info.widget);
+      if (!shown)
+        return Result::Fail("the panel " + info.title + " cannot be shown: " + shown.message);
+    }
   }
   host->RunIdleTasks();
   alertsShown = host->Answers().alerts.size();

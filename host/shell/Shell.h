@@ -30,14 +30,11 @@ struct Result {
 };
 
 struct ShellOptions {
-  std::string plugIn;  // absolute path of the module
+  std::vector<std::string> plugIns;  // absolute paths of the modules, in the order to load them
   std::optional<std::string> locale;
   bool showPanel = true;
   std::vector<std::string> documents;
 };
-
-// The plug-in ID the shell loads its module under.
-constexpr PluginID kShellPlugInID = 0x10A01;
 
 class Shell {
  public:
@@ -47,7 +44,8 @@ class Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // Starts the host, loads the module, opens the documents and shows the panel.
+  // Starts the host, loads the modules, opens the documents and shows every panel; commands
+  // drive the panel of the first module that declares one.
   Result Boot(const ShellOptions& options);
   // Runs one command with its modifier keys held, then the host's idle work.
   Result Run(const ParsedCommand& command);

@@ -1,4 +1,4 @@
-// kestrum [--plugin PATH] [--locale NAME] [--script FILE|-] [--no-panel] [DOCUMENT...]
+// kestrum [--plugin PATH]... [--locale NAME] [--script FILE|-] [--no-panel] [DOCUMENT...]
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,7 +39,6 @@ bool WantsColor() {
 int main(int argc, char** argv) {
   ShellOptions options;
   std::optional<std::string> script;
-  bool pluginGiven = false;
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -57,8 +56,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--plugin") {
       auto v = value("--plugin");
       if (!v) return 2;
-      options.plugIn = fs::absolute(*v).string();
-      pluginGiven = true;
+      // fs::absolute throws on an empty path; the loader says what is wrong with it.
+      options.plugIns.push_back(v->empty() ? *v : fs::absolute(*v).string());
     } else if (arg == "--locale") {
       auto v = value("--locale");
       if (!v) return 2;
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!pluginGiven) options.plugIn = DefaultPlugIn();
+  if (options.plugIns.empty()) options.plugIns.push_back(DefaultPlugIn());
 
   std::ifstream file;
   if (script && *script != "-") {

@@ -56,6 +56,7 @@ struct MenuRecord {
 };
 
 struct FlavorHandlerRecord {
+  PluginID plugIn = 0;
   uint16 flavor = 0;
   ClassID boss = 0;
 };

@@ -405,10 +405,12 @@ void UISubsystem::Install(Host& host) {
   host.RegisterUtility(IPanelUtils::kDefaultIID, kUIUtilsBoss);
   host.RegisterUtility(IWidgetUtils::kDefaultIID, kUIUtilsBoss);
   host.AddStrings("de_DE", "Value out of range", "Wert außerhalb des Bereichs");
-  host.OnPlugInLoaded([this](const LoadedPlugIn& plugIn) {
-    UiResult result = AddResources(plugIn.id, plugIn.resources);
-    if (!result) d->host->GetJournal().Record("UI::ResourceError", {{"message", result.message}});
-  });
+  host.OnPlugInLoaded(
+      [this](const LoadedPlugIn& plugIn) {
+        UiResult result = AddResources(plugIn.id, plugIn.resources);
+        return result ? std::string() : result.message;
+      },
+      [this](PluginID plugIn) { RemoveResources(plugIn); });
   host.AddIdleTask([this] { d->Collect(); });
 }
 
@@ -427,8 +429,65 @@ void UISubsystem::Shutdown() {
   d->flavorHandlers.clear();
 }
 
+namespace {
+
+// Every widget of every view: a kind the host knows and a boss class it can make. Walked with
+// a stack of its own, as views come from files.
+std::string CheckViews(const ObjectModel& objects, const nlohmann::json& views) {
+  for (const auto& view : views) {
+    std::string named =
+        "view " + (view.is_object() && view.contains("id") ? view["id"].dump() : std::string("?"));
+    std::vector<const nlohmann::json*> pending{&view};
+    while (!pending.empty()) {
+      const nlohmann::json& spec = *pending.back();
+      pending.pop_back();
+      if (!spec.is_object()) return named + ": a widget is not a JSON object";
+      std::string widget = "widget " + Hex(Field(spec, "id").value_or(kInvalidWidgetID));
+      std::string kind = Text(spec, "kind");
+      if (!DefaultBossOf(kind)) return named + ": " + widget + ": unknown kind \"" + kind + "\"";
+      ClassID bossClass = Field(spec, "boss").value_or(DefaultBossOf(kind));
+      if (!objects.FindBossClass(bossClass))
+        return named + ": " + widget + ": unknown boss class " + Hex(bossClass);
+      for (const BossInterface& entry : objects.ResolveInterfaces(bossClass))
+        if (!objects.FindImplementation(entry.impl))
+          return named + ": " + widget + ": boss class " + Hex(bossClass) + ": interface " +
+                 std::to_string(entry.iid) + ": unknown implementation " + Hex(entry.impl);
+      if (spec.contains("children")) {
+        if (!spec["children"].is_array()) return named + ": " + widget + ": children: not a list";
+        for (const auto& child : spec["children"]) pending.push_back(&child);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void UISubsystem::RemoveResources(PluginID plugIn) {
+  for (auto it = d->panels.begin(); it != d->panels.end();) {
+    if ((*it)->plugIn != plugIn) {
+      ++it;
+      continue;
+    }
+    if ((*it)->shown) HidePanel((*it)->widget);
+    std::exchange((*it)->boss, nullptr)->ReleaseOwnerRef();
+    it = d->panels.erase(it);
+  }
+  std::erase_if(d->menus, [&](const std::unique_ptr<MenuRecord>& menu) {
+    if (menu->plugIn != plugIn) return false;
+    if (menu->componentBoss) std::exchange(menu->componentBoss, nullptr)->ReleaseOwnerRef();
+    return true;
+  });
+  std::erase_if(d->flavorHandlers,
+                [&](const FlavorHandlerRecord& handler) { return handler.plugIn == plugIn; });
+  std::erase_if(d->views, [&](const auto& entry) { return entry.first.first == plugIn; });
+}
+
 UiResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resources) {
   if (!resources.is_object()) return UiResult::Refused("resources are not a JSON object");
+  if (resources.contains("views") && resources["views"].is_array())
+    if (std::string error = CheckViews(d->host->Objects(), resources["views"]); !error.empty())
+      return UiResult::Refused(error);
   std::vector<std::string> errors;
   if (resources.contains("views") && resources["views"].is_array())
     for (const auto& view : resources["views"]) {
@@ -458,7 +517,7 @@ UiResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resour
       auto flavor = Field(handler, "flavor");
       auto boss = Field(handler, "boss");
       if (flavor && boss)
-        d->flavorHandlers.push_back({static_cast<uint16>(*flavor), *boss});
+        d->flavorHandlers.push_back({plugIn, static_cast<uint16>(*flavor), *boss});
       else
         errors.push_back("a flavor handler lacks its flavor or boss");
     }

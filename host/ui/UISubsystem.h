@@ -95,6 +95,8 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // tests call it with resources of their own). Panels are built at once, hidden. Boss classes
   // and strings are not read here.
   UiResult AddResources(PluginID plugIn, const nlohmann::json& resources);
+  // Takes back what AddResources took from the plug-in: its views, menus, handlers and panels.
+  void RemoveResources(PluginID plugIn);
   // A new widget tree from view `view` of the plug-in: its top boss with one reference held by
   // the caller (the tree owns the rest); null when the view is missing or cannot be built.
   Boss* BuildView(PluginID plugIn, int32 view, std::string* error = nullptr);

@@ -69,7 +69,7 @@ class PanelTest : public ::testing::Test {
   void SetUp() override {
     host = kestrum::host::CreateStandardHost();
     std::string error;
-    ASSERT_NE(host->LoadPlugIn(CORVANE_MODULE, kCorvanePluginID, error), nullptr) << error;
+    ASSERT_NE(host->LoadPlugIn(CORVANE_MODULE, error), nullptr) << error;
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
     ASSERT_NE(ui->PanelBoss(kPanel), nullptr) << "the module's resources built no panel";

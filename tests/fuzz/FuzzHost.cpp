@@ -16,7 +16,7 @@ kestrum::host::Host& SharedHost() {
   static std::unique_ptr<kestrum::host::Host> host = [] {
     auto made = kestrum::host::CreateStandardHost();
     std::string error;
-    if (!made->LoadPlugIn(CORVANE_MODULE, kCorvanePluginID, error)) {
+    if (!made->LoadPlugIn(CORVANE_MODULE, error)) {
       std::fprintf(stderr, "the module does not load: %s\n", error.c_str());
       std::abort();
     }

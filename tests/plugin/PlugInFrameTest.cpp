@@ -56,7 +56,7 @@ class PlugInFrameTest : public ::testing::Test {
   }
   const kestrum::host::LoadedPlugIn* Load(const std::string& path = CORVANE_MODULE) {
     std::string error;
-    const auto* loaded = host->LoadPlugIn(path, kCorvanePluginID, error);
+    const auto* loaded = host->LoadPlugIn(path, error);
     EXPECT_NE(loaded, nullptr) << error;
     return loaded;
   }

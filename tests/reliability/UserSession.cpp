@@ -397,7 +397,7 @@ bool Session::Start(std::string& error) {
   WriteFiles(folder);
 
   host = kestrum::host::CreateStandardHost();
-  if (!host->LoadPlugIn(CORVANE_MODULE, kCorvanePluginID, error)) return false;
+  if (!host->LoadPlugIn(CORVANE_MODULE, error)) return false;
   ui = host->Find<kestrum::host::UISubsystem>();
   if (!ui) {
     error = "no UI subsystem";
