@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "model/ModelApi.h"
-#include "shell/PanelVocabulary.h"
 #include "shell/StatePrinter.h"
 
 namespace kestrum::shell {
@@ -40,10 +39,23 @@ Result FromUi(const host::UiResult& result) {
   return result ? Result::Ok() : Result::Fail(result.message);
 }
 
-std::string Choices(std::span<const NamedID> table) {
+std::string Choices(const std::vector<std::string>& words) {
   std::string text;
-  for (const NamedID& entry : table) text += (text.empty() ? "" : "|") + std::string(entry.word);
+  for (const std::string& word : words) text += (text.empty() ? "" : "|") + word;
   return text;
+}
+
+// A button of the panel by the name its resources give it.
+Result FindButton(Shell& shell, const std::string& word, WidgetID& id) {
+  std::vector<std::string> names;
+  for (const host::FieldInfo& button : shell.PanelButtons()) {
+    if (button.name == word) {
+      id = button.id;
+      return Result::Ok();
+    }
+    names.push_back(button.name);
+  }
+  return Result::Fail("no button " + word + " (" + Choices(names) + ")");
 }
 
 std::string DocumentName(IDocument* document) { return document->GetName().GetUTF8String(); }
@@ -218,16 +230,16 @@ Result DoubleClick(Shell& shell, const ParsedCommand& c) {
 
 Result Button(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(); !r) return r;
-  auto id = FindID(kPanelButtons, Arg(c, 0));
-  if (!id) return Result::Fail("no button " + Arg(c, 0) + " (" + Choices(kPanelButtons) + ")");
-  return FromUi(shell.Ui().PressButton(*id, Keys(c)));
+  WidgetID id = kInvalidWidgetID;
+  if (Result r = FindButton(shell, Arg(c, 0), id); !r) return r;
+  return FromUi(shell.Ui().PressButton(id, Keys(c)));
 }
 
 Result Drag(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(); !r) return r;
-  auto id = FindID(kPanelButtons, Arg(c, 0));
-  if (!id) return Result::Fail("no button " + Arg(c, 0) + " (" + Choices(kPanelButtons) + ")");
-  host::DragResult drag = shell.Ui().DragSelection(shell.ListWidget(), *id, Keys(c));
+  WidgetID id = kInvalidWidgetID;
+  if (Result r = FindButton(shell, Arg(c, 0), id); !r) return r;
+  host::DragResult drag = shell.Ui().DragSelection(shell.ListWidget(), id, Keys(c));
   if (!drag.result) return Result::Fail(drag.result.message);
   shell.Out() << "the " << Arg(c, 0) << " button " << (drag.accepted ? "accepted" : "refused")
               << " the drop\n";
@@ -250,8 +262,7 @@ Result Menu(Shell& shell, const ParsedCommand& c) {
         shell.Out() << "  ----\n";
         continue;
       }
-      auto word = FindWord(kMenuActions, item.action);
-      std::string line = item.text + (word ? "  (" + std::string(*word) + ")" : "");
+      std::string line = item.text + (item.name.empty() ? "" : "  (" + item.name + ")");
       shell.Out() << (item.checked ? "* " : "  ")
                   << (item.enabled ? line : shell.Paint(line + "  disabled", "2")) << "\n";
     }
@@ -259,17 +270,19 @@ Result Menu(Shell& shell, const ParsedCommand& c) {
   }
   if (Result r = shell.NeedPanel(); !r) return r;
   // The command's word for the item, or the item's text as the menu shows it.
-  auto action = FindID(kMenuActions, Arg(c, 0));
+  // The item's name in the resources, or its text as the menu shows it.
+  std::optional<ActionID> action;
+  std::vector<std::string> names;
+  for (const host::MenuItemInfo& item : items) {
+    if (item.separator) continue;
+    if (item.name == Arg(c, 0)) action = item.action;
+    if (!item.name.empty()) names.push_back(item.name);
+  }
   if (!action) {
     for (const host::MenuItemInfo& item : items)
       if (!item.separator && Lower(item.text) == Lower(Arg(c, 0))) action = item.action;
   }
-  if (!action)
-    return Result::Fail("no menu item " + Arg(c, 0) + " (" + Choices(kMenuActions) + ")");
-  bool present = std::any_of(items.begin(), items.end(), [&](const host::MenuItemInfo& item) {
-    return item.action == *action;
-  });
-  if (!present) return Result::Fail("the panel menu has no item " + Arg(c, 0));
+  if (!action) return Result::Fail("no menu item " + Arg(c, 0) + " (" + Choices(names) + ")");
   return FromUi(shell.Ui().RunMenuItem(shell.PanelWidget(), *action, Keys(c)));
 }
 
@@ -302,13 +315,8 @@ std::string FieldList(Shell& shell) {
   return names;
 }
 
-// The UI's name for a field the shell names: the widget's ID where the vocabulary knows it.
+// A field as the resources name it.
 std::optional<std::string> FieldKey(Shell& shell, const std::string& word) {
-  if (auto id = FindID(kDialogFields, word)) {
-    std::ostringstream hex;
-    hex << "0x" << std::hex << std::uppercase << *id;
-    if (shell.Ui().FindDialogField(hex.str())) return hex.str();
-  }
   if (shell.Ui().FindDialogField(word)) return word;
   return std::nullopt;
 }
@@ -317,6 +325,15 @@ Result NoField(Shell& shell, const std::string& word) {
   auto dialog = shell.Ui().Dialog();
   return Result::Fail("the dialog " + (dialog ? dialog->title : std::string()) + " has no field " +
                       word + " (fields: " + FieldList(shell) + ")");
+}
+
+std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
+  std::vector<std::string> choices;
+  for (const host::FieldInfo& field : shell.Ui().DialogFields())
+    if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
+        field.name.compare(0, group.size() + 1, group + "-") == 0)
+      choices.push_back(field.name.substr(group.size() + 1));
+  return choices;
 }
 
 Result Dialog(Shell& shell, const ParsedCommand&) {
@@ -328,10 +345,15 @@ Result Set(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
   std::string word = Arg(c, 0);
   std::string value = Arg(c, 1);
-  if (word == "pages") {
-    if (value != "all" && value != "range")
-      return Result::Fail("pages is all or range, not " + value);
-    word = "pages-" + value;
+  // Radio buttons named GROUP-CHOICE are set together: "set GROUP CHOICE".
+  if (std::vector<std::string> choices = RadioChoices(shell, word); !choices.empty()) {
+    if (std::find(choices.begin(), choices.end(), value) == choices.end()) {
+      std::string listed;
+      for (size_t i = 0; i < choices.size(); ++i)
+        listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+      return Result::Fail(word + " is " + listed + ", not " + value);
+    }
+    word += "-" + value;
     value = "on";
   }
   auto key = FieldKey(shell, word);

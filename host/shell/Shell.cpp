@@ -9,7 +9,6 @@
 #include "StandardHost.h"
 #include "model/ModelApi.h"
 #include "shell/CommandTable.h"
-#include "shell/PanelVocabulary.h"
 
 namespace kestrum::shell {
 
@@ -208,9 +207,17 @@ nlohmann::json Shell::PanelState() const {
     std::sort(selected.begin(), selected.end());
     state["selected"] = selected;
   }
-  if (host::Boss* button = ui->FindWidget(kDeleteButtonWidget))
-    state["delete_enabled"] = ui->DescribeWidget(button).enabled;
+  for (const host::FieldInfo& button : PanelButtons())
+    if (button.name == "delete") state["delete_enabled"] = button.enabled;
   return state;
+}
+
+std::vector<host::FieldInfo> Shell::PanelButtons() const {
+  std::vector<host::FieldInfo> buttons;
+  if (panel == kInvalidWidgetID) return buttons;
+  for (host::FieldInfo& widget : ui->PanelWidgets(panel))
+    if (widget.kind == "button") buttons.push_back(std::move(widget));
+  return buttons;
 }
 
 }  // namespace kestrum::shell

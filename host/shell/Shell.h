@@ -66,6 +66,8 @@ class Shell {
   // The panel the plug-in declares and its list; kInvalidWidgetID when it declares none.
   WidgetID PanelWidget() const { return panel; }
   WidgetID ListWidget() const;
+  // The panel's push buttons, each named as its resources name it.
+  std::vector<host::FieldInfo> PanelButtons() const;
   // Fails when the plug-in has no panel or the panel is hidden.
   Result NeedPanel(bool shown = true) const;
   // The row a word names in the panel list now.

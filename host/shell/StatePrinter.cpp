@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "model/ModelApi.h"
-#include "shell/PanelVocabulary.h"
 
 namespace kestrum::shell {
 
@@ -76,10 +75,7 @@ json StylesState(const Shell& shell) {
   return {{"owner", front ? "document" : "application"}, {"items", items}};
 }
 
-std::string FieldWord(const host::FieldInfo& field) {
-  if (auto word = FindWord(kDialogFields, field.id)) return std::string(*word);
-  return field.name;
-}
+std::string FieldWord(const host::FieldInfo& field) { return field.name; }
 
 json FieldValue(const host::FieldInfo& field) {
   const std::string& kind = field.kind;
@@ -99,23 +95,31 @@ json DialogState(const Shell& shell) {
   if (!dialog) return nullptr;
   json fields = json::object();
   json disabled = json::array();
-  std::optional<std::string> pages;
+  std::map<std::string, std::string> groups;
   for (const host::FieldInfo& field : shell.Ui().DialogFields()) {
     std::string word = FieldWord(field);
     if (!field.enabled) disabled.push_back(word);
     json value = FieldValue(field);
     if (!value.is_null()) fields[word] = value;
-    if (field.kind == "radio" && field.state == 2) {
-      if (field.id == *FindID(kDialogFields, "pages-all")) pages = "all";
-      if (field.id == *FindID(kDialogFields, "pages-range")) pages = "range";
-    }
+    // A group of radio buttons named GROUP-CHOICE reads as GROUP: the chosen one.
+    size_t dash = word.find('-');
+    if (field.kind == "radio" && field.state == 2 && dash != std::string::npos && dash > 0)
+      groups[word.substr(0, dash)] = word.substr(dash + 1);
   }
-  if (pages) fields["pages"] = *pages;
+  for (const auto& [group, choice] : groups) fields[group] = choice;
   return {{"title", dialog->title},
           {"name", dialog->name},
           {"resource", dialog->view},
           {"fields", fields},
           {"disabled", disabled}};
+}
+
+// Every panel of every plug-in, in the order the plug-ins were loaded.
+json PanelsState(const Shell& shell) {
+  json panels = json::array();
+  for (const host::PanelInfo& info : shell.Ui().Panels())
+    panels.push_back({{"title", info.title}, {"visible", info.shown}});
+  return panels;
 }
 
 json BuildState(const Shell& shell) {
@@ -127,6 +131,7 @@ json BuildState(const Shell& shell) {
   return {{"documents", DocumentsState(shell)},
           {"styles", StylesState(shell)},
           {"panel", shell.PanelState()},
+          {"panels", PanelsState(shell)},
           {"dialog", DialogState(shell)},
           {"undo", NameList(model::UndoNames(host, front))},
           {"redo", NameList(model::RedoNames(host, front))},
@@ -152,11 +157,8 @@ void PrintPanel(const Shell& shell) {
   if (rows.empty()) out << "  (no rows)\n";
   // The buttons as their resources label them.
   out << " ";
-  for (const NamedID& button : kPanelButtons) {
-    host::Boss* widget = shell.Ui().FindWidget(button.id);
-    if (!widget) continue;
-    host::FieldInfo info = shell.Ui().DescribeWidget(widget);
-    std::string label = info.label.empty() ? std::string(button.word) : info.label;
+  for (const host::FieldInfo& info : shell.PanelButtons()) {
+    std::string label = info.label.empty() ? info.name : info.label;
     out << " [" << (info.enabled ? label : shell.Paint(label + ", disabled", "2")) << "]";
   }
   out << "\n";

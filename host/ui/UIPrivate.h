@@ -43,6 +43,7 @@ struct PanelRecord {
 
 struct MenuItemRecord {
   ActionID action = 0;
+  std::string name;  // the word a script names it by
   std::string text;
   bool separator = false;
 };

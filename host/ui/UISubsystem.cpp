@@ -508,6 +508,7 @@ UiResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resour
           entry.separator = item.is_object() && item.value("separator", false);
           entry.action = Field(item, "action").value_or(0);
           entry.text = Text(item, "text");
+          entry.name = Text(item, "name");
           record->items.push_back(entry);
         }
       d->menus.push_back(std::move(record));
@@ -781,6 +782,7 @@ std::vector<MenuItemInfo> UISubsystem::MenuItems(WidgetID widget) {
     if (!item.separator) {
       int16 state = states.GetNthActionState(index++);
       info.action = item.action;
+      info.name = item.name;
       info.text = Display(item.text);
       info.enabled = (state & IActionStateList::kEnabled) != 0;
       info.checked = (state & IActionStateList::kChecked) != 0;
@@ -916,6 +918,16 @@ std::optional<DialogInfo> UISubsystem::Dialog() const {
   WidgetNode* owner = NodeOf(front->owner);
   info.owner = owner ? owner->id : kInvalidWidgetID;
   return info;
+}
+
+std::vector<FieldInfo> UISubsystem::PanelWidgets(WidgetID panel) const {
+  std::vector<FieldInfo> widgets;
+  PanelRecord* record = d->FindPanel(panel);
+  if (!record) return widgets;
+  Walk(NodeOf(record->boss), [&](WidgetNode* node) {
+    if (node->parent) widgets.push_back(DescribeWidget(node->boss));
+  });
+  return widgets;
 }
 
 std::vector<FieldInfo> UISubsystem::DialogFields() const {

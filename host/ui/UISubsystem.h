@@ -45,6 +45,7 @@ struct ListRow {
 
 struct MenuItemInfo {
   ActionID action = 0;  // 0 for a separator
+  std::string name;     // as the resources name it, for scripts
   std::string text;     // translated
   bool separator = false;
   bool enabled = false;
@@ -157,6 +158,8 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // The dialog that takes input now (the last opened); null when none. Not referenced.
   IDialog* FrontDialog() const;
   std::optional<DialogInfo> Dialog() const;
+  // A panel's widgets in tree order (the panel itself left out).
+  std::vector<FieldInfo> PanelWidgets(WidgetID panel) const;
   // The front dialog's widgets in tree order (the dialog itself left out).
   std::vector<FieldInfo> DialogFields() const;
   // A field of the front dialog by widget ID (decimal or 0x hex) or by short name.

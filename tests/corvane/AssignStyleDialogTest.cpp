@@ -41,28 +41,28 @@ TEST_F(AssignStyleDialogTest, OpensWithAllPagesTheDefaultStyleAndTheSummary) {
   ASSERT_GE(styles->selectedIndex, 0);
   EXPECT_EQ(styles->items[static_cast<size_t>(styles->selectedIndex)], defaultName);
   EXPECT_EQ(FieldText("range"), "");
-  EXPECT_EQ(FieldState("allPages"), 2);
-  EXPECT_EQ(FieldState("rangeChoice"), 0);
+  EXPECT_EQ(FieldState("pages-all"), 2);
+  EXPECT_EQ(FieldState("pages-range"), 0);
   EXPECT_FALSE(FieldText("summary").empty());
   EXPECT_FALSE(model::IsSequenceOpen(*host));
 }
 
 TEST_F(AssignStyleDialogTest, TheRadioButtonsAreExclusiveAndTypingARangeChoosesTheRange) {
   Open();
-  Set("rangeChoice", "");
-  EXPECT_EQ(FieldState("rangeChoice"), 2);
-  EXPECT_EQ(FieldState("allPages"), 0);
-  Set("allPages", "");
-  EXPECT_EQ(FieldState("allPages"), 2);
-  EXPECT_EQ(FieldState("rangeChoice"), 0);
+  Set("pages-range", "");
+  EXPECT_EQ(FieldState("pages-range"), 2);
+  EXPECT_EQ(FieldState("pages-all"), 0);
+  Set("pages-all", "");
+  EXPECT_EQ(FieldState("pages-all"), 2);
+  EXPECT_EQ(FieldState("pages-range"), 0);
 
   Set("range", "2-3");
-  EXPECT_EQ(FieldState("rangeChoice"), 2);
-  EXPECT_EQ(FieldState("allPages"), 0);
-  Set("allPages", "");
+  EXPECT_EQ(FieldState("pages-range"), 2);
+  EXPECT_EQ(FieldState("pages-all"), 0);
+  Set("pages-all", "");
   Set("range", "");
-  EXPECT_EQ(FieldState("allPages"), 2) << "emptying the field changes neither";
-  EXPECT_EQ(FieldState("rangeChoice"), 0);
+  EXPECT_EQ(FieldState("pages-all"), 2) << "emptying the field changes neither";
+  EXPECT_EQ(FieldState("pages-range"), 0);
   Cancel();
 }
 
@@ -154,7 +154,7 @@ TEST_F(AssignStyleDialogTest, WithAllPagesChosenABadRangeTextDoesNotStopAssign) 
   Open();
   Set("style", "Alpha");
   Set("range", "nonsense");
-  Set("allPages", "");
+  Set("pages-all", "");
   AssignPress();
   EXPECT_TRUE(AlertTexts("error").empty());
   EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, "Alpha")));

@@ -249,7 +249,7 @@ TEST_F(BadInputTest, PageRangesWorkOrAreRefused) {
     Take({.what = Do::kMenu, .index = static_cast<int>(kAssignTrapStyleActionID)});
     ASSERT_TRUE(session.UI().IsDialogOpen());
     Take({.what = Do::kField, .field = "style", .text = "Thin"});
-    Take({.what = Do::kField, .field = "rangeChoice", .text = ""});
+    Take({.what = Do::kField, .field = "pages-range", .text = ""});
     Take({.what = Do::kField, .field = "range", .text = c.text});
     const std::string before = session.State(false);
     Take({.what = Do::kDialogButton, .field = "assign"});

@@ -43,7 +43,7 @@ extern "C" int32_t KsModuleMain(void* instance, uint32_t reason, void*) {
   return 1;
 }
 
-extern "C" __attribute__((visibility("default"))) IPlugIn* GetPlugIn() { return &gPlugIn; }
+KESTRUM_PLUGIN_ENTRY(gPlugIn)
 
 bool16 PlugIn::IsCompatibleWithHost() const { return kTrue; }
 bool16 PlugIn::CanUnload() const { return kTrue; }

@@ -31,6 +31,11 @@ extern "C" {
 using GetPlugInProc = IPlugIn* (*)();
 }
 
+// Defines the module's one exported function, GetPlugIn, giving the host the plug-in object:
+// KESTRUM_PLUGIN_ENTRY(gPlugIn) at namespace scope of one source file.
+#define KESTRUM_PLUGIN_ENTRY(object) \
+  extern "C" __attribute__((visibility("default"))) IPlugIn* GetPlugIn() { return &(object); }
+
 // Reads a module's resources from its file.
 class KESTRUM_API IResourceAccess {
  public:
