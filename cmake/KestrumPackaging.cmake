@@ -41,5 +41,4 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # What the programs need to run, and what a plug-in's build needs beside the package.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libelf1, libreadline8, libboost-dev, binutils, cmake, g++")
-set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_BINARY_DIR}/packages)
 include(CPack)
