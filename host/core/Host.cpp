@@ -377,10 +377,14 @@ void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
         "boss class " + Hex(id) + (bossClass->name.empty() ? "" : " (" + bossClass->name + ")");
     std::vector<ClassID> chain{id};
     for (const BossClass* c = bossClass; c->parent;) {
-      if (std::find(chain.begin(), chain.end(), c->parent) != chain.end())
-        throw std::invalid_argument(
-            named + ": parent " + Hex(c->parent) +
-            (c->parent == id ? " is the class itself" : " leads back to a class before it"));
+      if (c->parent == c->id)
+        throw std::invalid_argument(named + ": parent " + Hex(c->parent) + " is " +
+                                    (c->id == id ? "the class itself" : "its own class"));
+      if (std::find(chain.begin(), chain.end(), c->parent) != chain.end()) {
+        std::string loop;
+        for (ClassID link : chain) loop += Hex(link) + " -> ";
+        throw std::invalid_argument(named + ": its parents loop: " + loop + Hex(c->parent));
+      }
       chain.push_back(c->parent);
       c = objects.FindBossClass(c->parent);
       if (!c) throw std::invalid_argument(named + ": unknown parent " + Hex(chain.back()));

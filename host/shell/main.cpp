@@ -17,7 +17,7 @@ using kestrum::shell::Shell;
 using kestrum::shell::ShellOptions;
 
 constexpr const char* kUsage =
-    "usage: kestrum [--plugin PATH] [--locale NAME] [--script FILE|-] [--no-panel] "
+    "usage: kestrum [--plugin PATH]... [--locale NAME] [--script FILE|-] [--no-panel] "
     "[DOCUMENT...]\n";
 
 // The module the build puts beside the shell: build/<preset>/components/panels/corvane.
