@@ -62,6 +62,9 @@ struct Goal {
   std::string measured;  // benchmark names
   std::string against;
   double atMost;
+  // A goal of growth: measured/measuredFrom against against/againstFrom, when both are given.
+  std::string measuredFrom = {};
+  std::string againstFrom = {};
 };
 
 const std::vector<Goal>& Goals() {
@@ -70,7 +73,10 @@ const std::vector<Goal>& Goals() {
       {"RebuildList / sort of its names, 10,000 styles", "RebuildList/10000", "SortNames/10000", 3},
       {"RebuildList / sort of its names, 100,000 styles", "RebuildList/100000", "SortNames/100000",
        3},
-      {"RebuildList 100,000 styles / 10,000 styles", "RebuildList/100000", "RebuildList/10000", 13},
+      // The sort itself grows 14 to 28 times from 10,000 to 100,000 names on these machines, so
+      // the rebuild's growth is judged against the sort's, measured in the same run.
+      {"RebuildList growth 100,000 / 10,000 styles, over the sort's own growth",
+       "RebuildList/100000", "SortNames/100000", 1.1, "RebuildList/10000", "SortNames/10000"},
       {"LazyUpdate after a rename, all selected / RebuildList, 10,000 styles",
        "LazyUpdateAfterRename/10000", "RebuildList/10000", 4},
       {"Front document change / RebuildList, 10,000 styles", "FrontDocumentChange/10000",
@@ -105,6 +111,13 @@ int PrintSummary(const CollectingReporter& reporter) {
   for (const Goal& goal : Goals()) {
     auto measured = reporter.Seconds(goal.measured);
     auto against = reporter.Seconds(goal.against);
+    if (!goal.measuredFrom.empty() && measured && against) {
+      auto measuredFrom = reporter.Seconds(goal.measuredFrom);
+      auto againstFrom = reporter.Seconds(goal.againstFrom);
+      bool usable = measuredFrom && againstFrom && *measuredFrom > 0 && *againstFrom > 0;
+      measured = usable ? std::optional<double>(*measured / *measuredFrom) : std::nullopt;
+      against = usable ? std::optional<double>(*against / *againstFrom) : std::nullopt;
+    }
     if (!measured || !against || *against <= 0) {
       std::printf("%-72s %9s %7.1f  %s\n", goal.what.c_str(), "-", goal.atMost, "NOT RUN");
       continue;
