@@ -688,7 +688,7 @@ const std::vector<CommandSpec>& Table() {
        {"none"},
        SelectPages},
       // Panel
-      {"panel", "", "print the Trap Styles panel", "", 0, 0, kNever, kNone, {}, Panel},
+      {"panel", "", "print the panel", "", 0, 0, kNever, kNone, {}, Panel},
       {"show-panel", "", "show the panel", "", 0, 0, kAlways, kNone, {}, ShowPanel},
       {"hide-panel", "", "hide the panel", "", 0, 0, kAlways, kNone, {}, HidePanel},
       {"click",

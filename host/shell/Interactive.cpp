@@ -238,7 +238,8 @@ void RunInteractive(Shell& shell, bool terminal) {
     rl_completer_word_break_characters = const_cast<char*>(" \t");
     using_history();
     if (!history.empty()) read_history(history.c_str());
-    shell.Out() << "Trap Styles panel: help lists the commands, quit leaves.\n";
+    shell.Out() << shell.PanelState().value("title", std::string("kestrum"))
+                << ": help lists the commands, quit leaves.\n";
     if (shell.NeedPanel()) PrintPanel(shell);
   }
   while (!shell.QuitRequested()) {
