@@ -177,7 +177,9 @@ Result SelectPages(Shell& shell, const ParsedCommand& c) {
 
 // ---- Panel --------------------------------------------------------------------------------------
 
-Result Panel(Shell& shell, const ParsedCommand&) {
+Result Panel(Shell& shell, const ParsedCommand& c) {
+  if (!c.args.empty())
+    if (Result r = shell.DrivePanel(Arg(c, 0)); !r) return r;
   if (Result r = shell.NeedPanel(false); !r) return r;
   PrintPanel(shell);
   return Result::Ok();
@@ -688,7 +690,17 @@ const std::vector<CommandSpec>& Table() {
        {"none"},
        SelectPages},
       // Panel
-      {"panel", "", "print the panel", "", 0, 0, kNever, kNone, {}, Panel},
+      {"panel",
+       "[TITLE]",
+       "print the panel; with a title, drive that panel from now on",
+       "Commands drive the panel of the first module that declares one; panel Greeter then "
+       "drives the panel titled Greeter (as shown now), panel \"Trap Styles\" goes back.",
+       0,
+       1,
+       kNever,
+       kNone,
+       {},
+       Panel},
       {"show-panel", "", "show the panel", "", 0, 0, kAlways, kNone, {}, ShowPanel},
       {"hide-panel", "", "hide the panel", "", 0, 0, kAlways, kNone, {}, HidePanel},
       {"click",

@@ -132,6 +132,18 @@ WidgetID Shell::ListWidget() const {
   return info ? info->list : kInvalidWidgetID;
 }
 
+Result Shell::DrivePanel(const std::string& title) {
+  std::string titles;
+  for (const host::PanelInfo& info : ui->Panels()) {
+    if (info.title == title) {
+      panel = info.widget;
+      return Result::Ok();
+    }
+    titles += (titles.empty() ? "" : ", ") + info.title;
+  }
+  return Result::Fail("no panel " + title + " (panels: " + titles + ")");
+}
+
 Result Shell::NeedPanel(bool shown) const {
   if (panel == kInvalidWidgetID) return Result::Fail("the plug-in declares no panel");
   auto info = ui->Panel(panel);

@@ -68,6 +68,8 @@ class Shell {
   WidgetID ListWidget() const;
   // The panel's push buttons, each named as its resources name it.
   std::vector<host::FieldInfo> PanelButtons() const;
+  // Makes the panel of that title (as shown now) the one commands drive.
+  Result DrivePanel(const std::string& title);
   // Fails when the plug-in has no panel or the panel is hidden.
   Result NeedPanel(bool shown = true) const;
   // The row a word names in the panel list now.
