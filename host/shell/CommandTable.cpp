@@ -329,15 +329,6 @@ Result NoField(Shell& shell, const std::string& word) {
                       word + " (fields: " + FieldList(shell) + ")");
 }
 
-std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
-  std::vector<std::string> choices;
-  for (const host::FieldInfo& field : shell.Ui().DialogFields())
-    if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
-        field.name.compare(0, group.size() + 1, group + "-") == 0)
-      choices.push_back(field.name.substr(group.size() + 1));
-  return choices;
-}
-
 Result Dialog(Shell& shell, const ParsedCommand&) {
   PrintDialog(shell);
   return Result::Ok();
@@ -724,35 +715,35 @@ const std::vector<CommandSpec>& Table() {
        {"below"},
        DoubleClick},
       {"button",
-       "new|delete",
-       "press the panel's New or Delete button",
-       "",
+       "NAME",
+       "press a button of the panel",
+       "NAME is the button's name in the plug-in's resources: button new.",
        1,
        1,
        kAlways,
-       kWords,
-       {"new", "delete"},
+       kButton,
+       {},
        Button},
       {"drag",
-       "new|delete",
-       "drag the selected rows onto the New or Delete button and drop them",
-       "",
+       "NAME",
+       "drag the selected rows onto a button of the panel and drop them",
+       "NAME is the button's name in the plug-in's resources: drag delete.",
        1,
        1,
        kAlways,
-       kWords,
-       {"new", "delete"},
+       kButton,
+       {},
        Drag},
       {"menu",
        "[ITEM]",
        "list the panel menu, or choose an item",
-       "Items: new, duplicate, delete, edit, load, select-unused, row-size, assign (or the text of "
-       "an item).",
+       "ITEM is the item's name in the plug-in's resources (the list shows it beside the item) "
+       "or the item's text.",
        0,
        1,
        kWithArguments,
-       kWords,
-       {"new", "duplicate", "delete", "edit", "load", "select-unused", "row-size", "assign"},
+       kMenuItem,
+       {},
        Menu},
       {"resize", "W H", "propose a new size for the panel", "", 2, 2, kAlways, kNone, {}, Resize},
       // Dialogs
@@ -938,6 +929,15 @@ const CommandSpec* FindCommand(std::string_view name) {
   for (const CommandSpec& spec : Table())
     if (spec.name == name) return &spec;
   return nullptr;
+}
+
+std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
+  std::vector<std::string> choices;
+  for (const host::FieldInfo& field : shell.Ui().DialogFields())
+    if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
+        field.name.compare(0, group.size() + 1, group + "-") == 0)
+      choices.push_back(field.name.substr(group.size() + 1));
+  return choices;
 }
 
 }  // namespace kestrum::shell

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,8 @@ enum class Completion {
   kWords,     // the command's fixed words
   kRow,       // rows of the panel list, and style names
   kField,     // fields of the open dialog
+  kButton,    // buttons of the panel
+  kMenuItem,  // items of the panel menu
   kDocument,  // open documents
   kFile,      // file names
   kCommand,   // command names
@@ -38,6 +41,9 @@ struct CommandSpec {
 };
 
 std::span<const CommandSpec> CommandTable();
+// The choices of a group of radio buttons of the open dialog, named GROUP-CHOICE; empty when
+// the dialog has no such group.
+std::vector<std::string> RadioChoices(Shell& shell, const std::string& group);
 const CommandSpec* FindCommand(std::string_view name);
 
 }  // namespace kestrum::shell

@@ -75,8 +75,11 @@ std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
     for (std::string_view word : spec->words) out.emplace_back(word);
   bool first = argument == 0;
   if (spec->name == "set" && argument == 1) {
-    if (words[1].text == "pages") return {"all", "range"};
-    if (words[1].text.starts_with("flag")) return {"on", "off", "mixed"};
+    std::vector<std::string> choices = RadioChoices(shell, words[1].text);
+    if (!choices.empty()) return choices;
+    for (const auto& field : shell.Ui().DialogFields())
+      if (field.kind == "checkbox" && FieldWord(field) == words[1].text)
+        return {"on", "off", "mixed"};
   }
   switch (spec->completion) {
     case Completion::kRow:
@@ -89,9 +92,21 @@ std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
       break;
     case Completion::kField:
       if (!first) break;
-      for (const auto& field : shell.Ui().DialogFields())
-        if (field.kind != "static" && field.kind != "group") out.push_back(FieldWord(field));
-      out.emplace_back("pages");
+      for (const auto& field : shell.Ui().DialogFields()) {
+        if (field.kind == "static" || field.kind == "group") continue;
+        out.push_back(FieldWord(field));
+        if (size_t dash = field.name.find('-'); field.kind == "radio" && dash != std::string::npos)
+          out.push_back(field.name.substr(0, dash));
+      }
+      break;
+    case Completion::kButton:
+      if (!first) break;
+      for (const auto& button : shell.PanelButtons()) out.push_back(button.name);
+      break;
+    case Completion::kMenuItem:
+      if (!first || !shell.NeedPanel(false)) break;
+      for (const auto& item : shell.Ui().MenuItems(shell.PanelWidget()))
+        if (!item.name.empty()) out.push_back(item.name);
       break;
     case Completion::kDocument:
       if (!first) break;
