@@ -334,6 +334,10 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
     loaded->plugIn->SetPlugInID(loaded->id);
     registered = true;
     loaded->plugIn->RegisterImplementations(loaded->id);
+  } catch (const std::exception& e) {
+    return refuse(loaded->path + ": the plug-in failed to register its classes: " + e.what());
+  }
+  try {
     ApplyResources(*loaded, defined);
   } catch (const std::exception& e) {
     return refuse(resourcePath + ": bad resources: " + e.what());
