@@ -110,6 +110,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
        "loader-null-entry.so: not a plug-in: GetPlugIn gave no plug-in"},
       {"incompatible", Fixture("incompatible"),
        "loader-incompatible.so: the plug-in says it is not compatible with this host"},
+      {"registration throws after registering", Fixture("throwing-registration"),
+       "loader-throwing-registration.so: the plug-in failed to register its classes: no room for "
+       "a second class"},
       {"no section", Fixture("no-section"),
        "loader-no-section.so: no resource section .kestrum.resources"},
       {"malformed", Fixture("malformed"), "loader-malformed.so:1:48: malformed resources"},
