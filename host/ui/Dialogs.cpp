@@ -143,18 +143,19 @@ CDialogController::~CDialogController() = default;
 
 void CDialogController::InitializeDialogFields(IActiveContext*) {}
 
-// Number fields must hold a number within their range.
+// Number fields must hold a number within their range; a value left as shown always passes.
 WidgetID CDialogController::ValidateDialogFields(IActiveContext*) {
   WidgetID bad = kInvalidWidgetID;
+  IRealNumberControlData* badField = nullptr;
   kestrum::host::Walk(NodeOf(this), [&](WidgetNode* node) {
     if (bad != kInvalidWidgetID || !node->enabled) return;
     auto* field = node->boss->Get<IRealNumberControlData>();
     if (!field) return;
     bool16 outOfRange = kFalse;
     field->GetValue(nullptr, &outOfRange);
-    if (outOfRange) bad = node->id;
+    if (outOfRange) bad = node->id, badField = field;
   });
-  if (bad != kInvalidWidgetID) CAlert::ErrorAlert(QdString("Value out of range"));
+  if (badField) CAlert::WarningAlert(kestrum::host::NumberFieldRefusal(badField));
   return bad;
 }
 

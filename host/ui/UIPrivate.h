@@ -153,6 +153,8 @@ class DragDropController final : public CQdUnknown<IDragDropController> {
 
 // The row height of the list's nearest panel with a row mode (normal without one).
 QdReal RowHeightOf(const WidgetNode* list);
+// Why a number field (its IRealNumberControlData) refuses its text, in the current locale.
+QdString NumberFieldRefusal(const IQdUnknown* field);
 
 // Registration of the implementations of each file.
 void RegisterWidgetImplementations(ObjectModel& objects);

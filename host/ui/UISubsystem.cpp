@@ -404,7 +404,24 @@ void UISubsystem::Install(Host& host) {
   objects.ExtendBossClass(kApplicationBoss, {{IDialogManager::kDefaultIID, kDialogManagerImpl}});
   host.RegisterUtility(IPanelUtils::kDefaultIID, kUIUtilsBoss);
   host.RegisterUtility(IWidgetUtils::kDefaultIID, kUIUtilsBoss);
-  host.AddStrings("de_DE", "Value out of range", "Wert außerhalb des Bereichs");
+  // A number field's refusal: ^1 its label, ^2 and ^3 the ends of its range.
+  const struct {
+    const char* key;
+    const char* en;
+    const char* de;
+  } refusals[] = {
+      {"kNumberFieldRange", "^1 please enter a number from ^2 to ^3.",
+       "^1 Bitte geben Sie eine Zahl von ^2 bis ^3 ein."},
+      {"kNumberFieldMinimum", "^1 please enter a number of at least ^2.",
+       "^1 Bitte geben Sie eine Zahl von mindestens ^2 ein."},
+      {"kNumberFieldMaximum", "^1 please enter a number of at most ^3.",
+       "^1 Bitte geben Sie eine Zahl von höchstens ^3 ein."},
+      {"kNumberFieldNumber", "^1 please enter a number.", "^1 Bitte geben Sie eine Zahl ein."},
+  };
+  for (const auto& refusal : refusals) {
+    host.AddStrings("en_US", refusal.key, refusal.en);
+    host.AddStrings("de_DE", refusal.key, refusal.de);
+  }
   host.OnPlugInLoaded(
       [this](const LoadedPlugIn& plugIn) {
         UiResult result = AddResources(plugIn.id, plugIn.resources);

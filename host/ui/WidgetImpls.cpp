@@ -220,6 +220,12 @@ class TextControlData final : public CQdUnknown<ITextControlData> {
   QdString text;
 };
 
+void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
+  for (auto at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size()))
+    text.replace(at, placeholder.size(), value);
+}
+
 // Formats with the field's precision (trailing zeros trimmed) and unit; parses a number with
 // an optional unit after it.
 class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
@@ -227,7 +233,9 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
   using CQdUnknown::CQdUnknown;
   void SetValue(QdReal value, bool16 invalidate, bool16 notify) override {
     lastGood = value;
-    QdString text(Format(value));
+    given = value;
+    givenText = Format(value);
+    QdString text(*givenText);
     text.SetTranslatable(kFalse);
     if (auto field = Query<ITextControlData>(this))
       field->SetString(text, invalidate, notify, kFalse);
@@ -237,6 +245,9 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
     if (outOfRange) *outOfRange = kFalse;
     auto field = Query<ITextControlData>(this);
     std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    // Precision is for display: text the user left as it was shown gives back exactly the
+    // value it shows, also one the range would refuse if typed.
+    if (givenText && text == *givenText) return given;
     if (Trim(text).empty()) {
       if (blank) *blank = kTrue;
       if (outOfRange) *outOfRange = kTrue;
@@ -262,6 +273,26 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
     if (text == "-0") text = "0";
     std::string unit = Unit();
     return unit.empty() ? text : text + " " + unit;
+  }
+
+  // Why the field refuses its text, naming the field by its label and giving its range.
+  QdString Refusal() const {
+    const bool low = std::isfinite(Minimum()), high = std::isfinite(Maximum());
+    const char* key = low && high ? "kNumberFieldRange"
+                      : low       ? "kNumberFieldMinimum"
+                      : high      ? "kNumberFieldMaximum"
+                                  : "kNumberFieldNumber";
+    std::string text = QdString(key).GetDisplayString();
+    const nlohmann::json* spec = Spec();
+    std::string label;
+    if (spec && spec->contains("label") && (*spec)["label"].is_string())
+      label = QdString((*spec)["label"].get<std::string>()).GetDisplayString();
+    ReplaceAll(text, "^1", label);
+    if (low) ReplaceAll(text, "^2", Format(Minimum()));
+    if (high) ReplaceAll(text, "^3", Format(Maximum()));
+    QdString message(Trim(text));
+    message.SetTranslatable(kFalse);
+    return message;
   }
 
   std::optional<QdReal> Parse(std::string text) const {
@@ -310,6 +341,8 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
   }
 
   mutable QdReal lastGood = 0;
+  QdReal given = 0;
+  std::optional<std::string> givenText;  // as SetValue showed given
 };
 
 class StringList final : public CQdUnknown<IStringListControlData, IDropDownSelection> {
@@ -427,6 +460,16 @@ class WidgetUtils final : public CQdUnknown<IWidgetUtils> {
 }  // namespace
 
 QdReal RowHeightOf(const WidgetNode* list) { return ListBox::RowHeight(list); }
+
+QdString NumberFieldRefusal(const IQdUnknown* field) {
+  if (auto* number = dynamic_cast<const RealNumberControlData*>(field)) return number->Refusal();
+  // Another implementation's field: nothing is known of its label and range.
+  std::string text = QdString("kNumberFieldNumber").GetDisplayString();
+  ReplaceAll(text, "^1 ", "");
+  QdString message(text);
+  message.SetTranslatable(kFalse);
+  return message;
+}
 
 void RegisterWidgetImplementations(ObjectModel& objects) {
   objects.RegisterHostImplementation<CControlView>(kControlViewImpl);

@@ -276,15 +276,74 @@ TEST_F(TrapStyleDialogTest, AMixedCheckBoxIsStoredAsOff) {
   EXPECT_EQ(Settings(document, "Alpha")->flag2, 0);
 }
 
-TEST_F(TrapStyleDialogTest, ANumberOutOfItsRangeKeepsTheDialogOpen) {
+// Values finer than the fields show, and some outside their ranges (a document file may hold
+// them): an OK that changed nothing must store them as they were, in every mode.
+TEST_F(TrapStyleDialogTest, AnUntouchedFieldGivesBackExactlyTheValueItWasGiven) {
+  for (const char* name : {kDefaultStyle.c_str(), "Alpha"}) {
+    auto data = StyleData(document, name);
+    ASSERT_TRUE(data);
+    data->SetReal3(12.5);     // step, shown without decimals
+    data->SetReal1(0.1234);   // width, shown to three
+    data->SetReal2(10);       // black width, above its 8 pt
+    data->SetReal4(-5);       // black colour, below its 0 %
+    data->SetReal5(33.3333);  // sliding trap
+    data->SetReal6(1.23456);  // black density
+    data->SetReal7(0.0004);   // image width, shown as 0 pt
+  }
+  model::DeliverLazyNotifications(*host);
+  Click("Alpha");
+  const struct {
+    const char* mode;
+    ActionID action;
+    std::string source;
+  } modes[] = {{"new", kNewTrapStyleActionID, kDefaultStyle},
+               {"edit", kEditTrapStyleActionID, "Alpha"},
+               {"duplicate", kDuplicateTrapStyleActionID, "Alpha"}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.mode);
+    const StyleSettings source = *Settings(document, mode.source);
+    const size_t alerts = host->Answers().alerts.size();
+    RunMenu(mode.action);
+    const std::string name = FieldText("name");
+    OK();
+    EXPECT_FALSE(ui->IsDialogOpen());
+    EXPECT_EQ(host->Answers().alerts.size(), alerts) << "nothing was refused";
+    StyleSettings expected = source;
+    expected.name = name;
+    EXPECT_EQ(Settings(document, name), expected);
+  }
+}
+
+TEST_F(TrapStyleDialogTest, ATypedNumberOutsideItsRangeIsRefusedNamingTheFieldAndRange) {
+  const struct {
+    const char* locale;
+    const char* field;
+    const char* typed;
+    const char* warning;
+  } rows[] = {
+      {"en_US", "blackColor", "250", "Black colour: please enter a number from 0 % to 100 %."},
+      {"en_US", "width", "wide", "Trap width: please enter a number from 0 pt to 8 pt."},
+      {"en_US", "blackDensity", "", "Black density: please enter a number from 0 to 10."},
+      {"de_DE", "width", "8.5 pt",
+       "Überfüllungsbreite: Bitte geben Sie eine Zahl von 0 pt bis 8 pt ein."},
+      {"en_XA", "blackColor", "-1",
+       "[!! [!! Ɓļåçķ çöļöûŕ: ···· !!] þļéåšé éñţéŕ å ñûṁƀéŕ ƒŕöṁ 0 % ţö 100 %. ········ !!]"},
+  };
   Click("Alpha");
   const Snapshot before = Take(document);
-  RunMenu(kEditTrapStyleActionID);
-  Set("blackColor", "250");
-  OK();
-  EXPECT_TRUE(ui->IsDialogOpen());
-  EXPECT_EQ(AlertTexts("error").back(), Translated("Value out of range"));
-  Cancel();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.locale) + " " + row.field);
+    host->SetLocale(row.locale);
+    RunMenu(kEditTrapStyleActionID);
+    Set(row.field, row.typed);
+    OK();
+    EXPECT_TRUE(ui->IsDialogOpen());
+    ASSERT_FALSE(host->Answers().alerts.empty());
+    EXPECT_EQ(host->Answers().alerts.back().kind, "warning");
+    EXPECT_EQ(host->Answers().alerts.back().text, row.warning);
+    Cancel();
+  }
+  EXPECT_TRUE(AlertTexts("error").empty());
   EXPECT_EQ(Take(document), before);
 }
 

@@ -541,12 +541,22 @@ TEST_F(UITest, NumberFieldsFormatAndParse) {
   struct Shown {
     QdReal value;
     const char* text;
-  } shown[] = {{1.5, "1.5 pt"}, {2, "2 pt"}, {0.126, "0.13 pt"}, {-0.001, "0 pt"}};
+  } shown[] = {{1.5, "1.5 pt"}, {2, "2 pt"}, {0.126, "0.13 pt"}, {-0.001, "0 pt"}, {12, "12 pt"}};
   for (const Shown& s : shown) {
     SCOPED_TRACE(s.text);
     controller->SetTextValue(kWidthField, s.value);
     EXPECT_EQ(controller->GetTextControlData(kWidthField).GetUTF8String(), s.text);
+    // Text left as shown gives back the very value, also one outside the range.
+    bool16 outOfRange = kTrue;
+    EXPECT_EQ(controller->GetTextValue(kWidthField, nullptr, &outOfRange), s.value);
+    EXPECT_FALSE(outOfRange);
   }
+  // What counts is the text: typed over and then put back, it still means the value shown.
+  controller->SetTextValue(kWidthField, 0.126);
+  ASSERT_TRUE(ui->SetDialogField("width", "1"));
+  EXPECT_EQ(controller->GetTextValue(kWidthField), 1);
+  ASSERT_TRUE(ui->SetDialogField("width", "0.13 pt"));
+  EXPECT_EQ(controller->GetTextValue(kWidthField), 0.126);
   ASSERT_TRUE(ui->PressCancel());
 }
 
@@ -613,7 +623,8 @@ TEST_F(UITest, ADialogLivesFromOpenToOK) {
   ASSERT_TRUE(ui->SetDialogField("width", "lots"));
   ASSERT_TRUE(ui->PressOK());
   EXPECT_TRUE(dialog->IsOpen());
-  EXPECT_EQ(LastAlert(), "Value out of range");
+  EXPECT_EQ(LastAlert(), "please enter a number from 0 pt to 10 pt.");
+  EXPECT_EQ(host->Answers().alerts.back().kind, "warning");
   ASSERT_TRUE(ui->SetDialogField("width", "7"));
   ASSERT_TRUE(ui->SetDialogField("name", ""));
   ASSERT_TRUE(ui->PressOK());
