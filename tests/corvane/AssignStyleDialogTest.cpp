@@ -127,13 +127,22 @@ TEST_F(AssignStyleDialogTest, OKWithoutAssignAssignsNothing) {
 TEST_F(AssignStyleDialogTest, ABadRangeIsRefusedWithoutAssigningOrRebuildingTheSummary) {
   const struct {
     const char* what;
+    const char* locale;
     const char* range;
-  } rows[] = {{"beyond the pages", "9"}, {"not a range", "two"}};
+    const char* error;
+  } rows[] = {
+      {"beyond the pages", "en_US", "9",
+       "Value out of range. Please enter pages of this document, such as 1-3, 5."},
+      {"not a range", "de_DE", "two",
+       "Wert außerhalb des gültigen Bereichs. Bitte geben Sie Seiten dieses Dokuments ein, etwa "
+       "1-3, 5."},
+  };
   const Snapshot before = Take(document);
   Open();
   Set("style", "Alpha");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
+    host->SetLocale(row.locale);
     const size_t errors = AlertTexts("error").size();
     Set("range", row.range);
     const std::string summary = FieldText("summary");
@@ -141,7 +150,7 @@ TEST_F(AssignStyleDialogTest, ABadRangeIsRefusedWithoutAssigningOrRebuildingTheS
     AssignPress();
     auto texts = AlertTexts("error");
     ASSERT_EQ(texts.size(), errors + 1);
-    EXPECT_EQ(texts.back(), Translated("Value out of range"));
+    EXPECT_EQ(texts.back(), row.error);
     EXPECT_TRUE(ui->IsDialogOpen());
     EXPECT_TRUE(Calls("ITrapStyleUtils::ApplyStyleToPages").empty());
     EXPECT_EQ(FieldText("summary"), summary);
@@ -169,7 +178,8 @@ TEST_F(AssignStyleDialogTest, OKWithABadRangeStaysOpenButEndsTheHeldSequence) {
   Set("range", "9");
   OK();
   EXPECT_TRUE(ui->IsDialogOpen()) << "the range is at fault";
-  EXPECT_EQ(AlertTexts("error").back(), Translated("Value out of range"));
+  EXPECT_EQ(AlertTexts("error").back(),
+            "Value out of range. Please enter pages of this document, such as 1-3, 5.");
   EXPECT_FALSE(model::IsSequenceOpen(*host)) << "ended all the same";
   EXPECT_EQ(model::UndoName(*host, document), stepName);
 
