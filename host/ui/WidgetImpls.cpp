@@ -68,28 +68,30 @@ class ListBox final
  public:
   using CQdUnknown::CQdUnknown;
 
+  // Rows coming and going are not news; selected rows going away are, when notify asks.
   void Clear(bool16, bool16 notify) override {
-    rows.clear();
+    const bool hadSelection = !selected.empty();
     selected.clear();
+    rows.clear();
     rowSelected.clear();
-    if (notify) Tell(kListStateChangedMessage);
+    if (notify && hadSelection) TellSelection();
   }
-  void AddString(const QdString& text, int32 position, bool16, bool16 notify) override {
+  void AddString(const QdString& text, int32 position, bool16, bool16) override {
     if (position < 0 || position > GetCount()) position = GetCount();
     rows.insert(rows.begin() + position, text);
     rowSelected.insert(rowSelected.begin() + position, false);
     for (int32& row : selected)
       if (row >= position) ++row;
-    if (notify) Tell(kListStateChangedMessage);
   }
   void RemoveString(int32 row, bool16, bool16 notify) override {
     if (row < 0 || row >= GetCount()) return;
     rows.erase(rows.begin() + row);
-    if (rowSelected[static_cast<std::size_t>(row)]) std::erase(selected, row);
+    const bool wasSelected = rowSelected[static_cast<std::size_t>(row)];
+    if (wasSelected) std::erase(selected, row);
     rowSelected.erase(rowSelected.begin() + row);
     for (int32& r : selected)
       if (r > row) --r;
-    if (notify) Tell(kListStateChangedMessage);
+    if (notify && wasSelected) TellSelection();
   }
   int32 GetCount() const override { return static_cast<int32>(rows.size()); }
   QdString GetString(int32 row) const override {
@@ -101,19 +103,19 @@ class ListBox final
     if (row < 0 || row >= GetCount() || IsSelected(row)) return;
     selected.push_back(row);
     rowSelected[static_cast<std::size_t>(row)] = true;
-    if (notify) Tell(kListSelectionChangedMessage);
+    if (notify) TellSelection();
   }
   void Deselect(int32 row, bool16, bool16 notify) override {
     if (!IsSelected(row)) return;
     std::erase(selected, row);
     rowSelected[static_cast<std::size_t>(row)] = false;
-    if (notify) Tell(kListSelectionChangedMessage);
+    if (notify) TellSelection();
   }
   void DeselectAll(bool16, bool16 notify) override {
     if (selected.empty()) return;
     selected.clear();
     rowSelected.assign(rows.size(), false);
-    if (notify) Tell(kListSelectionChangedMessage);
+    if (notify) TellSelection();
   }
   bool16 IsSelected(int32 row) const override {
     return row >= 0 && row < GetCount() && rowSelected[static_cast<std::size_t>(row)];
@@ -152,12 +154,16 @@ class ListBox final
   const IQdUnknown* Self() const { return static_cast<const IListBoxStrings*>(this); }
 
  private:
-  // Refilling and reselecting rows inside a lazy notification is heard once, at its end.
-  void Tell(ClassID change) {
+  // Inside a lazy notification the selection's news is told once, at its end: an observer
+  // that refills the rows and selects many again makes the others hear one change, not one
+  // per row.
+  void TellSelection() {
     auto self = QdRef<IListBoxStrings>::Wrap(this);
-    auto tell = [self, change] { TellChange(self.get(), change, IListBoxStrings::kDefaultIID); };
+    auto tell = [self] {
+      TellChange(self.get(), kListSelectionChangedMessage, IListBoxStrings::kDefaultIID);
+    };
     if (Host* host = Host::Current())
-      host->TellWhenDelivered(Self(), change, std::move(tell));
+      host->TellWhenDelivered(Self(), kListSelectionChangedMessage, std::move(tell));
     else
       tell();
   }

@@ -212,8 +212,8 @@ TEST_F(PanelListTest, TellsThePanelOfAdditionsAndDeletionsButNotOfOtherChanges) 
     Texts selectBefore;
     std::function<void(IDocument*)> change;
     Texts selectedAfter;
-    // 1899s the panel hears: the table's own, plus one for the rows the update selects again
-    // (the host tells a list's news raised during a lazy notification once, at its end).
+    // 1899s the panel hears: the table's own, plus the list's one (told once, at the end of the
+    // update) when the refill drops a selection, whether or not the update selects again.
     int selectionNews;
   } cases[] = {
       {"settings changed, nothing selected",
@@ -232,8 +232,9 @@ TEST_F(PanelListTest, TellsThePanelOfAdditionsAndDeletionsButNotOfOtherChanges) 
        {"a", "c"},
        [this](IDocument* d) { Delete(d, {"c"}); },
        {},
-       1},
-      {"deletion of an unselected style", {"a"}, [this](IDocument* d) { Delete(d, {"b"}); }, {}, 1},
+       2},
+      {"deletion of an unselected style", {"a"}, [this](IDocument* d) { Delete(d, {"b"}); }, {}, 2},
+      {"deletion, nothing selected", {}, [this](IDocument* d) { Delete(d, {"b"}); }, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,10 +261,56 @@ TEST_F(PanelListTest, PassesListChangesOnToThePanelUnderTheirOwnIDs) {
   EXPECT_EQ(panelHeard.Count(kListUserSelectionMessage), 1);
 
   panelHeard.changes.clear();
-  AddStyles(model::FrontDocument(*host), {"c"});
-  // The refill of the rows reaches the panel as the list's state change.
-  EXPECT_GE(panelHeard.Count(kListStateChangedMessage), 1);
-  EXPECT_EQ(panelHeard.Count(kListUserSelectionMessage), 0);
+  auto listSubject = Query<ISubject>(ListBoss());
+  ASSERT_TRUE(listSubject);
+  listSubject->Change(kListStateChangedMessage, IListBoxStrings::kDefaultIID, nullptr);
+  EXPECT_EQ(panelHeard.changes, std::vector<ClassID>{kListStateChangedMessage});
+}
+
+// Refilling the rows is no news. The panel hears of it only when a selection it had is gone,
+// so that the Delete button does not stay enabled for rows that no longer exist.
+TEST_F(PanelListTest, WhatThePanelHearsWhenTheRowsAreRefilledWithoutBeingSelectedAgain) {
+  Texts many;
+  for (int i = 0; i < 50; ++i) many.push_back("style " + std::to_string(100 + i));
+  const struct {
+    const char* what;
+    bool frontSwitch;  // else a lazy notification without data
+    const char* selected;
+    std::vector<ClassID> heard;
+  } cases[] = {
+      {"front switch, nothing selected", true, nullptr, {}},
+      {"front switch, a style selected", true, "style 101", {kListSelectionChangedMessage}},
+      {"no data, nothing selected", false, nullptr, {}},
+      {"no data, a style selected", false, "style 101", {kListSelectionChangedMessage}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    IDocument* back = MakeDocument({"other"}, 4, "Back");
+    IDocument* front = MakeDocument(many, 4, "Front");
+    ShowPanel();
+    ASSERT_EQ(Rows().size(), 52u);
+    if (c.selected) Click(c.selected);
+    panelHeard.changes.clear();
+
+    if (c.frontSwitch) {
+      model::MakeFront(*host, back);
+      EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "other"}));
+    } else {
+      auto observer = ListObserver();
+      ASSERT_TRUE(observer);
+      // As the host delivers it, so that the list's news waits for the delivery's end.
+      host->BeginLazyDelivery();
+      observer->LazyUpdate(nullptr, ITrapStyleTable::kDefaultIID, nullptr);
+      host->EndLazyDelivery();
+      EXPECT_EQ(Rows().size(), 52u);
+    }
+
+    EXPECT_TRUE(ui->ListSelection(kList).empty());
+    EXPECT_EQ(panelHeard.changes, c.heard);
+    ASSERT_TRUE(ui->HidePanel(kPanel));
+    ASSERT_EQ(model::CloseDocument(*host, front), kSuccess);
+    ASSERT_EQ(model::CloseDocument(*host, back), kSuccess);
+  }
 }
 
 TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
@@ -276,9 +323,8 @@ TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
 
   model::MakeFront(*host, first);
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
-  // A new table is a new list: nothing is selected and no selection news goes out.
+  // A new table is a new list: nothing is selected.
   EXPECT_TRUE(ui->ListSelection(kList).empty());
-  EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 0);
 
   AddStyles(second, {"b2"});
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"})) << "the back document's table is watched";
@@ -335,8 +381,6 @@ TEST_F(PanelListTest, RebuildsWithoutReselectingOnALazyNotificationWithoutData) 
 
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a", "b"}));
   EXPECT_TRUE(ui->ListSelection(kList).empty());
-  EXPECT_GE(panelHeard.Count(kListStateChangedMessage), 1) << "the rows were not refilled";
-  EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 0);
 }
 
 TEST_F(PanelListTest, IgnoresLazyNotificationsWithNoChangesOrOfAnotherProtocol) {

@@ -72,7 +72,9 @@ class KESTRUM_API IWindow : public IQdUnknown {
   virtual QdString GetTitle() const = 0;
 };
 
-// Row texts of a list box. Changes are told under this IID as protocol.
+// Row texts of a list box. Changes are told under this IID as protocol. Adding and removing
+// rows is not told; with notify, taking away selected rows tells 1899
+// (kListSelectionChangedMessage), as the selection has changed.
 class KESTRUM_API IListBoxStrings : public IQdUnknown {
  public:
   static constexpr QdIID kDefaultIID = 1540;
