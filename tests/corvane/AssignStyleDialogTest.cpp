@@ -20,6 +20,20 @@ class AssignStyleDialogTest : public StyleDialogTest {
 
   void AssignPress() { Press("assign"); }
 
+  // The dialog's boss as the resources define it, less one interface.
+  void DropFromDialogBoss(QdIID iid) {
+    const kestrum::host::BossClass* defined =
+        host->Objects().FindBossClass(kAssignTrapStyleDialogBoss);
+    ASSERT_NE(defined, nullptr);
+    // With its parent's entries taken in, so that none comes back from there.
+    kestrum::host::BossClass less = *defined;
+    less.parent = 0;
+    less.interfaces = host->Objects().ResolveInterfaces(kAssignTrapStyleDialogBoss);
+    ASSERT_EQ(std::erase_if(less.interfaces, [&](const auto& entry) { return entry.iid == iid; }),
+              1u);
+    host->Objects().DefineBossClass(less);
+  }
+
   const std::string stepName = "Assign Trap Style";
   IDocument* document = nullptr;
 };
@@ -193,6 +207,47 @@ TEST_F(AssignStyleDialogTest, OKWithABadRangeStaysOpenButEndsTheHeldSequence) {
   EXPECT_EQ(PageStyles(document), (std::vector<std::string>(4, "Alpha")))
       << "Cancel takes back only the open sequence";
   ExpectUndoRestores(document, stepName, before);
+}
+
+// Without the held sequence only its own steps go: each press still validates, assigns (as a
+// step of its own) and refreshes the summary.
+TEST_F(AssignStyleDialogTest, WithoutTheHeldSequenceEachPressStillValidatesAssignsAndRefreshes) {
+  DropFromDialogBoss(IDialogCommandSequence::kDefaultIID);
+  Open();
+  Set("style", "Alpha");
+  Set("range", "9");
+  const std::string summary = FieldText("summary");
+  AssignPress();
+  ASSERT_EQ(AlertTexts("error").size(), 1u);
+  EXPECT_EQ(AlertTexts("error").back(),
+            "Value out of range. Please enter pages of this document, such as 1-3, 5.");
+  EXPECT_EQ(FieldText("summary"), summary);
+
+  Set("range", "2-3");
+  AssignPress();
+  EXPECT_EQ(PageStyles(document),
+            (std::vector<std::string>{kDefaultStyle, "Alpha", "Alpha", kDefaultStyle}));
+  EXPECT_NE(FieldText("summary"), summary);
+  EXPECT_TRUE(Calls("IDialogCommandSequence::OpenSequence").empty());
+  Cancel();
+  EXPECT_FALSE(model::IsSequenceOpen(*host));
+  EXPECT_EQ(PageStyles(document),
+            (std::vector<std::string>{kDefaultStyle, "Alpha", "Alpha", kDefaultStyle}))
+      << "nothing held, nothing to take back";
+}
+
+// Without a controller the rows that need one do nothing; typing a range still chooses it.
+TEST_F(AssignStyleDialogTest, WithoutTheControllerOnlyTheRowsThatNeedItAreSkipped) {
+  DropFromDialogBoss(IDialogController::kDefaultIID);
+  const Snapshot before = Take(document);
+  Open();
+  Set("range", "2");
+  EXPECT_EQ(FieldState("pages-range"), 2);
+  AssignPress();
+  EXPECT_TRUE(Calls("ITrapStyleUtils::ApplyStyleToPages").empty());
+  OK();
+  EXPECT_FALSE(ui->IsDialogOpen());
+  EXPECT_EQ(Take(document), before);
 }
 
 }  // namespace

@@ -50,17 +50,20 @@ void AssignTrapStyleDialogObserver::Update(const ClassID& change, ISubject* subj
   CDialogObserver::Update(change, subject, protocol, changedBy);
   auto view = Query<IControlView>(subject);
   if (!view) return;
+  // Each row does what it can with what the boss has: a missing controller stops only the rows
+  // that need it, a missing held sequence only the sequence's steps.
   auto controller = Query<IDialogController>(this);
   auto held = Query<IDialogCommandSequence>(this);
-  if (!controller) return;
 
   switch (view->GetWidgetID()) {
     case kAssignAllPagesWidgetID:
+      if (!controller) break;
       controller->SetTriStateControlData(kAssignPageRangeChoiceWidgetID, kFalse, nullptr, kTrue,
                                          kFalse);
       controller->SetTriStateControlData(kAssignAllPagesWidgetID, kTrue, nullptr, kTrue, kFalse);
       break;
     case kAssignPageRangeChoiceWidgetID:
+      if (!controller) break;
       controller->SetTriStateControlData(kAssignAllPagesWidgetID, kFalse, nullptr, kTrue, kFalse);
       controller->SetTriStateControlData(kAssignPageRangeChoiceWidgetID, kTrue, nullptr, kTrue,
                                          kFalse);
@@ -79,7 +82,7 @@ void AssignTrapStyleDialogObserver::Update(const ClassID& change, ISubject* subj
       }
       break;
     case kAssignButtonWidgetID:
-      if (change == kButtonPressedMessage && held) Assign(controller.get(), held.get());
+      if (change == kButtonPressedMessage && controller) Assign(controller.get(), held.get());
       break;
     case kDialogOKWidgetID:
       if (held && held->GetOpenSequence()) held->EndSequence();
@@ -94,7 +97,7 @@ void AssignTrapStyleDialogObserver::Update(const ClassID& change, ISubject* subj
 
 void AssignTrapStyleDialogObserver::Assign(IDialogController* controller,
                                            IDialogCommandSequence* held) {
-  if (!held->GetOpenSequence()) {
+  if (held && !held->GetOpenSequence()) {
     QdString name;
     controller->GetName(name);
     held->SetSequenceKind(kHeldSequenceKind);
@@ -103,7 +106,7 @@ void AssignTrapStyleDialogObserver::Assign(IDialogController* controller,
   // A rejected range has been told to the user; the sequence stays open for the next press.
   if (controller->ValidateDialog() != kInvalidWidgetID) return;
   controller->ApplyDialog(kAssignButtonWidgetID);
-  held->MarkStep();
+  if (held) held->MarkStep();
 
   auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
   IDocument* document = documentUtils ? documentUtils->GetFrontDocument() : nullptr;

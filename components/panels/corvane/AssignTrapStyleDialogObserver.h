@@ -15,5 +15,6 @@ class AssignTrapStyleDialogObserver : public CDialogObserver {
 
  private:
   // One press of Assign: opens the held sequence at the first, assigns, refreshes the summary.
+  // Without a held sequence (null) each press assigns on its own.
   void Assign(IDialogController* controller, IDialogCommandSequence* held);
 };
