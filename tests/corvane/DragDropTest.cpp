@@ -13,6 +13,7 @@ const std::string kNone = "[No Trap Style]";
 const std::string kDefault = "[Default]";
 
 using Texts = std::vector<std::string>;
+using kestrum::host::ObjectModel;
 
 class DragDropTest : public PanelTest {
  protected:
@@ -99,6 +100,50 @@ TEST_F(DragDropTest, SeveralStylesMakeOneItemWithOneFlavor) {
 
   EXPECT_EQ(SelectedNames(), (Texts{"Alpha", "Gamma", "Beta"}));
   EXPECT_EQ(StyleNames(document), before);
+}
+
+// A drag whose item cannot be made: the flavor's handler is there, but AddDragItem gives
+// nothing, as when the host runs out of memory.
+class ItemlessDrag final : public IDragDropController {
+ public:
+  explicit ItemlessDrag(ObjectModel& objects) : objects(objects) {}
+  ~ItemlessDrag() {
+    if (source) source->Release();
+  }
+  IQdUnknown* QueryInterface(QdIID iid) const override {
+    return iid == IDragDropController::kDefaultIID ? const_cast<ItemlessDrag*>(this) : nullptr;
+  }
+  void AddRef() const override {}
+  void Release() const override {}
+  IDataExchangeHandler* QueryFlavorHandler(const uint16& flavor) const override {
+    if (flavor != kQdTrapStyleListFlavor) return nullptr;
+    Boss* boss = objects.CreateBoss(kTrapStyleListDEHandlerBoss);
+    return boss ? boss->Get<IDataExchangeHandler>() : nullptr;  // the boss's first reference
+  }
+  void SetSourceHandler(IDataExchangeHandler* handler) override {
+    if (handler) handler->AddRef();
+    if (source) source->Release();
+    source = handler;
+  }
+  IQdDataObject* AddDragItem(int32) override { return nullptr; }
+  int32 GetItemCount() const override { return 0; }
+
+  ObjectModel& objects;
+  IDataExchangeHandler* source = nullptr;
+};
+
+// The handler is set, but a drag without its item has no content, and says so.
+TEST_F(DragDropTest, ADragWhoseItemCannotBeMadeHasNoContent) {
+  MakeDocument({"Alpha"});
+  ShowPanel();
+  Click("Alpha");
+  auto source = Query<IDragDropSource>(ListBoss());
+  ASSERT_TRUE(source);
+  ItemlessDrag drag(host->Objects());
+  EXPECT_FALSE(source->AddDragContent(&drag));
+  ASSERT_NE(drag.source, nullptr);
+  EXPECT_EQ(drag.source->GetFlavor(), kQdTrapStyleListFlavor);
+  EXPECT_EQ(SelectedNames(), (Texts{"Alpha"}));
 }
 
 TEST_F(DragDropTest, TheFlavorsHandlerNamesItsFlavor) {

@@ -16,6 +16,7 @@ bool16 TrapStyleListDragDropSource::AddDragContent(IDragDropController* controll
   if (!handler) return kFalse;
   controller->SetSourceHandler(handler.get());
   auto item = QdRef<IQdDataObject>::Adopt(controller->AddDragItem(1));
+  // The handler alone is no content: without its item the drag carries nothing, and says so.
   if (!item) return kFalse;
   item->PromiseFlavor(kQdTrapStyleListFlavor, 0);
   return kTrue;
