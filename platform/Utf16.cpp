@@ -6,7 +6,8 @@ namespace kestrum::platform {
 
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
+// An undecodable byte b (always 0x80 or above) stands as the lone surrogate kEscape + b.
+constexpr char16_t kEscape = 0xDC00;
 
 // Number of continuation bytes for a lead byte, or -1 when it cannot start a sequence.
 int TrailCount(unsigned char lead) {
@@ -37,7 +38,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     const int trail = TrailCount(lead);
     if (trail < 0) {
-      out.push_back(kReplacement);
+      out.push_back(static_cast<char16_t>(kEscape + lead));
       ++i;
       continue;
     }
@@ -67,10 +68,12 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     }
     if (valid) {
       Append(out, code_point);
+      i += used;
     } else {
-      out.push_back(kReplacement);
+      // Only the lead byte is escaped; what follows it is read afresh.
+      out.push_back(static_cast<char16_t>(kEscape + lead));
+      ++i;
     }
-    i += used;
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <kestrum/Files.h>
 #include <platform/KsPlatform.h>
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ struct Utf16Case {
   std::u16string utf16;
 };
 
-TEST(Utf8ToUtf16Test, ConvertsAndReplacesMalformedSequences) {
+TEST(Utf8ToUtf16Test, ConvertsAndEscapesEachUndecodableByte) {
   const Utf16Case cases[] = {
       {"empty", "", u""},
       {"ascii", "/tmp/a.so", u"/tmp/a.so"},
@@ -30,18 +31,26 @@ TEST(Utf8ToUtf16Test, ConvertsAndReplacesMalformedSequences) {
       {"three bytes", "\xE2\x82\xAC", u"\u20AC"},
       {"four bytes make a surrogate pair", "\xF0\x9D\x84\x9E", {0xD834, 0xDD1E}},
       {"highest code point", "\xF4\x8F\xBF\xBF", {0xDBFF, 0xDFFF}},
-      {"stray continuation", "a\x80z", u"a\uFFFDz"},
-      {"cut short at the end", "a\xE2\x82", u"a\uFFFD"},
-      {"cut short by ascii", "\xE2\x82z", u"\uFFFDz"},
-      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
-      {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {"invalid lead", "\xFF", u"\uFFFD"},
+      {"stray continuation", "a\x80z", {u'a', 0xDC80, u'z'}},
+      {"cut short at the end", "a\xE2\x82", {u'a', 0xDCE2, 0xDC82}},
+      {"cut short by ascii", "\xE2\x82z", {0xDCE2, 0xDC82, u'z'}},
+      {"cut short by a good sequence", "\xE2\xC3\xA9", {0xDCE2, 0x00E9}},
+      {"overlong slash", "\xC0\xAF", {0xDCC0, 0xDCAF}},
+      {"overlong three bytes", "\xE0\x80\xAF", {0xDCE0, 0xDC80, 0xDCAF}},
+      {"encoded surrogate", "\xED\xA0\x80", {0xDCED, 0xDCA0, 0xDC80}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+      {"invalid lead", "\xFF", {0xDCFF}},
+      {"latin-1 file name",
+       "/tmp/caf\xE9/a.so",
+       {u'/', u't', u'm', u'p', u'/', u'c', u'a', u'f', 0xDCE9, u'/', u'a', u'.', u's', u'o'}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+    // And back: the file is the one the bytes named.
+    KsFile file;
+    file.SetTString(Utf8ToUtf16(c.utf8));
+    EXPECT_EQ(file.GetPath(), c.utf8);
   }
 }
 

@@ -223,6 +223,29 @@ TEST_F(PlugInFrameTest, NamesItsWholePathBeyondTwoHundredSixtyCharacters) {
   host = CreateStandardHost();
 }
 
+// A file system takes any bytes in a name; the module must name itself by the very bytes.
+TEST_F(PlugInFrameTest, NamesItsPathWhenItsBytesAreNotUtf8) {
+  const fs::path dir = fs::temp_directory_path() / "corvane-bytes";
+  fs::remove_all(dir);
+  const struct {
+    const char* what;
+    const char* directory;
+  } rows[] = {{"latin-1", "caf\xE9"}, {"a stray byte", "x\xFFy"}, {"cut short", "\xE2\x82"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path copy = dir / row.directory / "corvane.so";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(CORVANE_MODULE, copy);
+    const auto* loaded = Load(copy.string());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
+    EXPECT_TRUE(loaded->resources.contains("views"));
+    host.reset();
+    host = CreateStandardHost();
+  }
+  fs::remove_all(dir);
+}
+
 TEST(PlugInExports, GetPlugInIsTheModulesOnlyFunctionOfItsOwn) {
   std::string command = std::string("nm -D --defined-only '") + CORVANE_MODULE + "'";
   std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), &pclose);

@@ -20,7 +20,9 @@ class KsFile {
   explicit KsFile(const SysFile& file) : path(file.path) {}
   explicit KsFile(std::string path) : path(std::move(path)) {}
 
-  // Sets the file from a UTF-16 path, as the operating system reports module paths.
+  // Sets the file from a UTF-16 path, as the operating system reports module paths. A byte of
+  // the path that is not UTF-8 comes as the lone surrogate U+DC80 to U+DCFF and is that byte
+  // again here, so that the path names the same file.
   void SetTString(const std::u16string& text) {
     path.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -29,8 +31,11 @@ class KsFile {
           text[i + 1] < 0xE000) {
         c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
         ++i;
+      } else if (c >= 0xDC80 && c < 0xDD00) {
+        path += static_cast<char>(c - 0xDC00);
+        continue;
       } else if (c >= 0xD800 && c < 0xE000) {
-        c = 0xFFFD;  // a lone surrogate cannot be a character of a path
+        c = 0xFFFD;  // no other lone surrogate stands for anything a path holds
       }
       AppendUTF8(c);
     }
