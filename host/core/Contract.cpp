@@ -1,10 +1,15 @@
 // The contract's free functions and small value types, answered by the running Host.
+#include <kestrum/Actions.h>
 #include <kestrum/Alerts.h>
 #include <kestrum/Commands.h>
+#include <kestrum/Dialogs.h>
+#include <kestrum/DragDrop.h>
 #include <kestrum/PlugIn.h>
 #include <kestrum/QdString.h>
 #include <kestrum/Session.h>
+#include <kestrum/Subject.h>
 #include <kestrum/UID.h>
+#include <kestrum/Widgets.h>
 
 #include <algorithm>
 #include <cctype>
@@ -252,3 +257,14 @@ ErrorCode ErrorUtils::QdGetGlobalErrorCode() {
 void ErrorUtils::QdClearGlobalErrorCode() {
   if (Host* host = Host::Current()) host->SetGlobalError(kSuccess);
 }
+
+// ---- Interface destructors ------------------------------------------------------------------
+
+// Out of line, so that each interface's type information lives once, in the host library.
+IObserver::~IObserver() = default;
+IControlView::~IControlView() = default;
+IActionComponent::~IActionComponent() = default;
+IDialogController::~IDialogController() = default;
+IDragDropSource::~IDragDropSource() = default;
+IDragDropTarget::~IDragDropTarget() = default;
+IDataExchangeHandler::~IDataExchangeHandler() = default;

@@ -289,5 +289,4 @@ void QdFree(void* memory) noexcept {
   std::free(memory);
 }
 
-IQdUnknown::~IQdUnknown() = default;
 IQdImplementation::~IQdImplementation() = default;

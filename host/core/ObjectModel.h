@@ -143,7 +143,7 @@ class KESTRUM_API Boss final : public IQdUnknown {
  private:
   friend class ObjectModel;
   Boss(ObjectModel* model, ClassID classID);
-  ~Boss() override;
+  ~Boss();
   void Destroy();
 
   struct Part {

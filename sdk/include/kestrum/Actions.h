@@ -26,6 +26,7 @@ class KESTRUM_API IActionComponent : public IQdUnknown {
                                   SysPoint mousePoint, IQdUnknown* widget) = 0;
   virtual void DoAction(IActiveContext* context, ActionID action, SysPoint mousePoint,
                         IQdUnknown* widget) = 0;
+  virtual ~IActionComponent();
 };
 
 class KESTRUM_API CActionComponent : public CQdUnknown<IActionComponent> {

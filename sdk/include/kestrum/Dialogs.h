@@ -43,6 +43,7 @@ class KESTRUM_API IDialogManager : public IQdUnknown {
 class KESTRUM_API IDialogController : public IQdUnknown {
  public:
   static constexpr QdIID kDefaultIID = 1578;
+  virtual ~IDialogController();
   virtual void InitializeDialogFields(IActiveContext* context) = 0;
   // 0 when the fields may be applied, else the widget at fault (the dialog stays open).
   virtual WidgetID ValidateDialogFields(IActiveContext* context) = 0;

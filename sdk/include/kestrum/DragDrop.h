@@ -76,6 +76,7 @@ class KESTRUM_API IDataExchangeHandler : public IQdUnknown {
   virtual ErrorCode Externalize(IQdDataObject* item, uint16 flavor, IQdStream* stream) = 0;
   virtual ErrorCode Internalize(IQdDataObject* item, uint16 flavor, IQdStream* stream) = 0;
   virtual ErrorCode Internalize(IQdDataObject* item) = 0;
+  virtual ~IDataExchangeHandler();
 };
 
 // The host's drag in progress.
@@ -101,6 +102,7 @@ class KESTRUM_API IDragDropSource : public IQdUnknown {
   virtual ErrorCode ProcessDragDropCommand(IDragDropController* controller,
                                            DragDrop::eCommandType command) = 0;
   virtual IDataBase* GetSourceDataBase() const = 0;
+  virtual ~IDragDropSource();
 };
 
 class KESTRUM_API IDragDropTarget : public IQdUnknown {
@@ -120,6 +122,7 @@ class KESTRUM_API IDragDropTarget : public IQdUnknown {
   virtual void DoDragEnter(IDragDropController* controller) = 0;
   virtual void DoDragWithin(IDragDropController* controller) = 0;
   virtual void DoDragLeave(IDragDropController* controller) = 0;
+  virtual ~IDragDropTarget();
 };
 
 class KESTRUM_API CDragDropSource : public CQdUnknown<IDragDropSource> {

@@ -11,6 +11,9 @@
 
 // Every interface derives from IQdUnknown. QueryInterface reaches every interface of the boss,
 // AddRef'd, or gives null for what the boss lacks.
+//
+// The destructor is not virtual here: an object is destroyed through its IQdImplementation, and
+// an interface that has a virtual destructor declares it where its own slots put it.
 class KESTRUM_API IQdUnknown {
  public:
   virtual IQdUnknown* QueryInterface(QdIID iid) const = 0;
@@ -18,7 +21,7 @@ class KESTRUM_API IQdUnknown {
   virtual void Release() const = 0;
 
  protected:
-  virtual ~IQdUnknown();
+  ~IQdUnknown() = default;
 };
 
 // The host's allocator: every implementation object lives in its memory, so that tests can make
@@ -28,30 +31,41 @@ KESTRUM_API void QdFree(void* memory) noexcept;
 
 // One implementation object of a boss, as made by a registration's create function. The boss
 // owns it and destroys it through the registration's destroy function.
+//
+// Its one virtual operation is the destructor. An implementation class derives from its
+// interfaces first, so that the first one lays out the class's slots: another virtual here
+// would take a slot in between.
 class KESTRUM_API IQdImplementation {
  public:
   virtual ~IQdImplementation();
 
   // The interface this object serves under iid, not AddRef'd; an object serving one interface
   // answers it for whatever IID the boss lists it under.
-  virtual IQdUnknown* InterfaceFor(QdIID iid) = 0;
+  IQdUnknown* InterfaceFor(QdIID iid) { return interfaceFor(this, iid); }
 
   // Implementation objects are made and freed with the host's allocator only.
   static void* operator new(std::size_t size) noexcept { return QdAllocate(size); }
   static void* operator new(std::size_t, void* where) noexcept { return where; }
   static void operator delete(void* memory) noexcept { QdFree(memory); }
   static void operator delete(void*, void*) noexcept {}
+
+ protected:
+  using InterfaceForProc = IQdUnknown* (*)(IQdImplementation* self, QdIID iid);
+  explicit IQdImplementation(InterfaceForProc interfaceFor) : interfaceFor(interfaceFor) {}
+
+ private:
+  InterfaceForProc interfaceFor;
 };
 
 // Serves the given interfaces on a boss and shares the boss's reference count.
 template <class... Interfaces>
-class CQdUnknown : public IQdImplementation, public Interfaces... {
+class CQdUnknown : public Interfaces..., public IQdImplementation {
   static_assert(sizeof...(Interfaces) > 0, "name at least one interface");
   static_assert((std::is_base_of_v<IQdUnknown, Interfaces> && ...),
                 "every interface must derive from IQdUnknown");
 
  public:
-  explicit CQdUnknown(IQdUnknown* boss) : boss(boss) {}
+  explicit CQdUnknown(IQdUnknown* boss) : IQdImplementation(&Serve), boss(boss) {}
   CQdUnknown(const CQdUnknown&) = delete;
   CQdUnknown& operator=(const CQdUnknown&) = delete;
 
@@ -59,21 +73,23 @@ class CQdUnknown : public IQdImplementation, public Interfaces... {
   void AddRef() const override { boss->AddRef(); }
   void Release() const override { boss->Release(); }
 
-  IQdUnknown* InterfaceFor(QdIID iid) override {
-    IQdUnknown* found = nullptr;
-    ((found == nullptr && Interfaces::kDefaultIID == iid
-          ? (found = static_cast<IQdUnknown*>(static_cast<Interfaces*>(this)))
-          : found),
-     ...);
-    return found ? found : static_cast<IQdUnknown*>(static_cast<First*>(this));
-  }
-
  protected:
   // The boss this object is part of, not AddRef'd.
   IQdUnknown* GetBoss() const { return boss; }
 
  private:
   using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+
+  static IQdUnknown* Serve(IQdImplementation* self, QdIID iid) {
+    auto* object = static_cast<CQdUnknown*>(self);
+    IQdUnknown* found = nullptr;
+    ((found == nullptr && Interfaces::kDefaultIID == iid
+          ? (found = static_cast<IQdUnknown*>(static_cast<Interfaces*>(object)))
+          : found),
+     ...);
+    return found ? found : static_cast<IQdUnknown*>(static_cast<First*>(object));
+  }
+
   IQdUnknown* boss;
 };
 

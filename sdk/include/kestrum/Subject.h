@@ -25,6 +25,7 @@ class KESTRUM_API IObserver : public IQdUnknown {
   // A lazy notification: called after the command that caused it has ended. data may be null.
   virtual void LazyUpdate(ISubject* subject, const QdIID& protocol,
                           const LazyNotificationData* data) = 0;
+  virtual ~IObserver();
 };
 
 class KESTRUM_API ISubject : public IQdUnknown {

@@ -39,6 +39,7 @@ class KESTRUM_API IControlView : public IQdUnknown {
   virtual SysRgn GetDrawRegion() = 0;
   virtual void DoAutoAttach() = 0;
   virtual void DoAutoDetach() = 0;
+  virtual ~IControlView();
   // The view's persisted state.
   virtual void ReadWrite(IQdStream* stream, ImplementationID id) = 0;
 };
