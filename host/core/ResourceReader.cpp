@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/JsonText.h"
+
 namespace kestrum::host {
 
 namespace {
@@ -178,8 +180,13 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error) {
   try {
-    out = nlohmann::json::parse(bytes);
-    return true;
+    // Widget trees are walked recursively: their depth is bounded where they are read.
+    JsonTextFault fault;
+    if (ParseJsonText(bytes, {}, out, fault)) return true;
+    auto [line, column] = LineAndColumn(bytes, fault.offset);
+    error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
+            ": malformed resources: " + fault.reason;
+    return false;
   } catch (const nlohmann::json::parse_error& e) {
     // e.byte counts the bytes read, including the offending one.
     size_t line = 1;

@@ -8,12 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
+#include "core/JsonText.h"
 #include "model/Model.h"
 
 namespace kestrum::host {
@@ -32,20 +31,18 @@ struct Bad {
   throw Bad{code, std::move(what)};
 }
 
+[[noreturn]] void FailTooManyStyles() {
+  Fail("\"styles\" lists more than the " + std::to_string(kMaxTableStyles) +
+       " trap styles a document holds");
+}
+
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-// Line and column (from 1) of a byte offset.
-std::pair<size_t, size_t> Position(const std::string& text, size_t offset) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return {line, column};
+// A value for a message: short, whatever the file holds there.
+std::string Describe(const json& value) {
+  if (value.is_string()) return json(Excerpt(value.get_ref<const std::string&>())).dump();
+  if (value.is_structured()) return std::string("an ") + value.type_name();
+  return Excerpt(value.dump());
 }
 
 std::string ParseReason(const json::parse_error& e) {
@@ -65,8 +62,10 @@ const json& Member(const json& object, const char* key, const std::string& where
 }
 
 int32 Int(const json& value, const std::string& what) {
-  if (!value.is_number_integer() || value.get<int64>() < INT32_MIN ||
-      value.get<int64>() > INT32_MAX)
+  // An unsigned number past int64 would wrap to a small one.
+  if (!value.is_number_integer() ||
+      (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT32_MAX}) ||
+      value.get<int64>() < INT32_MIN || value.get<int64>() > INT32_MAX)
     Fail(what + " must be a whole number");
   return value.get<int32>();
 }
@@ -138,7 +137,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
   auto format = top.find("format");
   if (format == top.end()) Fail("not a Kestrum document (no \"format\")");
   if (!format->is_string() || format->get<std::string>() != kDocumentFormat)
-    Fail("not a Kestrum document (format " + format->dump() + ")");
+    Fail("not a Kestrum document (format " + Describe(*format) + ")");
   int32 version = Int(Member(top, "version", "the document"), "\"version\"");
   if (version > kDocumentVersion)
     Fail("version " + std::to_string(version) + " is newer than this host reads (up to " +
@@ -172,6 +171,8 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
   std::set<std::string> seen;
   if (auto it = top.find("styles"); it != top.end()) {
     if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
+    // Every entry is a style of the table at least, fixed ones included.
+    if (it->size() > static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
     for (size_t i = 0; i < it->size(); ++i) {
       const json& entry = (*it)[i];
       std::string where = "trap style " + std::to_string(i + 1);
@@ -194,6 +195,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
         state.styles[static_cast<size_t>(fixedIndex)].settings = s;
       } else {
         if (fixed) Fail(where + " is not a fixed trap style");
+        if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
         UID uid = ws.NewStyleObject();
         if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
         state.styles.push_back({uid, s});
@@ -305,33 +307,80 @@ std::string DocumentText(DocumentModel& doc) {
 std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,
                                                 ErrorCode& code, std::string& message) {
   code = kSuccess;
+  auto refuse = [&](ErrorCode c, const std::string& what) -> std::unique_ptr<DocumentModel> {
+    code = c;
+    message = path + ": " + what;
+    return nullptr;
+  };
+  if (path.empty()) return refuse(kFileNotFoundError, "no such file");
+  // Without blocking: a pipe nobody writes to must be refused, not waited for.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return refuse(kFileNotFoundError, "no such file");
+    return refuse(kFileReadError, std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::string text;
+  const char* notAFile = nullptr;
+  bool tooLarge = false;
+  int readError = 0;
   struct stat info {};
-  if (path.empty() || stat(path.c_str(), &info) != 0) {
-    code = errno == ENOENT || path.empty() ? kFileNotFoundError : kFileReadError;
-    message = path + ": " + (code == kFileNotFoundError ? "no such file" : std::strerror(errno));
-    return nullptr;
+  if (fstat(fd, &info) != 0) {
+    readError = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    notAFile = "is a folder, not a document";
+  } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+    notAFile = "is a device, not a document";
+  } else if (S_ISFIFO(info.st_mode)) {
+    notAFile = "is a pipe, not a document";
+  } else if (!S_ISREG(info.st_mode)) {
+    notAFile = "is not a regular file, not a document";
+  } else if (info.st_size > kMaxDocumentFileBytes) {
+    tooLarge = true;
+  } else {
+    // A file that grows while it is read still stops at the limit.
+    try {
+      text.resize(static_cast<size_t>(info.st_size));
+      size_t done = 0;
+      while (true) {
+        if (done == text.size()) {
+          if (text.size() > static_cast<size_t>(kMaxDocumentFileBytes)) break;
+          text.resize(text.size() + 4096);
+        }
+        ssize_t n = read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+          readError = errno;
+          break;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+      }
+      text.resize(done);
+      tooLarge = done > static_cast<size_t>(kMaxDocumentFileBytes);
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      return refuse(kOutOfMemoryError, "out of memory");
+    }
   }
-  if (S_ISDIR(info.st_mode)) {
-    code = kFileReadError;
-    message = path + ": is a folder, not a document";
-    return nullptr;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  if (in) buffer << in.rdbuf();
-  if (!in || in.bad()) {
-    code = kFileReadError;
-    message = path + ": cannot be read: " + std::strerror(errno);
-    return nullptr;
-  }
-  std::string text = buffer.str();
+  close(fd);
+  if (notAFile) return refuse(kFileReadError, notAFile);
+  if (readError != 0)
+    return refuse(kFileReadError, std::string("cannot be read: ") + std::strerror(readError));
+  if (tooLarge)
+    return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
+                                        " MB, the most a document file holds");
   try {
     json top;
+    JsonTextFault fault;
+    bool parsed = false;
     try {
-      top = json::parse(text);
+      parsed = ParseJsonText(text, {kJsonDepthLimit, true}, top, fault);
     } catch (const json::parse_error& e) {
-      auto [line, column] = Position(text, e.byte == 0 ? 0 : e.byte - 1);
-      Fail(ParseReason(e) + " at line " + std::to_string(line) + ", column " +
+      fault = {e.byte == 0 ? 0 : e.byte - 1, ParseReason(e)};
+    }
+    if (!parsed) {
+      auto [line, column] = LineAndColumn(text, fault.offset);
+      Fail(fault.reason + " at line " + std::to_string(line) + ", column " +
            std::to_string(column));
     }
     return Build(model, top, path);
@@ -341,6 +390,9 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
   } catch (const json::exception& e) {
     code = kFileFormatError;
     message = path + ": " + e.what();
+  } catch (const std::bad_alloc&) {
+    code = kOutOfMemoryError;
+    message = path + ": out of memory";
   }
   return nullptr;
 }

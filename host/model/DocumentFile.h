@@ -15,6 +15,8 @@ inline constexpr const char* kDocumentFormat = "kestrum-document";
 inline constexpr int kDocumentVersion = 1;
 inline constexpr const char* kDocumentExtension = "kdoc";
 inline constexpr const char* kTemplateExtension = "kdot";
+// The largest file read as a document: room for the most pages and styles a document holds.
+inline constexpr int64 kMaxDocumentFileBytes = int64{256} << 20;
 
 // The document of the file, not yet open; null with code and a message naming the file.
 std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,

@@ -360,7 +360,25 @@ void Model::Shutdown() {
 std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
                                                    std::vector<SectionModel> sections,
                                                    std::string& error) {
-  int32 total = 0;
+  // Counted wide and checked before anything is made: a few bytes of a file or a line name
+  // any number of pages.
+  int64 total = 0;
+  for (size_t s = 0; s < sections.size(); ++s) {
+    const SectionModel& section = sections[s];
+    int64 last = int64{section.start} + section.pages - 1;
+    if (section.pages >= 1 && last > kMaxPageNumber) {
+      error = "section " + std::to_string(s + 1) + " would number its last page " +
+              std::to_string(last) + ", past the highest page number " +
+              std::to_string(kMaxPageNumber);
+      return nullptr;
+    }
+    total += std::max<int64>(section.pages, 0);
+    if (total > kMaxDocumentPages) {
+      error = "the sections hold more than " + std::to_string(kMaxDocumentPages) +
+              " pages, the most a document holds";
+      return nullptr;
+    }
+  }
   // One section's labels differ by their numbers; only several sections can share one.
   const bool checkLabels = sections.size() > 1;
   std::unordered_set<std::string> labels;
@@ -385,7 +403,6 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
         return nullptr;
       }
     }
-    total += section.pages;
   }
   if (total == 0) {
     error = "a document needs at least one page";

@@ -18,6 +18,13 @@
 
 namespace kestrum::host {
 
+// What one document may hold, whether made, opened or loaded into: far beyond real documents,
+// and small enough that a short file or line cannot make the host take gigabytes.
+inline constexpr int32 kMaxDocumentPages = 1'000'000;
+inline constexpr int32 kMaxTableStyles = 250'000;  // the two fixed styles among them
+// The highest number a page may be labelled with; numbers are counted in int32.
+inline constexpr int32 kMaxPageNumber = 2'147'483'647;
+
 // One section of a new document: its pages are labelled prefix + start, prefix + start + 1, ...
 struct SectionSpec {
   std::string prefix;

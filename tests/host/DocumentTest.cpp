@@ -2,8 +2,10 @@
 // dialog, progress and the session data store.
 #include <kestrum/Alerts.h>
 #include <kestrum/SessionData.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -245,6 +247,49 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
        kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
       {"bad default", good.substr(0, good.size() - 1) + R"(, "default_style": "X"})",
        kFileFormatError, "the default trap style \"X\" is not among the trap styles"},
+      // What a few bytes can ask for: each refused with its place, before anything is made.
+      {"nested deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       kFileFormatError, "nested deeper than 64 levels at line 1, column 70"},
+      {"key twice",
+       R"({"format": "kestrum-document", "version": 1,)"
+       "\n"
+       R"( "version": 1})",
+       kFileFormatError, "the key \"version\" appears twice in one object at line 2, column 2"},
+      {"number past a double", good.substr(0, good.size() - 1) + R"(, "x": 1e999})",
+       kFileFormatError, "the number 1e999 is too large at line 1, column 93"},
+      {"number past int64",
+       good.substr(0, good.size() - 3) + R"(, "start": 18446744073709551615}]})", kFileFormatError,
+       "section 1 start must be a whole number"},
+      {"long format", R"({"format": ")" + std::string(100000, 'x') + R"(", "version": 1})",
+       kFileFormatError,
+       "not a Kestrum document (format \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\")"},
+      {"huge section",
+       R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 100000000}]})",
+       kFileFormatError, "the sections hold more than 1000000 pages, the most a document holds"},
+      {"many sections",
+       R"({"format": "kestrum-document", "version": 1, "sections": [)" +
+           [] {
+             std::string list;
+             for (int i = 0; i < 101; ++i)
+               list += (i ? ", " : "") + std::string(R"({"prefix": "S)") + std::to_string(i) +
+                       R"(", "pages": 9999})";
+             return list;
+           }() +
+           "]}",
+       kFileFormatError, "the sections hold more than 1000000 pages, the most a document holds"},
+      {"last number past int32",
+       R"({"format": "kestrum-document", "version": 1, "sections": [{"start": 2147483647, "pages": 2}]})",
+       kFileFormatError,
+       "section 1 would number its last page 2147483648, past the highest page number 2147483647"},
+      {"too many styles",
+       good.substr(0, good.size() - 1) + R"(, "styles": [)" +
+           [] {
+             std::string list = "{}";
+             for (int i = 0; i < 250000; ++i) list += ", {}";
+             return list;
+           }() +
+           "]}",
+       kFileFormatError, "\"styles\" lists more than the 250000 trap styles a document holds"},
   };
   std::string path = ::testing::TempDir() + "broken.kdoc";
   auto utility = UtilsBoss::Query<IDocumentFileUtils>();  // made once, kept by the host
@@ -269,6 +314,36 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
   ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
   EXPECT_EQ(model::Pages(*host, doc)[0].style, std::nullopt);
   std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOrReadingIt) {
+  const std::string folder = ::testing::TempDir() + "not-files";
+  std::filesystem::create_directories(folder);
+  const std::string fifo = folder + "/pipe.kdoc";
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // nobody writes to it: reading would wait forever
+  const std::string sparse = folder + "/huge.kdoc";
+  Write(sparse, "");
+  std::filesystem::resize_file(sparse, std::uintmax_t{300} << 20);  // takes no room on the disk
+  const struct {
+    std::string path;
+    ErrorCode code;
+    const char* message;
+  } rows[] = {
+      {"/dev/zero", kFileReadError, "is a device, not a document"},
+      {fifo, kFileReadError, "is a pipe, not a document"},
+      {folder, kFileReadError, "is a folder, not a document"},
+      {sparse, kFileFormatError, "larger than 256 MB, the most a document file holds"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    ErrorCode code = kSuccess;
+    EXPECT_EQ(model::OpenDocumentFile(*host, row.path, true, &code), nullptr);
+    EXPECT_EQ(code, row.code);
+    EXPECT_EQ(model::LastFileError(*host), row.path + ": " + row.message);
+    EXPECT_TRUE(model::Documents(*host).empty());
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileWholeAndTheDocumentModified) {

@@ -90,11 +90,25 @@ TEST_F(ResourceReaderTest, MalformedDocumentPositions) {
   }
 }
 
-TEST_F(ResourceReaderTest, ANumberBeyondADoubleIsMalformedNotACrash) {
-  nlohmann::json json;
-  std::string error;
-  ASSERT_FALSE(ParseResourceJson("x.so", "{\"a\": 44E444}", json, error));
-  EXPECT_EQ(error, "x.so: malformed resources: number overflow parsing '44E444'");
+TEST_F(ResourceReaderTest, TextsTheReaderCannotHoldAreMalformedWithTheirPlace) {
+  // Widget trees are walked recursively: a view nested as deep as the text allows must not be.
+  const std::string deepView =
+      "{\"views\": [" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+  const struct {
+    std::string document;
+    const char* error;
+  } cases[] = {
+      {"{\"a\": 44E444}", "x.so:1:7: malformed resources: the number 44E444 is too large"},
+      {"{\"a\":\n -1e999}", "x.so:2:2: malformed resources: the number -1e999 is too large"},
+      {deepView, "x.so:1:74: malformed resources: nested deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document.substr(0, 40));
+    nlohmann::json json;
+    std::string error;
+    ASSERT_FALSE(ParseResourceJson("x.so", c.document, json, error));
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 TEST_F(ResourceReaderTest, ModuleWithoutSectionSaysSo) {

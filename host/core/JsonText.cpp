@@ -1,0 +1,209 @@
+#include "core/JsonText.h"
+
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
+namespace kestrum::host {
+
+namespace {
+
+using nlohmann::json;
+
+// Walks the text for the parser and remembers how far it has read, which the SAX events do not
+// tell: a fault is placed from there.
+class TrackingIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  TrackingIterator(const char* at, const char** furthest) : at(at), furthest(furthest) {}
+  reference operator*() const { return *at; }
+  TrackingIterator& operator++() {
+    *furthest = ++at;
+    return *this;
+  }
+  TrackingIterator operator++(int) {
+    TrackingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const TrackingIterator& a, const TrackingIterator& b) {
+    return a.at == b.at;
+  }
+  friend bool operator!=(const TrackingIterator& a, const TrackingIterator& b) {
+    return a.at != b.at;
+  }
+
+ private:
+  const char* at;
+  const char** furthest;
+};
+
+// The keys of one open object. Most objects have a few, searched in a list; a long object's go
+// to a set.
+struct OpenObject {
+  static constexpr std::size_t kListed = 32;
+  std::vector<std::string> listed;
+  std::size_t count = 0;
+  std::unordered_set<std::string> many;
+
+  void Reset() {
+    count = 0;
+    many.clear();
+  }
+  // False when the key was there already.
+  bool Add(const std::string& key) {
+    if (count < kListed) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (listed[i] == key) return false;
+      if (listed.size() <= count) listed.emplace_back();
+      listed[count++] = key;
+      return true;
+    }
+    if (count == kListed) many.insert(listed.begin(), listed.end());
+    ++count;
+    return many.insert(key).second;
+  }
+};
+
+// The library's DOM builder with the limits checked on the way.
+class BoundedSax {
+ public:
+  BoundedSax(json& out, const JsonTextLimits& limits, const char* begin, const char** furthest)
+      : dom(out, true), limits(limits), begin(begin), furthest(furthest) {}
+
+  bool null() { return Step(dom.null()); }
+  bool boolean(bool value) { return Step(dom.boolean(value)); }
+  bool number_integer(json::number_integer_t value) { return Step(dom.number_integer(value)); }
+  bool number_unsigned(json::number_unsigned_t value) { return Step(dom.number_unsigned(value)); }
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    return Step(dom.number_float(value, text));
+  }
+  bool string(json::string_t& value) { return Step(dom.string(value)); }
+  bool binary(json::binary_t& value) { return Step(dom.binary(value)); }
+
+  bool start_object(std::size_t length) {
+    if (!Open()) return false;
+    if (limits.uniqueKeys) {
+      if (objects.size() < static_cast<std::size_t>(depth)) objects.resize(depth);
+      objects[depth - 1].Reset();
+    }
+    return Step(dom.start_object(length));
+  }
+  bool key(json::string_t& value) {
+    if (limits.uniqueKeys && !objects[depth - 1].Add(value)) {
+      // The key starts after the separator and blanks that follow the last place marked.
+      const char* at = marked;
+      while (at < *furthest &&
+             (*at == ',' || *at == ' ' || *at == '\t' || *at == '\n' || *at == '\r'))
+        ++at;
+      return Refuse(at, "the key \"" + Excerpt(value) + "\" appears twice in one object");
+    }
+    return Step(dom.key(value));
+  }
+  bool end_object() {
+    --depth;
+    return Step(dom.end_object());
+  }
+  bool start_array(std::size_t length) {
+    if (!Open()) return false;
+    return Step(dom.start_array(length));
+  }
+  bool end_array() {
+    --depth;
+    return Step(dom.end_array());
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    // 406: a number the library read but a double cannot hold. Its token ends at position.
+    if (error.id == 406) {
+      std::size_t end = position < token.size() ? token.size() : position;
+      return Refuse(begin + (end - token.size()), "the number " + Excerpt(token) + " is too large");
+    }
+    return dom.parse_error(position, token, error);
+  }
+
+  bool Refused() const { return refused; }
+  const JsonTextFault& Fault() const { return fault; }
+
+ private:
+  // Every event marks how far the text was read when it came.
+  bool Step(bool ok) {
+    marked = *furthest;
+    return ok;
+  }
+  // Entering an object or array: its bracket is the last byte read.
+  bool Open() {
+    if (depth >= limits.depth)
+      return Refuse(*furthest - 1,
+                    "nested deeper than " + std::to_string(limits.depth) + " levels");
+    ++depth;
+    return true;
+  }
+  bool Refuse(const char* at, std::string reason) {
+    refused = true;
+    fault = {static_cast<std::size_t>(at - begin), std::move(reason)};
+    return false;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> dom;
+  const JsonTextLimits& limits;
+  const char* begin;
+  const char** furthest;
+  const char* marked = nullptr;
+  int depth = 0;
+  std::vector<OpenObject> objects;  // by depth; only when keys must be unique
+  bool refused = false;
+  JsonTextFault fault;
+};
+
+}  // namespace
+
+bool ParseJsonText(std::string_view text, const JsonTextLimits& limits, json& out,
+                   JsonTextFault& fault) {
+  const char* begin = text.data();
+  const char* furthest = begin;
+  json parsed;
+  BoundedSax sax(parsed, limits, begin, &furthest);
+  bool ok = json::sax_parse(TrackingIterator(begin, &furthest),
+                            TrackingIterator(begin + text.size(), &furthest), &sax);
+  if (sax.Refused()) {
+    fault = sax.Fault();
+    return false;
+  }
+  if (!ok) {
+    // The library stops only on a parse error, which it throws; this is a fault all the same.
+    fault = {static_cast<std::size_t>(furthest - begin), "not valid JSON"};
+    return false;
+  }
+  out = std::move(parsed);
+  return true;
+}
+
+std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+std::string Excerpt(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return std::string(text);
+  std::size_t cut = max;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "...";
+}
+
+}  // namespace kestrum::host
