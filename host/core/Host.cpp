@@ -65,6 +65,10 @@ std::string Hex(uint32 id) {
 Subsystem::~Subsystem() = default;
 
 void Journal::Record(std::string call, nlohmann::json args) {
+  if (!recording) return;
+  // The oldest half goes at once, so that each call costs the same on average.
+  if (entries.size() >= 2 * kKept)
+    entries.erase(entries.begin(), entries.end() - static_cast<std::ptrdiff_t>(kKept));
   entries.push_back({std::move(call), std::move(args)});
 }
 

@@ -32,20 +32,29 @@ class KESTRUM_API Subsystem {
   virtual void Shutdown() {}
 };
 
-// The record of host calls whose arguments tests must see.
+// The record of host calls whose arguments tests must see. It holds the latest calls only (at
+// least kKept of them), and none when nobody reads it: a long session must not grow with it.
 struct JournalEntry {
   std::string call;
   nlohmann::json args;
 };
 class KESTRUM_API Journal {
  public:
+  static constexpr std::size_t kKept = 10'000;
+
   void Record(std::string call, nlohmann::json args = nlohmann::json::object());
   const std::vector<JournalEntry>& Entries() const { return entries; }
   std::vector<JournalEntry> Find(const std::string& call) const;
   void Clear() { entries.clear(); }
+  // Off, nothing is recorded (the shell reads no journal); on by default, for tests.
+  void SetRecording(bool on) {
+    recording = on;
+    if (!on) Clear();
+  }
 
  private:
   std::vector<JournalEntry> entries;
+  bool recording = true;
 };
 
 // Answers for modal questions, queued by a script or a test; the person at the terminal is

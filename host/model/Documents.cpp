@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 #include "model/Model.h"
 
@@ -195,9 +197,89 @@ bool AllDigits(std::string_view s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The page position a page name means, or -1 with error set.
-int32 ResolvePage(const DocumentModel& doc, bool absolute, std::string_view name,
-                  std::string& error) {
+// Finds the page labelled name. Labels are prefix + number, so a section is asked whether the
+// name is one of its numbers; nothing is made per page. Many sections are sorted by prefix and
+// first number once, so that a name costs a few binary searches however many there are.
+class LabelIndex {
+ public:
+  explicit LabelIndex(const DocumentModel& doc) {
+    int64 first = 0;
+    for (const SectionModel& section : doc.Sections()) {
+      spans.push_back({section.prefix, section.start, section.pages, first});
+      first += section.pages;
+    }
+    sorted = spans.size() > kLinear;
+    if (sorted)
+      std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+        return std::tie(a.prefix, a.start) < std::tie(b.prefix, b.start);
+      });
+  }
+
+  // The position, or -1.
+  int32 Find(std::string_view name) const {
+    if (!sorted) {
+      for (const Span& span : spans)
+        if (int32 at = Within(span, name); at >= 0) return at;
+      return -1;
+    }
+    // The prefix is the name without some of its last digits: at most ten ways to split it.
+    size_t digitsFrom = name.size();
+    while (digitsFrom > 0 && name.size() - digitsFrom < 10 && IsDigit(name[digitsFrom - 1]))
+      --digitsFrom;
+    for (size_t split = digitsFrom; split < name.size(); ++split) {
+      std::string_view prefix = name.substr(0, split);
+      int64 number = Number(name.substr(split));
+      if (number < 0) continue;
+      // The last section of this prefix starting at or before the number.
+      auto after =
+          std::upper_bound(spans.begin(), spans.end(), std::pair{prefix, number},
+                           [](const std::pair<std::string_view, int64>& key, const Span& span) {
+                             return std::pair{key.first, key.second} <
+                                    std::pair{std::string_view(span.prefix), int64{span.start}};
+                           });
+      if (after == spans.begin()) continue;
+      if (int32 at = Within(*std::prev(after), name); at >= 0) return at;
+    }
+    return -1;
+  }
+
+ private:
+  struct Span {
+    std::string prefix;
+    int32 start;
+    int32 pages;
+    int64 first;
+  };
+  static constexpr size_t kLinear = 8;
+
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  // The number digits write as a label would (no sign, no leading zero), or -1.
+  static int64 Number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 10 || digits[0] == '0') return -1;
+    int64 number = 0;
+    for (char c : digits) {
+      if (!IsDigit(c)) return -1;
+      number = number * 10 + (c - '0');
+    }
+    return number;
+  }
+  static int32 Within(const Span& span, std::string_view name) {
+    if (name.size() <= span.prefix.size() || name.substr(0, span.prefix.size()) != span.prefix)
+      return -1;
+    int64 number = Number(name.substr(span.prefix.size()));
+    if (number < span.start || number - span.start >= span.pages) return -1;
+    return static_cast<int32>(span.first + number - span.start);
+  }
+
+  std::vector<Span> spans;
+  bool sorted = false;
+};
+
+// The page position a page name means, or -1 with error set. byPosition tells whether the name
+// was read as a position rather than as a label; forced, a plain number is always one.
+int32 ResolvePage(const DocumentModel& doc, const LabelIndex& labels, bool absolute,
+                  std::string_view name, std::string& error, bool* byPosition = nullptr,
+                  bool forcePosition = false) {
   const int32 count = static_cast<int32>(doc.PageUIDs().size());
   auto position = [&](std::string_view digits) -> int32 {
     // Long digit strings are simply pages that do not exist.
@@ -206,16 +288,18 @@ int32 ResolvePage(const DocumentModel& doc, bool absolute, std::string_view name
     return n >= 1 && n <= count ? n - 1 : -1;
   };
   int32 found = -1;
+  bool positional = true;
   if (name.size() > 1 && name.front() == '+' && AllDigits(name.substr(1))) {
     found = position(name.substr(1));  // "+5": the fifth page, whatever its label
-  } else if (absolute && AllDigits(name)) {
+  } else if ((absolute || forcePosition) && AllDigits(name)) {
     found = position(name);
   } else {
-    for (int32 i = 0; i < count && found < 0; ++i)
-      if (doc.SectionLabel(i) == name) found = i;
+    found = labels.Find(name);
+    positional = found < 0;
     // A plain number no label matches is taken as a position, as users type it.
     if (found < 0 && AllDigits(name)) found = position(name);
   }
+  if (byPosition) *byPosition = positional;
   if (found < 0) error = "Page " + std::string(name) + " does not exist";
   return found;
 }
@@ -229,7 +313,8 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
     error = "No pages given";
     return false;
   }
-  std::vector<int32> positions;
+  const LabelIndex labels(doc);
+  std::vector<std::pair<int32, int32>> spans;  // first and last position, in the order named
   size_t start = 0;
   while (start <= all.size()) {
     size_t comma = all.find(',', start);
@@ -241,9 +326,9 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
     }
     size_t dash = entry.find('-');
     if (dash == std::string_view::npos) {
-      int32 at = ResolvePage(doc, absolute, entry, error);
+      int32 at = ResolvePage(doc, labels, absolute, entry, error);
       if (at < 0) return false;
-      positions.push_back(at);
+      spans.emplace_back(at, at);
     } else {
       std::string_view first = Trim(entry.substr(0, dash));
       std::string_view last = Trim(entry.substr(dash + 1));
@@ -251,15 +336,22 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
         error = "\"" + std::string(entry) + "\" is not a page range";
         return false;
       }
-      int32 a = ResolvePage(doc, absolute, first, error);
+      // Both ends are read alike: where one is a position, a plain number at the other end is a
+      // position too, so that 1-5 is the first five pages even in a section numbered from 5.
+      bool firstByPosition = false, lastByPosition = false;
+      int32 a = ResolvePage(doc, labels, absolute, first, error, &firstByPosition);
       if (a < 0) return false;
-      int32 b = ResolvePage(doc, absolute, last, error);
+      int32 b = ResolvePage(doc, labels, absolute, last, error, &lastByPosition, firstByPosition);
       if (b < 0) return false;
+      if (lastByPosition && !firstByPosition && AllDigits(first)) {
+        a = ResolvePage(doc, labels, absolute, first, error, nullptr, true);
+        if (a < 0) return false;
+      }
       if (a > b) {
         error = "The page range " + std::string(entry) + " runs backwards";
         return false;
       }
-      for (int32 i = a; i <= b; ++i) positions.push_back(i);
+      spans.emplace_back(a, b);
     }
     if (comma == std::string_view::npos) break;
     start = comma + 1;
@@ -270,11 +362,25 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
     return false;
   }
   UIDList result(db, out.UIDs());
-  // A range of every page must not look each one up in all the others.
-  std::unordered_set<UID> listed(result.UIDs().begin(), result.UIDs().end());
-  for (int32 at : positions) {
-    UID page = doc.PageUIDs()[static_cast<size_t>(at)];
-    if (listed.insert(page).second) result.Append(page);
+  // Each page is taken once, whatever the spans repeat: next[i] leads to the first position from
+  // i on not taken yet, so a span listed many times or inside another costs nothing again.
+  const std::vector<UID>& uids = doc.PageUIDs();
+  std::vector<int32> next(uids.size() + 1);
+  for (size_t i = 0; i < next.size(); ++i) next[i] = static_cast<int32>(i);
+  auto untaken = [&](int32 from) {
+    int32 root = from;
+    while (next[static_cast<size_t>(root)] != root) root = next[static_cast<size_t>(root)];
+    while (next[static_cast<size_t>(from)] != root)
+      from = std::exchange(next[static_cast<size_t>(from)], root);
+    return root;
+  };
+  for (UID page : out.UIDs())
+    if (int32 at = doc.PageIndex(page); at >= 0) next[static_cast<size_t>(at)] = at + 1;
+  for (auto [a, b] : spans) {
+    for (int32 at = untaken(a); at <= b; at = untaken(at)) {
+      result.Append(uids[static_cast<size_t>(at)]);
+      next[static_cast<size_t>(at)] = at + 1;
+    }
   }
   out = result;
   return true;

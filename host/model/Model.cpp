@@ -3,6 +3,7 @@
 #include <kestrum/HostIDs.h>
 
 #include <algorithm>
+#include <exception>
 #include <unordered_set>
 
 #include "model/ModelIDs.h"
@@ -298,11 +299,15 @@ void CommandSequence::SetName(const QdString& n) {
 }
 
 ChangeScope::ChangeScope(Model& model, const char* name)
-    : model(model), sequence(model.BeginSequence({}, name)) {
+    : model(model),
+      sequence(model.BeginSequence({}, name)),
+      exceptions(std::uncaught_exceptions()) {
   sequence->implicit = true;
 }
 
 ChangeScope::~ChangeScope() {
+  // Left by an exception (out of memory half-way), the change is taken back, not kept in part.
+  if (std::uncaught_exceptions() > exceptions) Abandon();
   if (sequence) model.EndSequence(sequence);
 }
 

@@ -269,6 +269,11 @@ class Model {
   ErrorCode EndSequence(ICommandSequence* sequence);
   void AbortSequence(ICommandSequence* sequence);
   bool SequenceOpen() const { return !sequences.empty(); }
+  std::size_t SequenceDepth() const { return sequences.size(); }
+  // Takes back the sequences opened beyond the first depth ones, inner ones included.
+  void AbortSequencesFrom(std::size_t depth) {
+    if (sequences.size() > depth) AbortSequence(sequences[depth].get());
+  }
   // The state of ws before the changes now being made; called by WorkspaceModel::Mutable.
   void Touch(WorkspaceModel& ws);
   ErrorCode Undo(WorkspaceModel& ws);
@@ -322,6 +327,7 @@ class ChangeScope {
  private:
   Model& model;
   CommandSequence* sequence;
+  int exceptions;
 };
 
 // Diff of two states for the notifications a change raises.

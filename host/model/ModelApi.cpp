@@ -117,9 +117,17 @@ void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
   DocumentModel* doc = Doc(host, document);
   if (!doc) return;
   UIDList selection(&doc->GetDB());
-  if (pages.GetDataBase() == &doc->GetDB() || !pages.GetDataBase())
-    for (UID page : pages.UIDs())
-      if (doc->PageIndex(page) >= 0 && selection.Location(page) < 0) selection.Append(page);
+  // Marked by position: looking each page up in the selection so far grows with its square.
+  std::vector<bool> taken(doc->PageUIDs().size());
+  if (pages.GetDataBase() == &doc->GetDB() || !pages.GetDataBase()) {
+    for (UID page : pages.UIDs()) {
+      int32 at = doc->PageIndex(page);
+      if (at >= 0 && !taken[static_cast<size_t>(at)]) {
+        taken[static_cast<size_t>(at)] = true;
+        selection.Append(page);
+      }
+    }
+  }
   doc->Selection() = selection;
 }
 
@@ -216,6 +224,10 @@ ErrorCode Redo(Host& host, IDocument* document) {
 }
 
 bool IsSequenceOpen(Host& host) { return Of(host).SequenceOpen(); }
+
+std::size_t SequenceDepth(Host& host) { return Of(host).SequenceDepth(); }
+
+void AbortSequencesFrom(Host& host, std::size_t depth) { Of(host).AbortSequencesFrom(depth); }
 
 void DeliverLazyNotifications(Host& host) { Of(host).DeliverLazy(); }
 

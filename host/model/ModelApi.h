@@ -129,6 +129,10 @@ KESTRUM_API ErrorCode Undo(Host& host, IDocument* document);
 KESTRUM_API ErrorCode Redo(Host& host, IDocument* document);
 // Whether a command sequence is open (a dialog may hold one).
 KESTRUM_API bool IsSequenceOpen(Host& host);
+// How many command sequences are open, and taking back those opened beyond a number of them:
+// what a command that failed half-way (out of memory) had begun.
+KESTRUM_API std::size_t SequenceDepth(Host& host);
+KESTRUM_API void AbortSequencesFrom(Host& host, std::size_t depth);
 
 // ---- Notifications, errors, progress ------------------------------------------------------------
 // Delivers the pending lazy notifications (the host also does it as an idle task); nothing while

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <ostream>
 #include <sstream>
 
+#include "core/JsonText.h"
 #include "model/ModelApi.h"
 #include "shell/StatePrinter.h"
 
@@ -29,7 +31,8 @@ std::optional<double> ToReal(const std::string& text) {
   try {
     size_t used = 0;
     double value = std::stod(text, &used);
-    if (used == text.size()) return value;
+    // nan and inf read as numbers, but no size or value is one.
+    if (used == text.size() && std::isfinite(value)) return value;
   } catch (const std::exception&) {
   }
   return std::nullopt;
@@ -538,21 +541,37 @@ Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
   return Result::Ok();
 }
 
+// A word read as JSON, with the bounds of any text from outside: the value is compared and
+// printed recursively. nullopt for text that is no JSON at all.
+std::optional<json> ReadJson(const std::string& text, std::string& refusal) {
+  try {
+    json value;
+    host::JsonTextFault fault;
+    if (host::ParseJsonText(text, {}, value, fault)) return value;
+    refusal = fault.reason + " at column " + std::to_string(fault.offset + 1) + " of the value";
+  } catch (const json::parse_error&) {
+  }
+  return std::nullopt;
+}
+
 Result Expect(Shell& shell, const ParsedCommand& c) {
   // Unquoted words may be JSON literals (3, true, null); quoted ones are always strings.
   const Word& value = c.args[1];
   json expected = value.text;
   if (!value.quoted) {
-    json parsed = json::parse(value.text, nullptr, false);
-    if (!parsed.is_discarded()) expected = parsed;
+    std::string refusal;
+    if (auto parsed = ReadJson(value.text, refusal)) expected = std::move(*parsed);
+    if (!refusal.empty()) return Result::Fail("not a value to expect: " + refusal);
   }
   return Compare(shell, Arg(c, 0), expected);
 }
 
 Result ExpectJson(Shell& shell, const ParsedCommand& c) {
-  json expected = json::parse(Arg(c, 1), nullptr, false);
-  if (expected.is_discarded()) return Result::Fail("not JSON: " + Arg(c, 1));
-  return Compare(shell, Arg(c, 0), expected);
+  std::string refusal;
+  auto expected = ReadJson(Arg(c, 1), refusal);
+  if (!expected)
+    return Result::Fail("not JSON: " + (refusal.empty() ? host::Excerpt(Arg(c, 1)) : refusal));
+  return Compare(shell, Arg(c, 0), *expected);
 }
 
 Result ExpectCount(Shell& shell, const ParsedCommand& c) {
@@ -569,9 +588,22 @@ Result ExpectCount(Shell& shell, const ParsedCommand& c) {
   return Result::Ok();
 }
 
+// expect-error runs its command inside itself: nested, it would recurse once per level.
+constexpr int kExpectErrorNesting = 4;
+
 Result ExpectError(Shell& shell, const ParsedCommand& c) {
-  std::vector<Word> rest(c.args.begin() + 1, c.args.end());
-  ParseResult inner = CommandFromWords(rest);
+  // Counted before anything runs, so that this is what the line gets.
+  int nesting = 1;
+  for (size_t at = 1; at < c.args.size(); at += 2, ++nesting) {
+    while (at < c.args.size() && !c.args[at].quoted &&
+           (Arg(c, at) == "alt" || Arg(c, at) == "cmd" || Arg(c, at) == "shift"))
+      ++at;
+    if (at == c.args.size() || Arg(c, at) != "expect-error") break;
+    if (nesting == kExpectErrorNesting)
+      return Result::Fail("expect-error nested more than " + std::to_string(kExpectErrorNesting) +
+                          " times in one line");
+  }
+  ParseResult inner = CommandFromWords({c.args.begin() + 1, c.args.end()});
   if (!inner.ok) return Result::Fail(inner.error);
   // Modifiers written before expect-error belong to the command it runs.
   inner.command.keys.alt |= c.keys.alt;
@@ -673,7 +705,10 @@ const std::vector<CommandSpec>& Table() {
       {"select-pages",
        "RANGE|none",
        "select pages of the front document: 3, 1-3, A1-A3, 1,4-5",
-       "",
+       "A number is the page with that label; a number no page carries, and +N always, is the "
+       "Nth page of the document. Both ends of a range are read alike: where one is the Nth page, "
+       "a number at the other end is too, so 1-5 is the first five pages even in a section "
+       "numbered from 5. Pages named twice are selected once.",
        1,
        1,
        kAlways,

@@ -53,24 +53,28 @@ std::string Lower(std::string text) {
 // ---- Completion ---------------------------------------------------------------------------------
 
 // The words before the cursor, the last being the one completed.
-std::vector<std::string> Candidates(Shell& shell, std::vector<Word> words) {
+std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line) {
   std::vector<std::string> out;
-  while (
-      words.size() > 1 && !words.front().quoted &&
-      (words.front().text == "alt" || words.front().text == "cmd" || words.front().text == "shift"))
-    words.erase(words.begin());
-  if (words.size() <= 1) {
-    for (const CommandSpec& spec : CommandTable()) out.emplace_back(spec.name);
-    for (const char* key : {"alt", "cmd", "shift"}) out.emplace_back(key);
-    return out;
+  // The command completed is the innermost one: expect-error TEXT COMMAND..., any number deep.
+  size_t start = 0;
+  const CommandSpec* spec = nullptr;
+  while (true) {
+    while (line.size() - start > 1 && !line[start].quoted &&
+           (line[start].text == "alt" || line[start].text == "cmd" || line[start].text == "shift"))
+      ++start;
+    if (line.size() - start <= 1) {
+      for (const CommandSpec& command : CommandTable()) out.emplace_back(command.name);
+      for (const char* key : {"alt", "cmd", "shift"}) out.emplace_back(key);
+      return out;
+    }
+    spec = FindCommand(line[start].text);
+    if (!spec) return out;
+    if (spec->name != "expect-error") break;
+    if (line.size() - start == 2) return out;  // its TEXT
+    start += 2;
   }
-  const CommandSpec* spec = FindCommand(words.front().text);
-  if (!spec) return out;
+  const std::vector<Word> words(line.begin() + static_cast<std::ptrdiff_t>(start), line.end());
   size_t argument = words.size() - 2;  // the position of the word being completed
-  if (spec->name == "expect-error") {
-    if (argument == 0) return out;
-    return Candidates(shell, std::vector<Word>(words.begin() + 2, words.end()));
-  }
   if (argument == 0)
     for (std::string_view word : spec->words) out.emplace_back(word);
   bool first = argument == 0;

@@ -5,10 +5,33 @@
 
 namespace kestrum::shell {
 
+namespace {
+
+// One line without its newline; false at the end of input, or when the line runs past max
+// (too long set): a stream of bytes without newlines must not be read into memory whole.
+bool ReadLine(std::istream& in, std::string& line, std::size_t max, bool& tooLong) {
+  line.clear();
+  std::streambuf* buffer = in.rdbuf();
+  bool any = false;
+  for (int c = buffer->sbumpc(); c != std::char_traits<char>::eof(); c = buffer->sbumpc()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() == max) {
+      tooLong = true;
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
+}  // namespace
+
 bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ostream& err) {
   std::string line;
   int number = 0;
-  while (!shell.QuitRequested() && std::getline(in, line)) {
+  bool tooLong = false;
+  while (!shell.QuitRequested() && ReadLine(in, line, kMaxScriptLine, tooLong)) {
     ++number;
     Result result = shell.RunLine(line);
     if (!result) {
@@ -16,6 +39,11 @@ bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ost
       err << name << ":" << number << ": " << result.message << "\n";
       return false;
     }
+  }
+  if (tooLong) {
+    err << name << ":" << number + 1 << ": the line is longer than " << kMaxScriptLine
+        << " bytes\n";
+    return false;
   }
   return true;
 }

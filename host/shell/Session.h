@@ -2,12 +2,16 @@
 // person at the prompt.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
 #include "shell/Shell.h"
 
 namespace kestrum::shell {
+
+// The longest script line read: far more than a command needs.
+inline constexpr std::size_t kMaxScriptLine = std::size_t{1} << 20;
 
 // Runs the lines of in; false after printing "NAME:LINE: what was wrong" on err.
 bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ostream& err);

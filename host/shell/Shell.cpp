@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 #include <ostream>
 
 #include "StandardHost.h"
@@ -19,6 +20,7 @@ Shell::~Shell() = default;
 
 Result Shell::Boot(const ShellOptions& options) {
   host = host::CreateStandardHost();
+  host->GetJournal().SetRecording(false);  // for tests; a session would only grow with it
   ui = host->Find<UISubsystem>();
   if (!ui) return Result::Fail("the host has no user interface");
 
@@ -28,8 +30,13 @@ Result Shell::Boot(const ShellOptions& options) {
   }
 
   if (options.locale) {
-    Result set = RunLine("locale " + QuoteWord(*options.locale));
-    if (!set) return set;
+    // Run as the command, not as a line: the user typed an option, not a line to parse.
+    if (!ParseCommandLine(QuoteWord(*options.locale)).ok)
+      return Result::Fail("--locale: the name is not valid UTF-8");
+    ParsedCommand set;
+    set.name = "locale";
+    set.args.push_back({*options.locale, true});
+    if (Result r = Run(set); !r) return Result::Fail("--locale: " + r.message);
   }
   std::vector<host::PanelInfo> panels = ui->Panels();
   for (const auto& loaded : host->PlugIns()) {
@@ -80,9 +87,20 @@ Result Shell::Run(const ParsedCommand& command) {
   answers.unanswered.reset();
   host->Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
   Result result;
+  const std::size_t sequences = host::model::SequenceDepth(*host);
+  const WidgetID list = ListWidget();
+  const std::vector<int32> rows =
+      list != kInvalidWidgetID ? ui->ListSelection(list) : std::vector<int32>();
   try {
     result = spec->run(*this, command);
+  } catch (const std::bad_alloc&) {
+    // What the command had begun goes back, the rows it selected too; the session goes on with
+    // the state it had.
+    host::model::AbortSequencesFrom(*host, sequences);
+    RestoreSelection(list, rows);
+    result = OutOfMemory(command.name);
   } catch (const std::exception& e) {
+    host::model::AbortSequencesFrom(*host, sequences);
     result = Result::Fail(std::string("internal error: ") + e.what());
   }
   host->Keys() = {};
@@ -108,9 +126,27 @@ Result Shell::Run(const ParsedCommand& command) {
 }
 
 Result Shell::RunLine(std::string_view line) {
-  ParseResult parsed = ParseCommandLine(line);
-  if (!parsed.ok) return Result::Fail(parsed.error);
-  return Run(parsed.command);
+  try {
+    ParseResult parsed = ParseCommandLine(line);
+    if (!parsed.ok) return Result::Fail(parsed.error);
+    return Run(parsed.command);
+  } catch (const std::bad_alloc&) {
+    // Out of memory in reading the line, or after the command in the host's idle work.
+    return OutOfMemory({});
+  }
+}
+
+void Shell::RestoreSelection(WidgetID list, const std::vector<int32>& rows) {
+  host::Boss* boss = list != kInvalidWidgetID ? ui->FindWidget(list) : nullptr;
+  auto* controller = boss ? boss->Get<IListBoxController>() : nullptr;
+  if (!controller || ui->ListSelection(list) == rows) return;
+  controller->DeselectAll(kTrue, kTrue);
+  for (int32 row : rows) controller->Select(row, kTrue, kTrue);
+}
+
+Result Shell::OutOfMemory(const std::string& command) {
+  return Result::Fail(command.empty() ? "out of memory"
+                                      : "out of memory: " + command + " was not done");
 }
 
 bool Shell::Finish(std::ostream& err) {

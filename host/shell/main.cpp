@@ -80,6 +80,13 @@ int main(int argc, char** argv) {
 
   std::ifstream file;
   if (script && *script != "-") {
+    // A folder would read as no lines and succeed. Devices and pipes are read: /dev/null is an
+    // empty script, and a device without end stops at the longest line a script may have.
+    std::error_code error;
+    if (fs::is_directory(*script, error)) {
+      std::cerr << "kestrum: the script " << *script << " is a folder, not a script\n";
+      return 1;
+    }
     file.open(*script);
     if (!file) {
       std::cerr << "kestrum: cannot read the script " << *script << ": " << std::strerror(errno)

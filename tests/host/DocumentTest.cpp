@@ -447,6 +447,21 @@ TEST_F(DocumentTest, ProgressIsJournalledAndPrinted) {
   EXPECT_EQ(host->GetJournal().Find("Progress").size(), printed.size());
 }
 
+TEST_F(DocumentTest, TheJournalKeepsTheLatestCallsOnly) {
+  Journal& journal = host->GetJournal();
+  journal.Clear();
+  const size_t recorded = 3 * Journal::kKept + 7;
+  for (size_t i = 0; i < recorded; ++i) journal.Record("Call", {{"n", i}});
+  EXPECT_GE(journal.Entries().size(), Journal::kKept);
+  EXPECT_LE(journal.Entries().size(), 2 * Journal::kKept);
+  EXPECT_EQ(journal.Entries().back().args["n"], recorded - 1);
+  EXPECT_EQ(journal.Entries().front().args["n"], recorded - journal.Entries().size());
+  journal.SetRecording(false);
+  journal.Record("Call");
+  EXPECT_TRUE(journal.Entries().empty());
+  journal.SetRecording(true);
+}
+
 TEST_F(DocumentTest, TheSessionDataStoreKeepsVariantsPerHost) {
   KestrumSessionDataManager* store = KestrumSessionDataManager::GetInstance();
   ASSERT_NE(store, nullptr);
