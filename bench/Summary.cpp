@@ -93,6 +93,12 @@ const std::vector<Goal>& Goals() {
        "ParseDocumentJson/100000", 2},
       {"Save document / JSON serialise, 100,000 pages", "SaveDocument/100000",
        "SerializeDocumentJson/100000", 2},
+      {"Load Trap Styles, 100,000 styles / open of the same file", "LoadStyles/100000",
+       "OpenManyStyles/100000", 3},
+      {"select-pages 1-1000000 / open of the same file", "SelectPages/1000000/1",
+       "OpenManyPages/1000000", 3},
+      {"select-pages 1-1000000 written 10,000 times / open of the same file",
+       "SelectPages/1000000/10000", "OpenManyPages/1000000", 3},
   };
   return goals;
 }
