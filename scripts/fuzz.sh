@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 seconds="${1:-20}"
-targets=(DocumentFile ResourceFile PageRange RealField CommandLine)
+targets=(DocumentFile ResourceFile PageRange RealField CommandLine ScriptLine)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz-}"

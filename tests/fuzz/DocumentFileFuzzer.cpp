@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::fprintf(stderr, "a refused file without its reason: %s\n",
                  model::LastFileError(host).c_str());
     std::abort();
+  } else if (model::LastFileError(host).size() > path.size() + 400) {
+    // A message quotes what it must, not the file's content.
+    std::fprintf(stderr, "a message of %zu bytes\n", model::LastFileError(host).size());
+    std::abort();
   }
   model::DeliverLazyNotifications(host);
   fuzz::ExpectBalanced();
