@@ -171,7 +171,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
   std::set<std::string> seen;
   if (auto it = top.find("styles"); it != top.end()) {
     if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
-    // Every entry is a style of the table at least, fixed ones included.
+    // Each entry names a style of its own, and the table holds every one of them.
     if (it->size() > static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
     for (size_t i = 0; i < it->size(); ++i) {
       const json& entry = (*it)[i];
