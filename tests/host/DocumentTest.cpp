@@ -169,6 +169,40 @@ TEST_F(DocumentTest, PageRangesParseOrSayWhatIsWrong) {
   EXPECT_EQ(selected, PageList(doc, {3, 4}));
 }
 
+TEST_F(DocumentTest, LabelsAreFoundAmongManySections) {
+  // Enough sections to be searched by prefix and number; prefixes that begin alike, and one
+  // prefix numbered in two runs.
+  IDocument* doc = NewDocument({{"A", 1, 3},
+                                {"A1", 5, 2},
+                                {"B", 1, 2},
+                                {"B", 10, 2},
+                                {"", 7, 2},
+                                {"C", 1, 1},
+                                {"D", 1, 1},
+                                {"E", 1, 1},
+                                {"F", 1, 1},
+                                {"G", 99, 1}});
+  const struct {
+    const char* text;
+    std::vector<int32> positions;  // empty: no such page
+  } rows[] = {
+      {"A2", {1}},  {"A3", {2}},  {"A15", {3}},     {"A16", {4}},  {"B2", {6}},
+      {"B10", {7}}, {"B11", {8}}, {"7-8", {9, 10}}, {"G99", {15}}, {"A1-B1", {0, 1, 2, 3, 4, 5}},
+      {"A4", {}},   {"A17", {}},  {"B3", {}},       {"B12", {}},   {"G98", {}},
+      {"A01", {}},  {"9", {8}},  // no label 9: the ninth page
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    UIDList pages;
+    std::string error;
+    bool ok = model::ParsePageRange(doc, row.text, pages, error);
+    EXPECT_EQ(ok, !row.positions.empty()) << error;
+    if (ok) {
+      EXPECT_EQ(pages, PageList(doc, row.positions));
+    }
+  }
+}
+
 TEST_F(DocumentTest, ASavedDocumentOpensAsItWasSaved) {
   IDocument* doc = NewDocument({{"A", 1, 2}, {"B", 5, 1}});
   ITrapStyleTable* table = Table(doc);
