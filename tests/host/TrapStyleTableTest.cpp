@@ -1,5 +1,8 @@
 // The trap-style table and utilities: fixed styles, names, tests per index, changes and their
 // errors, usage, loading.
+#include <cstdio>
+#include <fstream>
+
 #include "ModelFixture.h"
 
 namespace kestrum::host::test {
@@ -233,6 +236,39 @@ TEST_F(TrapStyleTableTest, LoadingReplacesSettingsOfNamesThatExistAndAppendsTheR
   EXPECT_EQ(positions, 4);
   EXPECT_EQ(model::UndoName(*host, target), "Load Trap Styles");
   EXPECT_EQ(to->LoadStylesFrom(UIDRef::gNull, nullptr), kInvalidParameterError);
+}
+
+TEST_F(TrapStyleTableTest, LoadingStopsAtTheMostStylesATableHolds) {
+  // A table already as full as a document may be: styles of names it has still load; a new name
+  // fails the load, and nothing of it stays.
+  std::string styles;
+  for (int i = 0; i < kMaxTableStyles - 2; ++i)
+    styles += std::string(i ? ", " : "") + "{\"name\": \"S" + std::to_string(i) + "\"}";
+  const std::string path = ::testing::TempDir() + "full-table.kdoc";
+  std::ofstream(path)
+      << R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 1}],)"
+      << R"( "styles": [)" << styles << "]}";
+  IDocument* target = model::OpenDocumentFile(*host, path);
+  std::remove(path.c_str());
+  ASSERT_NE(target, nullptr) << model::LastFileError(*host);
+  ITrapStyleTable* to = Table(target);
+  ASSERT_EQ(to->GetStyleCount(), kMaxTableStyles);
+
+  IDocument* source = NewDocument({{"", 1, 1}}, false);
+  ITrapStyleTable* from = Table(source);
+  ASSERT_EQ(from->AddStyle(1, QdString("S7")), kSuccess);
+  Instantiate<ITrapStyleData>(from->GetStyleRef(2))->SetReal3(42);
+  auto owner = Instantiate<IDocumentWorkspace>(source->GetWorkspaceRef());
+  EXPECT_EQ(to->LoadStylesFrom(GetUIDRef(owner.get()), nullptr), kSuccess);
+  EXPECT_EQ(Instantiate<ITrapStyleData>(to->GetStyleRef(9))->GetReal3(), 42);
+  EXPECT_EQ(model::UndoName(*host, target), "Load Trap Styles");
+
+  ASSERT_EQ(from->AddStyle(1, QdString("One Too Many")), kSuccess);
+  Instantiate<ITrapStyleData>(from->GetStyleRef(2))->SetReal3(43);
+  EXPECT_EQ(to->LoadStylesFrom(GetUIDRef(owner.get()), nullptr), kOutOfMemoryError);
+  EXPECT_EQ(to->GetStyleCount(), kMaxTableStyles);
+  EXPECT_EQ(Instantiate<ITrapStyleData>(to->GetStyleRef(9))->GetReal3(), 42);
+  EXPECT_EQ(model::UndoNames(*host, target), std::vector<std::string>{"Load Trap Styles"});
 }
 
 TEST_F(TrapStyleTableTest, DialogHelpersKeepWhatTheyAreGiven) {
