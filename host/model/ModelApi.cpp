@@ -113,6 +113,14 @@ std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   return result;
 }
 
+std::vector<SectionSpec> Sections(Host& host, IDocument* document) {
+  std::vector<SectionSpec> result;
+  if (DocumentModel* doc = Doc(host, document))
+    for (const SectionModel& section : doc->Sections())
+      result.push_back({section.prefix, section.start, section.pages});
+  return result;
+}
+
 void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
   DocumentModel* doc = Doc(host, document);
   if (!doc) return;

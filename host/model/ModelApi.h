@@ -98,6 +98,8 @@ KESTRUM_API void MakeFront(Host& host, IDocument* document);
 
 // ---- Pages --------------------------------------------------------------------------------------
 KESTRUM_API std::vector<PageInfo> Pages(Host& host, IDocument* document);
+// The document's sections in page order; their page counts add up to the pages.
+KESTRUM_API std::vector<SectionSpec> Sections(Host& host, IDocument* document);
 // Replaces the document's page selection (pages of another database are ignored).
 KESTRUM_API void SelectPages(Host& host, IDocument* document, const UIDList& pages);
 // Selects the pages a range text names; false with error (and the selection unchanged) for a

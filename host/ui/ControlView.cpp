@@ -50,7 +50,13 @@ bool16 CControlView::GetEnableState() const { return d->Node().enabled ? kTrue :
 WidgetID CControlView::GetWidgetID() const { return d->Node().id; }
 void CControlView::SetWidgetID(WidgetID id) { d->Node().id = id; }
 QdRect CControlView::GetFrame() const { return d->Node().frame; }
-void CControlView::SetFrame(const QdRect& frame) { d->Node().frame = frame; }
+// A container that changes size takes its children along as their resources bind them.
+void CControlView::SetFrame(const QdRect& frame) {
+  WidgetNode& node = d->Node();
+  QdPoint before(node.frame.Width(), node.frame.Height());
+  node.frame = frame;
+  kestrum::host::LayOutChildren(&node, before);
+}
 
 SysRect CControlView::GetBBox() const {
   const WidgetNode& node = d->Node();

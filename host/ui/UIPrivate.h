@@ -62,6 +62,17 @@ struct FlavorHandlerRecord {
   ClassID boss = 0;
 };
 
+// A drag a front end makes step by step: its source, its items and the target under the mouse.
+struct DragRecord {
+  Boss* source = nullptr;  // the list's boss, which outlives the drag
+  QdRef<IDragDropSource> sourcePart;
+  QdRef<IDragDropController> controller;
+  bool content = false;
+  Boss* target = nullptr;  // the widget under the mouse; null over none
+  QdRef<IDragDropTarget> targetPart;
+  bool accepts = false;
+};
+
 struct UISubsystem::Private {
   Host* host = nullptr;
   std::map<std::pair<PluginID, int32>, nlohmann::json> views;
@@ -70,6 +81,7 @@ struct UISubsystem::Private {
   std::vector<FlavorHandlerRecord> flavorHandlers;
   std::vector<std::unique_ptr<DialogRecord>> dialogs;
   std::vector<DialogRecord*> openDialogs;  // in the order opened; the last takes input
+  std::unique_ptr<DragRecord> drag;
 
   PanelRecord* FindPanel(WidgetID widget) const;
   MenuRecord* FindMenu(const std::string& name) const;
@@ -84,6 +96,13 @@ struct UISubsystem::Private {
   DialogRecord* FrontDialog() const { return openDialogs.empty() ? nullptr : openDialogs.back(); }
   // Null when input may go to widget; else why it may not.
   std::optional<std::string> RefuseInput(Boss* widget) const;
+
+  // The window point of a row, scrolling it into view first.
+  std::optional<QdPoint> RevealRow(WidgetID list, int32 row);
+  // Delivers mouse events at a window point through the widget's event handler, then the idle
+  // work.
+  UiResult Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
+                   const QdPoint& windowPoint, const ModifierKeys& keys);
 
   // A handler boss for the flavor from the resources' flavor handlers, AddRef'd; null when none.
   IDataExchangeHandler* QueryFlavorHandler(uint16 flavor) const;
@@ -155,6 +174,9 @@ class DragDropController final : public CQdUnknown<IDragDropController> {
 QdReal RowHeightOf(const WidgetNode* list);
 // Why a number field (its IRealNumberControlData) refuses its text, in the current locale.
 QdString NumberFieldRefusal(const IQdUnknown* field);
+// Whole rows the list's frame shows, and the row at its top for a list of that many rows.
+int32 ShownRowsOf(const WidgetNode* list);
+int32 FirstRowOf(const WidgetNode* list, int32 rows);
 
 // Registration of the implementations of each file.
 void RegisterWidgetImplementations(ObjectModel& objects);

@@ -432,6 +432,7 @@ void UISubsystem::Install(Host& host) {
 }
 
 void UISubsystem::Shutdown() {
+  CancelDrag();
   while (DialogRecord* front = d->FrontDialog()) d->CloseDialog(front, false);
   for (auto& dialog : d->dialogs) dialog->closing = true;
   d->Collect();
@@ -614,6 +615,14 @@ FieldInfo UISubsystem::DescribeWidget(Boss* widget) const {
       info.items.push_back(items->GetString(i).GetDisplayString());
   if (auto* selection = widget->Get<IDropDownSelection>())
     info.selectedIndex = selection->GetSelectedIndex();
+  if (node->parent) info.parent = node->parent->id;
+  QdPoint at = WindowOffset(node->parent);
+  info.frame = node->parent ? QdRect(at.x + node->frame.left, at.y + node->frame.top,
+                                     at.x + node->frame.right, at.y + node->frame.bottom)
+                            : QdRect(0, 0, node->frame.Width(), node->frame.Height());
+  if (node->spec.contains("keys") && node->spec["keys"].is_array())
+    for (const auto& key : node->spec["keys"])
+      if (key.is_string()) info.keys.push_back(key.get<std::string>());
   return info;
 }
 
@@ -671,6 +680,13 @@ UiResult UISubsystem::HidePanel(WidgetID widget) {
   return {};
 }
 
+std::optional<QdPoint> UISubsystem::ProposePanelSize(WidgetID widget,
+                                                     const QdPoint& proposed) const {
+  PanelRecord* panel = d->FindPanel(widget);
+  if (!panel) return std::nullopt;
+  return panel->boss->Get<IControlView>()->ConstrainProposedSize(proposed);
+}
+
 UiResult UISubsystem::ResizePanel(WidgetID widget, const QdPoint& proposed, QdPoint* taken) {
   PanelRecord* panel = d->FindPanel(widget);
   if (!panel) return UiResult::Refused("no panel " + Hex(widget));
@@ -704,6 +720,16 @@ UiResult UISubsystem::RestorePanelState(WidgetID widget, const nlohmann::json& s
 
 // ---- Lists ----------------------------------------------------------------------------------
 
+namespace {
+
+ListRow RowOf(IListBoxStrings* strings, IListBoxController* controller, int32 row) {
+  QdString text = strings->GetString(row);
+  return {text.GetDisplayString(), controller && controller->IsSelected(row),
+          text.IsTranslatable() != 0};
+}
+
+}  // namespace
+
 std::vector<ListRow> UISubsystem::ListRows(WidgetID list) const {
   std::vector<ListRow> rows;
   Boss* boss = FindWidget(list);
@@ -711,9 +737,39 @@ std::vector<ListRow> UISubsystem::ListRows(WidgetID list) const {
   auto* controller = boss ? boss->Get<IListBoxController>() : nullptr;
   if (!strings) return rows;
   for (int32 row = 0; row < strings->GetCount(); ++row)
-    rows.push_back(
-        {strings->GetString(row).GetDisplayString(), controller && controller->IsSelected(row)});
+    rows.push_back(RowOf(strings, controller, row));
   return rows;
+}
+
+std::optional<ListInfo> UISubsystem::List(WidgetID list) const {
+  Boss* boss = FindWidget(list);
+  WidgetNode* node = NodeOf(boss);
+  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
+  if (!node || !strings) return std::nullopt;
+  ListInfo info;
+  info.rows = strings->GetCount();
+  info.rowHeight = RowHeightOf(node);
+  info.firstRow = FirstRowOf(node, info.rows);
+  info.shownRows = ShownRowsOf(node);
+  info.rowsVersion = node->rowsVersion;
+  info.selectionVersion = node->selectionVersion;
+  return info;
+}
+
+std::optional<ListRow> UISubsystem::Row(WidgetID list, int32 row) const {
+  Boss* boss = FindWidget(list);
+  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
+  if (!strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
+  return RowOf(strings, boss->Get<IListBoxController>(), row);
+}
+
+UiResult UISubsystem::ScrollList(WidgetID list, int32 firstRow) {
+  Boss* boss = FindWidget(list);
+  WidgetNode* node = NodeOf(boss);
+  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
+  if (!node || !strings) return UiResult::Refused("no list " + Hex(list));
+  node->firstRow = std::clamp(firstRow, 0, std::max(0, strings->GetCount() - ShownRowsOf(node)));
+  return {};
 }
 
 std::vector<int32> UISubsystem::ListSelection(WidgetID list) const {
@@ -729,52 +785,112 @@ std::optional<QdPoint> UISubsystem::RowPoint(WidgetID list, int32 row) const {
   WidgetNode* node = NodeOf(boss);
   auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
   if (!node || !strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
+  int32 shown = row - FirstRowOf(node, strings->GetCount());
+  if (shown < 0 || shown >= ShownRowsOf(node)) return std::nullopt;
   QdReal height = RowHeightOf(node);
   QdPoint at = WindowOffset(node);
   QdReal icon = IPanelRowMode::kSmallRowHeight;
   return QdPoint(at.x + icon + std::max<QdReal>(0, node->frame.Width() - icon) / 2,
-                 at.y + row * height + height / 2);
+                 at.y + shown * height + height / 2);
+}
+
+std::optional<QdPoint> UISubsystem::Private::RevealRow(WidgetID list, int32 row) {
+  UISubsystem* ui = host->Find<UISubsystem>();
+  if (auto at = ui->RowPoint(list, row)) return at;
+  auto info = ui->List(list);
+  if (!info || row < 0 || row >= info->rows) return std::nullopt;
+  // The least scroll that brings the row into view.
+  ui->ScrollList(list, row < info->firstRow ? row : row - info->shownRows + 1);
+  return ui->RowPoint(list, row);
 }
 
 UiResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {
-  auto at = RowPoint(list, row);
+  auto at = d->RevealRow(list, row);
   if (!at) return UiResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
   return ClickAt(list, *at, keys, false);
 }
 
 UiResult UISubsystem::DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys) {
-  auto at = RowPoint(list, row);
+  auto at = d->RevealRow(list, row);
   if (!at) return UiResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
   return ClickAt(list, *at, keys, true);
 }
 
-UiResult UISubsystem::ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys,
-                              bool doubleClick) {
-  Boss* boss = FindWidget(widget);
+namespace {
+
+SysPoint GlobalPoint(Boss* widget, const QdPoint& windowPoint) {
+  QdPoint global = widget->Get<IControlView>()->WindowToGlobal(windowPoint);
+  return {static_cast<int32>(std::lround(global.x)), static_cast<int32>(std::lround(global.y))};
+}
+
+}  // namespace
+
+UiResult UISubsystem::Private::Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
+                                       const QdPoint& windowPoint, const ModifierKeys& keys) {
+  UISubsystem* ui = host->Find<UISubsystem>();
+  Boss* boss = ui->FindWidget(widget);
   if (!boss) return UiResult::Refused("no widget " + Hex(widget));
-  if (auto why = d->RefuseInput(boss)) return UiResult::Refused(*why);
+  if (auto why = RefuseInput(boss)) return UiResult::Refused(*why);
   auto handler = Query<IEventHandler>(boss);
-  auto* view = boss->Get<IControlView>();
-  if (!handler || !view) return UiResult::Refused("widget " + Hex(widget) + " takes no clicks");
-  QdPoint global = view->WindowToGlobal(windowPoint);
-  SysPoint at{static_cast<int32>(std::lround(global.x)), static_cast<int32>(std::lround(global.y))};
-  d->host->GetJournal().Record("UI::Click", {{"widget", widget},
-                                             {"point", {windowPoint.x, windowPoint.y}},
-                                             {"double", doubleClick},
-                                             {"alt", keys.alt},
-                                             {"command", keys.command},
-                                             {"shift", keys.shift}});
+  if (!handler || !boss->Get<IControlView>())
+    return UiResult::Refused("widget " + Hex(widget) + " takes no clicks");
+  SysPoint at = GlobalPoint(boss, windowPoint);
   {
-    KeysHeld held(*d->host, keys);
-    HostEvent down(IEvent::kLButtonDn, at, keys);
-    handler->LButtonDn(&down);
-    if (doubleClick) {
-      HostEvent twice(IEvent::kButtonDblClk, at, keys);
-      handler->ButtonDblClk(&twice);
+    KeysHeld held(*host, keys);
+    for (MouseEvent event : events) {
+      switch (event) {
+        case MouseEvent::kDown: {
+          HostEvent down(IEvent::kLButtonDn, at, keys);
+          handler->LButtonDn(&down);
+          break;
+        }
+        case MouseEvent::kUp: {
+          HostEvent up(IEvent::kLButtonUp, at, keys);
+          handler->LButtonUp(&up);
+          break;
+        }
+        case MouseEvent::kDoubleClick: {
+          HostEvent twice(IEvent::kButtonDblClk, at, keys);
+          handler->ButtonDblClk(&twice);
+          break;
+        }
+        case MouseEvent::kMove: {
+          HostEvent move(IEvent::kMouseMove, at, keys);
+          handler->MouseMove(&move);
+          break;
+        }
+      }
     }
   }
-  d->host->RunIdleTasks();
+  host->RunIdleTasks();
   return {};
+}
+
+UiResult UISubsystem::ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys,
+                              bool doubleClick) {
+  if (FindWidget(widget))
+    d->host->GetJournal().Record("UI::Click", {{"widget", widget},
+                                               {"point", {windowPoint.x, windowPoint.y}},
+                                               {"double", doubleClick},
+                                               {"alt", keys.alt},
+                                               {"command", keys.command},
+                                               {"shift", keys.shift}});
+  if (doubleClick)
+    return d->Deliver(widget, {MouseEvent::kDown, MouseEvent::kDoubleClick}, windowPoint, keys);
+  return d->Deliver(widget, {MouseEvent::kDown}, windowPoint, keys);
+}
+
+UiResult UISubsystem::MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
+                              ModifierKeys keys) {
+  static constexpr const char* kNames[] = {"down", "up", "double", "move"};
+  if (FindWidget(widget) && event != MouseEvent::kMove)
+    d->host->GetJournal().Record("UI::Mouse", {{"widget", widget},
+                                               {"event", kNames[static_cast<int>(event)]},
+                                               {"point", {windowPoint.x, windowPoint.y}},
+                                               {"alt", keys.alt},
+                                               {"command", keys.command},
+                                               {"shift", keys.shift}});
+  return d->Deliver(widget, {event}, windowPoint, keys);
 }
 
 // ---- Panel menu -----------------------------------------------------------------------------
@@ -858,59 +974,105 @@ DragResult UISubsystem::DragSelection(WidgetID list, WidgetID target, ModifierKe
     drag.result = UiResult::Refused("no widget " + Hex(from ? target : list));
     return drag;
   }
-  for (Boss* widget : {from, onto})
-    if (auto why = d->RefuseInput(widget)) {
-      drag.result = UiResult::Refused(*why);
-      return drag;
-    }
-  auto source = Query<IDragDropSource>(from);
-  auto sink = Query<IDragDropTarget>(onto);
-  if (!source || !sink) {
-    drag.result = UiResult::Refused(!source ? "widget " + Hex(list) + " is no drag source"
-                                            : "widget " + Hex(target) + " takes no drops");
+  if (auto why = d->RefuseInput(onto)) {
+    drag.result = UiResult::Refused(*why);
     return drag;
   }
+  if (!Query<IDragDropTarget>(onto)) {
+    drag.result = UiResult::Refused("widget " + Hex(target) + " takes no drops");
+    return drag;
+  }
+  // The drag starts on the first row selected, brought into view.
   std::vector<int32> selected = ListSelection(list);
-  std::optional<QdPoint> at = selected.empty() ? std::nullopt : RowPoint(list, selected.front());
-  QdPoint global = at ? from->Get<IControlView>()->WindowToGlobal(*at) : QdPoint();
-  SysPoint point{static_cast<int32>(std::lround(global.x)),
-                 static_cast<int32>(std::lround(global.y))};
+  std::optional<QdPoint> at =
+      selected.empty() ? std::nullopt : d->RevealRow(list, selected.front());
+  drag.result = BeginDrag(list, at.value_or(QdPoint()), keys);
+  if (!drag.result) return drag;
+  DragOver(target, keys);
+  return Drop(keys);
+}
 
-  Journal& journal = d->host->GetJournal();
+UiResult UISubsystem::BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys) {
+  CancelDrag();
+  Boss* from = FindWidget(source);
+  if (!from) return UiResult::Refused("no widget " + Hex(source));
+  if (auto why = d->RefuseInput(from)) return UiResult::Refused(*why);
+  auto sourcePart = Query<IDragDropSource>(from);
+  if (!sourcePart) return UiResult::Refused("widget " + Hex(source) + " is no drag source");
+  KeysHeld held(*d->host, keys);
+  HostEvent down(IEvent::kLButtonDn, GlobalPoint(from, windowPoint), keys);
+  if (!sourcePart->WillDrag(&down)) return UiResult::Refused("nothing to drag from " + Hex(source));
+  Boss* controllerBoss = d->host->Objects().CreateBoss(kDragDropControllerBoss);
+  if (!controllerBoss) return UiResult::Refused("cannot start a drag");
+  auto record = std::make_unique<DragRecord>();
+  record->source = from;
+  record->sourcePart = std::move(sourcePart);
+  record->controller =
+      QdRef<IDragDropController>::Adopt(controllerBoss->Get<IDragDropController>());
+  d->host->GetJournal().Record("DragDrop::Start", {{"source", source}});
+  record->content = record->sourcePart->AddDragContent(record->controller.get()) != 0;
+  d->drag = std::move(record);
+  return {};
+}
+
+bool UISubsystem::IsDragging() const { return d->drag != nullptr; }
+
+bool UISubsystem::DragOver(WidgetID target, ModifierKeys keys) {
+  DragRecord* drag = d->drag.get();
+  if (!drag) return false;
+  Boss* onto = target == kInvalidWidgetID ? nullptr : FindWidget(target);
+  if (onto && d->RefuseInput(onto)) onto = nullptr;
+  KeysHeld held(*d->host, keys);
+  IDragDropController* controller = drag->controller.get();
+  if (onto != drag->target) {
+    if (drag->targetPart) drag->targetPart->DoDragLeave(controller);
+    drag->target = onto;
+    drag->targetPart = onto ? Query<IDragDropTarget>(onto) : QdRef<IDragDropTarget>();
+    drag->accepts = false;
+    if (drag->targetPart) drag->targetPart->DoDragEnter(controller);
+  }
+  if (!drag->targetPart) return false;
+  DataObjectIterator items(static_cast<DragDropController*>(controller)->Items());
+  drag->accepts =
+      drag->targetPart->HandleCouldAcceptTypes(&items, drag->sourcePart.get(), controller)
+          .Accepts();
+  drag->targetPart->DoDragWithin(controller);
+  return drag->accepts;
+}
+
+DragResult UISubsystem::Drop(ModifierKeys keys) {
+  DragResult result;
+  std::unique_ptr<DragRecord> drag = std::move(d->drag);
+  if (!drag) {
+    result.result = UiResult::Refused("no drag is under way");
+    return result;
+  }
   {
     KeysHeld held(*d->host, keys);
-    HostEvent down(IEvent::kLButtonDn, point, keys);
-    if (!source->WillDrag(&down)) {
-      drag.result = UiResult::Refused("nothing to drag from " + Hex(list));
-      return drag;
+    IDragDropController* controller = drag->controller.get();
+    if (drag->targetPart && drag->accepts) {
+      result.accepted = true;
+      drag->targetPart->HandleProcessDragDropCommand(controller, DragDrop::kDropCommand);
     }
-    Boss* controllerBoss = d->host->Objects().CreateBoss(kDragDropControllerBoss);
-    if (!controllerBoss) {
-      drag.result = UiResult::Refused("cannot start a drag");
-      return drag;
-    }
-    auto controller = QdRef<IDragDropController>::Adopt(controllerBoss->Get<IDragDropController>());
-    journal.Record("DragDrop::Start", {{"source", list}, {"target", target}});
-    bool16 content = source->AddDragContent(controller.get());
-    auto* drag_controller = static_cast<DragDropController*>(controller.get());
-    DataObjectIterator items(drag_controller->Items());
-    sink->DoDragEnter(controller.get());
-    DragDrop::TargetResponse answer =
-        sink->HandleCouldAcceptTypes(&items, source.get(), controller.get());
-    sink->DoDragWithin(controller.get());
-    if (answer.Accepts()) {
-      drag.accepted = true;
-      sink->HandleProcessDragDropCommand(controller.get(), DragDrop::kDropCommand);
-    }
-    sink->DoDragLeave(controller.get());
-    journal.Record("DragDrop::End", {{"source", list},
-                                     {"target", target},
-                                     {"content", content != 0},
-                                     {"items", items.Length()},
-                                     {"accepted", drag.accepted}});
+    if (drag->targetPart) drag->targetPart->DoDragLeave(controller);
+    WidgetNode* source = NodeOf(drag->source);
+    WidgetNode* target = NodeOf(drag->target);
+    d->host->GetJournal().Record(
+        "DragDrop::End", {{"source", source ? source->id : kInvalidWidgetID},
+                          {"target", target ? target->id : kInvalidWidgetID},
+                          {"content", drag->content},
+                          {"items", static_cast<DragDropController*>(controller)->GetItemCount()},
+                          {"accepted", result.accepted}});
   }
+  drag.reset();
   d->host->RunIdleTasks();
-  return drag;
+  return result;
+}
+
+void UISubsystem::CancelDrag() {
+  if (!d->drag) return;
+  d->drag->accepts = false;
+  Drop();
 }
 
 // ---- Dialogs --------------------------------------------------------------------------------

@@ -41,6 +41,18 @@ struct PanelInfo {
 struct ListRow {
   std::string text;  // as the user reads it
   bool selected = false;
+  bool translated = false;  // the row's text is a key of the string tables, shown translated
+};
+
+// What a front end needs to draw a list without reading every row.
+struct ListInfo {
+  int32 rows = 0;
+  QdReal rowHeight = 0;
+  int32 firstRow = 0;   // the row at the top: the list's scroll position
+  int32 shownRows = 0;  // whole rows the list's frame shows
+  // Counts of the changes of the rows and of the selection: equal counts, nothing to redraw.
+  uint64 rowsVersion = 0;
+  uint64 selectionVersion = 0;
 };
 
 struct MenuItemInfo {
@@ -64,6 +76,9 @@ struct FieldInfo {
   std::vector<std::string> items;  // drop-downs
   bool enabled = true;
   bool visible = true;
+  WidgetID parent = kInvalidWidgetID;  // kInvalidWidgetID at the top of its tree
+  QdRect frame;                        // in its window's coordinates
+  std::vector<std::string> keys;       // keys that press it, as its resource names them
 };
 
 struct DialogInfo {
@@ -79,6 +94,9 @@ struct DragResult {
   UiResult result;        // refused when the drag could not start at all
   bool accepted = false;  // the target took the drop
 };
+
+// The mouse events a front end delivers one by one.
+enum class MouseEvent { kDown, kUp, kDoubleClick, kMove };
 
 class KESTRUM_API UISubsystem : public Subsystem {
  public:
@@ -118,24 +136,34 @@ class KESTRUM_API UISubsystem : public Subsystem {
   UiResult ShowPanel(WidgetID panel);
   // Calls AutoDetach on its widgets' observers (in reverse order) and hides it.
   UiResult HidePanel(WidgetID panel);
-  // The panel view's ConstrainProposedSize decides; *taken gets the size the panel took.
+  // The panel view's ConstrainProposedSize decides; *taken gets the size the panel took. Its
+  // widgets follow as their resources bind them to the panel's sides.
   UiResult ResizePanel(WidgetID panel, const QdPoint& proposed, QdPoint* taken = nullptr);
+  // The size the panel would take for a proposed one, without taking it.
+  std::optional<QdPoint> ProposePanelSize(WidgetID panel, const QdPoint& proposed) const;
   // Writes and reads the panel view's persisted state (size, row mode) as JSON.
   nlohmann::json SavePanelState(WidgetID panel);
   UiResult RestorePanelState(WidgetID panel, const nlohmann::json& state);
 
   // ---- Lists ------------------------------------------------------------------------------------
   std::vector<ListRow> ListRows(WidgetID list) const;
+  std::optional<ListInfo> List(WidgetID list) const;
+  std::optional<ListRow> Row(WidgetID list, int32 row) const;
   // In the order the rows were selected.
   std::vector<int32> ListSelection(WidgetID list) const;
+  // Scrolls the list so that firstRow is at its top (as far as the rows allow).
+  UiResult ScrollList(WidgetID list, int32 firstRow);
   // A click on a row's text with the keys held (Shift extends, Command toggles), through the
-  // list's event handler.
+  // list's event handler; a row out of sight is scrolled into view first, as a user would.
   UiResult ClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
   UiResult DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
   // A click at a point in the window of the widget's panel or dialog.
   UiResult ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys = {},
                    bool doubleClick = false);
-  // The window point at the middle of a row's text.
+  // One mouse event at a point in the widget's window, through its event handler.
+  UiResult MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
+                   ModifierKeys keys = {});
+  // The window point at the middle of a row's text; none while the row is scrolled out of sight.
   std::optional<QdPoint> RowPoint(WidgetID list, int32 row) const;
 
   // ---- Panel menu -------------------------------------------------------------------------------
@@ -152,6 +180,15 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // ---- Drag and drop ----------------------------------------------------------------------------
   // Drags the list's selection onto the target widget and drops it there when it accepts.
   DragResult DragSelection(WidgetID list, WidgetID target, ModifierKeys keys = {});
+  // The same drag in the steps a mouse makes: it starts at a point of the source (a press that
+  // has moved), goes over targets (each asked whether it would take the drop; kInvalidWidgetID
+  // for none) and ends with the drop on the last target, or is cancelled.
+  UiResult BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys = {});
+  bool IsDragging() const;
+  // Whether the target under the mouse takes the drop now.
+  bool DragOver(WidgetID target, ModifierKeys keys = {});
+  DragResult Drop(ModifierKeys keys = {});
+  void CancelDrag();
 
   // ---- Dialogs ----------------------------------------------------------------------------------
   bool IsDialogOpen() const;

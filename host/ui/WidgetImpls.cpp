@@ -71,9 +71,11 @@ class ListBox final
   // Rows coming and going are not news; selected rows going away are, when notify asks.
   void Clear(bool16, bool16 notify) override {
     const bool hadSelection = !selected.empty();
+    if (hadSelection) SelectionChanged();
     selected.clear();
     rows.clear();
     rowSelected.clear();
+    RowsChanged();
     if (notify && hadSelection) TellSelection();
   }
   void AddString(const QdString& text, int32 position, bool16, bool16) override {
@@ -82,6 +84,7 @@ class ListBox final
     rowSelected.insert(rowSelected.begin() + position, false);
     for (int32& row : selected)
       if (row >= position) ++row;
+    RowsChanged();
   }
   void RemoveString(int32 row, bool16, bool16 notify) override {
     if (row < 0 || row >= GetCount()) return;
@@ -91,6 +94,8 @@ class ListBox final
     rowSelected.erase(rowSelected.begin() + row);
     for (int32& r : selected)
       if (r > row) --r;
+    RowsChanged();
+    if (wasSelected) SelectionChanged();
     if (notify && wasSelected) TellSelection();
   }
   int32 GetCount() const override { return static_cast<int32>(rows.size()); }
@@ -103,25 +108,29 @@ class ListBox final
     if (row < 0 || row >= GetCount() || IsSelected(row)) return;
     selected.push_back(row);
     rowSelected[static_cast<std::size_t>(row)] = true;
+    SelectionChanged();
     if (notify) TellSelection();
   }
   void Deselect(int32 row, bool16, bool16 notify) override {
     if (!IsSelected(row)) return;
     std::erase(selected, row);
     rowSelected[static_cast<std::size_t>(row)] = false;
+    SelectionChanged();
     if (notify) TellSelection();
   }
   void DeselectAll(bool16, bool16 notify) override {
     if (selected.empty()) return;
     selected.clear();
     rowSelected.assign(rows.size(), false);
+    SelectionChanged();
     if (notify) TellSelection();
   }
   bool16 IsSelected(int32 row) const override {
     return row >= 0 && row < GetCount() && rowSelected[static_cast<std::size_t>(row)];
   }
 
-  // Rows are stacked from the list's top; the first 16 units of a row are its icon.
+  // Rows are stacked from the list's top, from the row scrolled to the top on; the first 16
+  // units of a row are its icon.
   int32 HitTestPoint(const QdPoint& windowPoint, int16* partCode) const override {
     auto answer = [&](int32 row, int16 part) {
       if (partCode) *partCode = part;
@@ -134,7 +143,7 @@ class ListBox final
     QdReal y = windowPoint.y - at.y;
     if (x < 0 || y < 0 || x >= node->frame.Width() || y >= node->frame.Height())
       return answer(-1, kNoPart);
-    auto row = static_cast<int32>(std::floor(y / RowHeight(node)));
+    auto row = FirstRow(node, GetCount()) + static_cast<int32>(std::floor(y / RowHeight(node)));
     if (row >= GetCount()) return answer(-1, kBackgroundPart);
     return answer(row, x < IPanelRowMode::kSmallRowHeight ? kRowIconPart : kRowTextPart);
   }
@@ -151,9 +160,25 @@ class ListBox final
     return IPanelRowMode::kNormalRowHeight;
   }
 
+  // Whole rows the list's frame shows.
+  static int32 ShownRows(const WidgetNode* node) {
+    return std::max(1, static_cast<int32>(std::floor(node->frame.Height() / RowHeight(node))));
+  }
+  // The row at the top: as scrolled, but never so far that the frame shows fewer rows than fit.
+  static int32 FirstRow(const WidgetNode* node, int32 count) {
+    return std::clamp(node->firstRow, 0, std::max(0, count - ShownRows(node)));
+  }
+
   const IQdUnknown* Self() const { return static_cast<const IListBoxStrings*>(this); }
 
  private:
+  void RowsChanged() {
+    if (WidgetNode* node = Node(Self())) ++node->rowsVersion;
+  }
+  void SelectionChanged() {
+    if (WidgetNode* node = Node(Self())) ++node->selectionVersion;
+  }
+
   // Inside a lazy notification the selection's news is told once, at its end: an observer
   // that refills the rows and selects many again makes the others hear one change, not one
   // per row.
@@ -466,6 +491,8 @@ class WidgetUtils final : public CQdUnknown<IWidgetUtils> {
 }  // namespace
 
 QdReal RowHeightOf(const WidgetNode* list) { return ListBox::RowHeight(list); }
+int32 ShownRowsOf(const WidgetNode* list) { return ListBox::ShownRows(list); }
+int32 FirstRowOf(const WidgetNode* list, int32 rows) { return ListBox::FirstRow(list, rows); }
 
 QdString NumberFieldRefusal(const IQdUnknown* field) {
   if (auto* number = dynamic_cast<const RealNumberControlData*>(field)) return number->Refusal();

@@ -2,6 +2,8 @@
 
 #include <kestrum/Subject.h>
 
+#include <algorithm>
+
 #include "core/Host.h"
 
 namespace kestrum::host {
@@ -41,6 +43,37 @@ QdPoint WindowOffset(const WidgetNode* node) {
     offset.y += node->frame.top;
   }
   return offset;
+}
+
+void LayOutChildren(WidgetNode* node, const QdPoint& oldSize) {
+  if (!node) return;
+  QdReal dw = node->frame.Width() - oldSize.x;
+  QdReal dh = node->frame.Height() - oldSize.y;
+  if (dw == 0 && dh == 0) return;
+  for (Boss* child : node->children) {
+    auto* widget = static_cast<WidgetNode*>(child->GetHostData(&kNodeKey));
+    if (!widget) continue;
+    bool left = true, top = true, right = false, bottom = false;
+    if (const auto& bind = widget->spec.is_object() ? widget->spec.value("bind", nlohmann::json())
+                                                    : nlohmann::json();
+        bind.is_array()) {
+      auto has = [&](const char* side) {
+        return std::find(bind.begin(), bind.end(), side) != bind.end();
+      };
+      left = has("left"), top = has("top"), right = has("right"), bottom = has("bottom");
+    }
+    QdPoint before(widget->frame.Width(), widget->frame.Height());
+    QdRect& f = widget->frame;
+    if (right) {
+      f.right += dw;
+      if (!left) f.left += dw;
+    }
+    if (bottom) {
+      f.bottom += dh;
+      if (!top) f.top += dh;
+    }
+    LayOutChildren(widget, before);
+  }
 }
 
 void TellChange(const IQdUnknown* widget, ClassID change, QdIID protocol, void* changedBy) {

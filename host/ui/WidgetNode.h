@@ -29,6 +29,11 @@ struct WidgetNode {
   bool visible = true;
   bool enabled = true;
   DialogRecord* dialog = nullptr;  // set on the top of a dialog's tree
+  // Lists: the row shown at the top (kept across refills, clamped where it is read), and counts
+  // of the changes of the rows and of the selection, so that a front end redraws only on news.
+  int32 firstRow = 0;
+  uint64 rowsVersion = 0;
+  uint64 selectionVersion = 0;
 };
 
 // The node of the widget an interface belongs to; null for anything that is not a widget.
@@ -39,6 +44,9 @@ WidgetNode* TopOf(WidgetNode* node);
 void Walk(WidgetNode* node, const std::function<void(WidgetNode*)>& visit);
 // The widget's offset from its window's origin.
 QdPoint WindowOffset(const WidgetNode* node);
+// Moves and stretches the children of a widget whose size changed from oldSize, each as its
+// resource's "bind" says: a side bound to the parent keeps its distance from the parent's side.
+void LayOutChildren(WidgetNode* node, const QdPoint& oldSize);
 
 // Tells the widget's subject's regular observers of protocol.
 void TellChange(const IQdUnknown* widget, ClassID change, QdIID protocol,

@@ -216,11 +216,13 @@ const char* kResources = R"({
     { "id": 1000, "kind": "panel", "boss": "0x7E30", "frame": [0, 0, 260, 268],
       "children": [
         { "kind": "listbox", "id": "0x7E02", "boss": "0x7E31", "name": "list",
-          "frame": [10, 20, 250, 240] },
-        { "kind": "group", "id": "0x7E03", "frame": [0, 240, 260, 268], "children": [
+          "frame": [10, 20, 250, 240], "bind": ["left", "top", "right", "bottom"] },
+        { "kind": "group", "id": "0x7E03", "frame": [0, 240, 260, 268],
+          "bind": ["left", "right", "bottom"], "children": [
           { "kind": "button", "id": "0x7E04", "boss": "0x7E32", "frame": [4, 4, 24, 24],
             "label": "kPlainLabel" },
-          { "kind": "button", "id": "0x7E05", "boss": "0x7E33", "frame": [30, 4, 50, 24] }
+          { "kind": "button", "id": "0x7E05", "boss": "0x7E33", "frame": [30, 4, 50, 24],
+            "bind": ["right", "top"], "keys": ["Delete"] }
         ] }
       ] },
     { "id": 2000, "kind": "dialog", "boss": "0x7E34", "name": "kTestDialogName",
@@ -494,6 +496,124 @@ TEST_F(UITest, ResizingAsksThePanelViewAndItsStateRoundTrips) {
   ASSERT_TRUE(ui->RestorePanelState(kPanel, saved));
   EXPECT_EQ(ui->Panel(kPanel)->size, QdPoint(240, 490));
   EXPECT_TRUE(ui->Panel(kPanel)->smallRows);
+}
+
+TEST_F(UITest, ResizingMovesAndStretchesTheWidgetsAsTheyAreBound) {
+  QdPoint taken;
+  ASSERT_TRUE(ui->ResizePanel(kPanel, QdPoint(300, 400), &taken));
+  ASSERT_EQ(taken, QdPoint(300, 380));  // 40 wider, 112 higher
+  struct Case {
+    WidgetID widget;
+    QdRect frame;  // in the window
+  } cases[] = {
+      {kList, {10, 20, 290, 352}},        // stretched both ways
+      {kButtons, {0, 352, 300, 380}},     // wider, moved down with the bottom
+      {kPlainButton, {4, 356, 24, 376}},  // keeps its place in its group
+      {kDropButton, {70, 356, 90, 376}},  // keeps its distance from the group's right side
+  };
+  std::vector<FieldInfo> widgets = ui->PanelWidgets(kPanel);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.widget);
+    auto found = std::find_if(widgets.begin(), widgets.end(),
+                              [&](const FieldInfo& w) { return w.id == c.widget; });
+    ASSERT_NE(found, widgets.end());
+    EXPECT_EQ(std::vector<QdReal>(
+                  {found->frame.left, found->frame.top, found->frame.right, found->frame.bottom}),
+              std::vector<QdReal>({c.frame.left, c.frame.top, c.frame.right, c.frame.bottom}));
+  }
+  EXPECT_EQ(ui->List(kList)->shownRows, 15);
+  // The same proposal asked again is only an answer.
+  EXPECT_EQ(ui->ProposePanelSize(kPanel, QdPoint(0, 0)), QdPoint(240, 50));
+  EXPECT_EQ(ui->Panel(kPanel)->size, taken);
+  auto drop = std::find_if(widgets.begin(), widgets.end(),
+                           [](const FieldInfo& w) { return w.id == kDropButton; });
+  EXPECT_EQ(drop->keys, std::vector<std::string>({"Delete"}));
+  EXPECT_EQ(drop->parent, kButtons);
+}
+
+TEST_F(UITest, AScrolledListHitsAndClicksTheRowsItShows) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(30);  // the frame shows 10 rows of 22
+  struct Step {
+    const char* what;
+    std::optional<int32> scrollTo;
+    std::optional<int32> click;
+    int32 firstRow;
+  } steps[] = {
+      {"a row out of sight is scrolled into view and clicked", std::nullopt, 25, 16},
+      {"a row in sight is clicked where it is", std::nullopt, 20, 16},
+      {"a row above is scrolled to the top", std::nullopt, 3, 3},
+      {"scrolling stops at the last full frame", 1000, std::nullopt, 20},
+      {"and at the top", -5, std::nullopt, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.scrollTo) {
+      ASSERT_TRUE(ui->ScrollList(kList, *step.scrollTo));
+    }
+    if (step.click) {
+      ASSERT_TRUE(ui->ClickRow(kList, *step.click));
+      EXPECT_EQ(ui->ListSelection(kList), std::vector<int32>({*step.click}));
+    }
+    auto info = ui->List(kList);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->firstRow, step.firstRow);
+    // The top row drawn is the one hit there.
+    int16 part = 0;
+    EXPECT_EQ(Query<IListBoxController>(Widget(kList))->HitTestPoint(QdPoint(40, 25), &part),
+              step.firstRow);
+    EXPECT_FALSE(ui->RowPoint(kList, step.firstRow + 10));
+  }
+  // A rebuild keeps the scroll position as far as the rows allow.
+  ASSERT_TRUE(ui->ScrollList(kList, 12));
+  auto strings = Query<IListBoxStrings>(Widget(kList));
+  uint64 before = ui->List(kList)->rowsVersion;
+  strings->Clear(kTrue, kFalse);
+  EXPECT_EQ(ui->List(kList)->firstRow, 0);
+  FillList(30);
+  EXPECT_EQ(ui->List(kList)->firstRow, 12);
+  EXPECT_GT(ui->List(kList)->rowsVersion, before);
+}
+
+TEST_F(UITest, ADragInStepsAsksEachTargetItEnters) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(3);
+  ASSERT_TRUE(ui->ClickRow(kList, 1));
+  struct Case {
+    const char* what;
+    std::vector<WidgetID> over;  // kInvalidWidgetID: over nothing
+    bool drop;
+    bool accepted;
+    int drops;
+  } cases[] = {
+      {"dropped on the target that takes it", {kPlainButton, kDropButton}, true, true, 1},
+      {"moved off before the drop", {kDropButton, kInvalidWidgetID}, true, false, 0},
+      {"cancelled over the target", {kDropButton}, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host->GetJournal().Clear();
+    ASSERT_TRUE(ui->BeginDrag(kList, *ui->RowPoint(kList, 1)));
+    EXPECT_TRUE(ui->IsDragging());
+    for (WidgetID target : c.over)
+      EXPECT_EQ(ui->DragOver(target), target == kDropButton) << std::hex << target;
+    bool accepted = false;
+    if (c.drop)
+      accepted = ui->Drop().accepted;
+    else
+      ui->CancelDrag();
+    EXPECT_FALSE(ui->IsDragging());
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(host->GetJournal().Find("test.Drop").size(), static_cast<size_t>(c.drops));
+    // Every target entered was left again.
+    EXPECT_EQ(Calls("IDragDropTarget::DoDragEnter"), Calls("IDragDropTarget::DoDragLeave"));
+    auto end = host->GetJournal().Find("DragDrop::End");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].args["accepted"], c.accepted);
+  }
+  // A press on a row not selected starts no drag.
+  EXPECT_FALSE(ui->BeginDrag(kList, *ui->RowPoint(kList, 2)));
+  EXPECT_FALSE(ui->IsDragging());
 }
 
 TEST_F(UITest, MenuItemsTakeTheirStatesFromTheComponent) {
