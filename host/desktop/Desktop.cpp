@@ -1,0 +1,64 @@
+#include "desktop/Desktop.h"
+
+#include <platform/Regions.h>
+
+#include "StandardHost.h"
+#include "model/ModelApi.h"
+
+namespace kestrum::desktop {
+
+Desktop::Desktop() = default;
+
+Desktop::~Desktop() { Finish(); }
+
+std::string Desktop::Boot(const DesktopOptions& options) {
+  host = host::CreateStandardHost();
+  ui = host->Find<UISubsystem>();
+  if (!ui) return "the host has no user interface";
+  for (const std::string& path : options.plugIns) {
+    std::string error;
+    if (!host->LoadPlugIn(path, error)) return error;
+  }
+  if (options.locale) {
+    std::vector<std::string> locales = host->Locales();
+    if (std::find(locales.begin(), locales.end(), *options.locale) == locales.end())
+      return "no strings for the locale " + *options.locale;
+    host->SetLocale(*options.locale);
+  }
+  for (const std::string& path : options.documents) {
+    ErrorCode code = kSuccess;
+    if (!host::model::OpenDocumentFile(*host, path, true, &code))
+      return host::model::LastFileError(*host);
+  }
+  host->RunIdleTasks();
+  return {};
+}
+
+bool Desktop::Finish(std::string* report) {
+  if (!host) return true;
+  if (ui) {
+    ui->CancelDrag();
+    while (ui->IsDialogOpen()) ui->PressCancel();
+  }
+  host->Stop();
+  int64 outstanding = host::Ledger::Outstanding(host->Objects());
+  std::string described = outstanding ? host::Ledger::Describe(host->Objects()) : std::string();
+  host.reset();
+  ui = nullptr;
+  int32_t regions = KsLiveRegionCount();
+  if (report) {
+    *report = "ledger: " + std::to_string(outstanding) + " outstanding\n" + described;
+    if (regions) *report += "regions: " + std::to_string(regions) + " still live\n";
+  }
+  return outstanding == 0 && regions == 0;
+}
+
+void Desktop::Changed() {
+  if (!host) return;
+  host->RunIdleTasks();
+  emit changed();
+}
+
+void Desktop::Refused(const std::string& why) { emit refused(QString::fromStdString(why)); }
+
+}  // namespace kestrum::desktop

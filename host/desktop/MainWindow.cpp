@@ -1,0 +1,340 @@
+#include "desktop/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "desktop/DialogFallback.h"
+#include "desktop/PanelDock.h"
+#include "model/ModelApi.h"
+
+namespace kestrum::desktop {
+
+namespace model = host::model;
+
+namespace {
+
+constexpr int kUIDRole = Qt::UserRole + 1;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
+    : desktop(desktop), settingsFile(settingsFile) {
+  setObjectName(QStringLiteral("kestrum-desktop"));
+  setWindowTitle(QStringLiteral("Kestrum"));
+  tabs = new QTabWidget(this);
+  tabs->setObjectName(QStringLiteral("documents"));
+  tabs->setAccessibleName(QStringLiteral("Documents"));
+  tabs->setDocumentMode(true);
+  setCentralWidget(tabs);
+  connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::TabChosen);
+  connect(&desktop, &Desktop::changed, this, &MainWindow::Sync);
+  connect(&desktop, &Desktop::refused, this,
+          [this](const QString& why) { statusBar()->showMessage(why, 5000); });
+
+  auto settings = Settings();
+  for (const host::PanelInfo& info : desktop.Ui().Panels()) {
+    QString key = QStringLiteral("panels/%1").arg(info.widget, 0, 16);
+    std::string saved = settings->value(key).toString().toStdString();
+    if (!saved.empty()) {
+      nlohmann::json state = nlohmann::json::parse(saved, nullptr, false);
+      if (!state.is_discarded()) desktop.Ui().RestorePanelState(info.widget, state);
+    }
+    bool hidden = settings->value(key + QStringLiteral("/hidden"), false).toBool();
+    if (!hidden && !info.shown) desktop.Ui().ShowPanel(info.widget);
+    auto* dock = new PanelDock(desktop, info, this);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->setVisible(!hidden);
+    docks.push_back(dock);
+  }
+  BuildMenus();
+  resize(900, 600);
+  restoreGeometry(settings->value(QStringLiteral("window/geometry")).toByteArray());
+  restoreState(settings->value(QStringLiteral("window/state")).toByteArray());
+  desktop.Changed();
+}
+
+MainWindow::~MainWindow() = default;
+
+DialogFallback* MainWindow::OpenDialog() const { return dialog; }
+
+std::unique_ptr<QSettings> MainWindow::Settings() const {
+  if (settingsFile.isEmpty())
+    return std::make_unique<QSettings>(QStringLiteral("Kestrum"),
+                                       QStringLiteral("kestrum-desktop"));
+  return std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+}
+
+void MainWindow::SaveSettings() {
+  if (!desktop.Running()) return;
+  auto settings = Settings();
+  settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+  settings->setValue(QStringLiteral("window/state"), saveState());
+  for (PanelDock* dock : docks) {
+    QString key = QStringLiteral("panels/%1").arg(dock->PanelID(), 0, 16);
+    settings->setValue(key, Q(desktop.Ui().SavePanelState(dock->PanelID()).dump()));
+    settings->setValue(key + QStringLiteral("/hidden"), dock->isHidden());
+  }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  SaveSettings();
+  event->accept();
+}
+
+void MainWindow::BuildMenus() {
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  file->addAction(QStringLiteral("&New"), QKeySequence::New, this, &MainWindow::NewDocument);
+  file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, &MainWindow::OpenDocument);
+  file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this,
+                  [this] { SaveDocument(false); });
+  file->addAction(QStringLiteral("Save &As..."), QKeySequence::SaveAs, this,
+                  [this] { SaveDocument(true); });
+  file->addAction(QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
+                  &MainWindow::CloseDocument);
+  file->addSeparator();
+  file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  undo = edit->addAction(QStringLiteral("Undo"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  redo = edit->addAction(QStringLiteral("Redo"));
+  redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+  for (QAction* action : {undo, redo}) {
+    // The shortcuts work wherever the focus is in the window, the docks included.
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, action] {
+      if (!desktop.Running() || desktop.Ui().IsDialogOpen()) return;
+      IDocument* front = model::FrontDocument(desktop.GetHost());
+      ErrorCode done = action == undo ? model::Undo(desktop.GetHost(), front)
+                                      : model::Redo(desktop.GetHost(), front);
+      if (done != kSuccess)
+        desktop.Refused("nothing to " + std::string(action == undo ? "undo" : "redo"));
+      desktop.Changed();
+    });
+  }
+
+  QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  for (PanelDock* dock : docks) {
+    QAction* toggle = dock->toggleViewAction();
+    window->addAction(toggle);
+    WidgetID panel = dock->PanelID();
+    connect(toggle, &QAction::toggled, this, [this, panel](bool shown) {
+      if (!desktop.Running()) return;
+      auto info = desktop.Ui().Panel(panel);
+      if (!info || info->shown == shown) return;
+      host::UiResult done = shown ? desktop.Ui().ShowPanel(panel) : desktop.Ui().HidePanel(panel);
+      if (!done) desktop.Refused(done.message);
+      desktop.Changed();
+    });
+  }
+}
+
+QTreeWidget* MainWindow::PagesView(IDocument* document) const {
+  for (const DocumentTab& tab : documentTabs)
+    if (tab.document == document) return tab.pages;
+  return nullptr;
+}
+
+void MainWindow::Sync() {
+  if (!desktop.Running() || syncing) return;
+  syncing = true;
+  SyncTabs();
+  for (PanelDock* dock : docks) dock->Sync();
+  IDocument* front = model::FrontDocument(desktop.GetHost());
+  auto undoName = model::UndoName(desktop.GetHost(), front);
+  auto redoName = model::RedoName(desktop.GetHost(), front);
+  undo->setText(undoName ? QStringLiteral("Undo ") + Q(*undoName) : QStringLiteral("Undo"));
+  undo->setEnabled(undoName.has_value());
+  redo->setText(redoName ? QStringLiteral("Redo ") + Q(*redoName) : QStringLiteral("Redo"));
+  redo->setEnabled(redoName.has_value());
+  syncing = false;
+  SyncDialog();
+}
+
+void MainWindow::SyncTabs() {
+  Host& host = desktop.GetHost();
+  std::vector<IDocument*> open = model::Documents(host);
+  // Tabs of closed documents go; new documents get theirs, in the order opened.
+  for (size_t i = documentTabs.size(); i-- > 0;) {
+    if (std::find(open.begin(), open.end(), documentTabs[i].document) != open.end()) continue;
+    int index = tabs->indexOf(documentTabs[i].pages);
+    tabs->removeTab(index);
+    delete documentTabs[i].pages;
+    documentTabs.erase(documentTabs.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (IDocument* document : open) {
+    if (PagesView(document)) continue;
+    auto* pages = new QTreeWidget(tabs);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->setColumnCount(2);
+    pages->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Trap Style")});
+    pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pages->setAccessibleName(Q(document->GetName().GetUTF8String()) + QStringLiteral(" pages"));
+    pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    documentTabs.push_back({document, pages});
+    DocumentTab tab = documentTabs.back();
+    connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
+    tabs->addTab(pages, Q(document->GetName().GetUTF8String()));
+  }
+  for (const DocumentTab& tab : documentTabs) {
+    QString name = Q(tab.document->GetName().GetUTF8String());
+    if (tab.document->IsModified()) name += QStringLiteral(" *");
+    tabs->setTabText(tabs->indexOf(tab.pages), name);
+    SyncPages(tab);
+  }
+  if (QTreeWidget* front = PagesView(model::FrontDocument(host))) {
+    QSignalBlocker blocker(tabs);
+    tabs->setCurrentWidget(front);
+  }
+  QString title = QStringLiteral("Kestrum");
+  if (IDocument* front = model::FrontDocument(host))
+    title = Q(front->GetName().GetUTF8String()) + QStringLiteral(" - Kestrum");
+  setWindowTitle(title);
+}
+
+void MainWindow::SyncPages(const DocumentTab& tab) {
+  Host& host = desktop.GetHost();
+  std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
+  std::map<std::string, std::string> shown;
+  for (const host::StyleInfo& style : model::Styles(host, tab.document))
+    shown[style.name] = style.display;
+  QSignalBlocker blocker(tab.pages);
+  int count = 0;
+  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
+    count += tab.pages->topLevelItem(i)->childCount();
+  if (count != static_cast<int>(pages.size())) {
+    tab.pages->clear();
+    size_t next = 0;
+    for (const host::SectionSpec& section : model::Sections(host, tab.document)) {
+      auto* item = new QTreeWidgetItem(tab.pages);
+      item->setFlags(Qt::ItemIsEnabled);
+      size_t first = next;
+      for (int32 i = 0; i < section.pages && next < pages.size(); ++i, ++next) {
+        auto* page = new QTreeWidgetItem(item);
+        page->setText(0, Q(pages[next].label));
+        page->setData(0, kUIDRole, static_cast<qulonglong>(pages[next].uid));
+      }
+      if (next > first)
+        item->setText(0, Q(pages[first].label) + QStringLiteral("-") + Q(pages[next - 1].label));
+      item->setExpanded(true);
+    }
+  }
+  UIDList selected = model::SelectedPages(host, tab.document);
+  std::set<UID> chosen(selected.UIDs().begin(), selected.UIDs().end());
+  size_t next = 0;
+  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* section = tab.pages->topLevelItem(i);
+    for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
+      QTreeWidgetItem* page = section->child(j);
+      const auto& style = pages[next].style;
+      auto display = style ? shown.find(*style) : shown.end();
+      page->setText(1, !style                   ? QString()
+                       : display != shown.end() ? Q(display->second)
+                                                : Q(*style));
+      page->setText(0, Q(pages[next].label));
+      page->setSelected(chosen.count(pages[next].uid) != 0);
+    }
+  }
+}
+
+void MainWindow::TabChosen(int index) {
+  if (syncing || !desktop.Running()) return;
+  for (const DocumentTab& tab : documentTabs)
+    if (tabs->indexOf(tab.pages) == index) {
+      model::MakeFront(desktop.GetHost(), tab.document);
+      desktop.Changed();
+      return;
+    }
+}
+
+void MainWindow::PagesChosen(const DocumentTab& tab) {
+  if (syncing || !desktop.Running()) return;
+  UIDList pages(tab.document->GetDocDataBase());
+  for (QTreeWidgetItem* item : tab.pages->selectedItems()) {
+    QVariant uid = item->data(0, kUIDRole);
+    if (uid.isValid()) pages.Append(static_cast<UID>(uid.toULongLong()));
+  }
+  model::SelectPages(desktop.GetHost(), tab.document, pages);
+  desktop.Changed();
+}
+
+void MainWindow::SyncDialog() {
+  IDialog* front = desktop.Ui().FrontDialog();
+  if (dialog && dialog->HostDialog() == front && front) {
+    dialog->Sync();
+    return;
+  }
+  if (dialog) {
+    DialogFallback* old = dialog;
+    dialog = nullptr;
+    old->done(QDialog::Rejected);
+    old->deleteLater();
+  }
+  if (!front) return;
+  dialog = new DialogFallback(desktop, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+}
+
+void MainWindow::NewDocument() {
+  Host& host = desktop.GetHost();
+  std::string name;
+  do {
+    name = "Untitled-" + std::to_string(++untitled);
+  } while ([&] {
+    for (IDocument* document : model::Documents(host))
+      if (document->GetName().GetUTF8String() == name) return true;
+    return false;
+  }());
+  std::string error;
+  if (!model::CreateDocument(host, name, {{"", 1, 1}}, true, &error)) desktop.Refused(error);
+  desktop.Changed();
+}
+
+void MainWindow::OpenDocument() {
+  QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
+                                              QStringLiteral("Documents (*.kdoc);;All files (*)"));
+  if (path.isEmpty()) return;
+  ErrorCode code = kSuccess;
+  if (!model::OpenDocumentFile(desktop.GetHost(), path.toStdString(), true, &code))
+    QMessageBox::warning(this, QStringLiteral("Open"), Q(model::LastFileError(desktop.GetHost())));
+  desktop.Changed();
+}
+
+bool MainWindow::SaveDocument(bool as) {
+  IDocument* front = model::FrontDocument(desktop.GetHost());
+  if (!front) return false;
+  std::string path;
+  if (as || front->GetFile().IsEmpty()) {
+    QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), {},
+                                                  QStringLiteral("Documents (*.kdoc)"));
+    if (chosen.isEmpty()) return false;
+    path = chosen.toStdString();
+  }
+  bool saved = model::SaveDocument(desktop.GetHost(), front, path) == kSuccess;
+  if (!saved)
+    QMessageBox::warning(this, QStringLiteral("Save"), Q(model::LastFileError(desktop.GetHost())));
+  desktop.Changed();
+  return saved;
+}
+
+void MainWindow::CloseDocument() {
+  IDocument* front = model::FrontDocument(desktop.GetHost());
+  if (!front) return;
+  model::CloseDocument(desktop.GetHost(), front);
+  desktop.Changed();
+}
+
+}  // namespace kestrum::desktop

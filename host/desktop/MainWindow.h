@@ -1,0 +1,74 @@
+// The desktop window: a tab per open document (the current tab is the front document, so the
+// panels follow it), each document's pages by section, the File, Edit and Window menus, and
+// every plug-in panel as a dock.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <vector>
+
+#include "desktop/Desktop.h"
+
+class QTabWidget;
+class QTreeWidget;
+class QSettings;
+
+namespace kestrum::desktop {
+
+class PanelDock;
+class DialogFallback;
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // settingsFile: where sizes are kept between runs; empty for the user's settings.
+  MainWindow(Desktop& desktop, const QString& settingsFile = {});
+  ~MainWindow() override;
+
+  QTabWidget* Tabs() const { return tabs; }
+  QTreeWidget* PagesView(IDocument* document) const;
+  const std::vector<PanelDock*>& Docks() const { return docks; }
+  DialogFallback* OpenDialog() const;
+  QAction* UndoAction() const { return undo; }
+  QAction* RedoAction() const { return redo; }
+
+  // Redraws everything from the host.
+  void Sync();
+  // Writes the window's and the panels' sizes to the settings.
+  void SaveSettings();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  struct DocumentTab {
+    IDocument* document;
+    QTreeWidget* pages;
+  };
+
+  void BuildMenus();
+  void SyncTabs();
+  void SyncPages(const DocumentTab& tab);
+  void SyncDialog();
+  void TabChosen(int index);
+  void PagesChosen(const DocumentTab& tab);
+  void NewDocument();
+  void OpenDocument();
+  bool SaveDocument(bool as);
+  void CloseDocument();
+  std::unique_ptr<QSettings> Settings() const;
+
+  Desktop& desktop;
+  QString settingsFile;
+  QTabWidget* tabs = nullptr;
+  std::vector<DocumentTab> documentTabs;
+  std::vector<PanelDock*> docks;
+  QPointer<DialogFallback> dialog;
+  QAction* undo = nullptr;
+  QAction* redo = nullptr;
+  int untitled = 0;
+  bool syncing = false;
+};
+
+}  // namespace kestrum::desktop

@@ -1,0 +1,237 @@
+#include "desktop/PanelDock.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <cmath>
+
+#include "desktop/StyleListView.h"
+
+namespace kestrum::desktop {
+
+namespace {
+
+QRect ToQt(const QdRect& frame) {
+  return QRect(
+      QPoint(static_cast<int>(std::lround(frame.left)), static_cast<int>(std::lround(frame.top))),
+      QSize(static_cast<int>(std::lround(frame.Width())),
+            static_cast<int>(std::lround(frame.Height()))));
+}
+
+QSize ToQt(const QdPoint& size) {
+  return {static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
+}
+
+// The names the resources give the keys that press a button.
+const char* KeyName(int key) {
+  switch (key) {
+    case Qt::Key_Delete:
+      return "Delete";
+    case Qt::Key_Backspace:
+      return "Backspace";
+    case Qt::Key_Return:
+      return "Return";
+    case Qt::Key_Enter:
+      return "Enter";
+    case Qt::Key_Escape:
+      return "Escape";
+    case Qt::Key_Space:
+      return "Space";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void HostButton::mouseReleaseEvent(QMouseEvent* event) {
+  keys = event->modifiers();
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void HostButton::keyPressEvent(QKeyEvent* event) {
+  keys = event->modifiers();
+  QPushButton::keyPressEvent(event);
+}
+
+PanelDock::PanelDock(Desktop& desktop, const host::PanelInfo& info, QWidget* parent)
+    : QDockWidget(parent), desktop(desktop), panel(info.widget) {
+  setObjectName(QStringLiteral("panel-%1").arg(panel, 0, 16));
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
+              QDockWidget::DockWidgetClosable);
+
+  // The title bar carries the fly-out menu.
+  auto* bar = new QWidget(this);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(6, 2, 2, 2);
+  title = new QLabel(bar);
+  layout->addWidget(title, 1);
+  if (!info.menu.empty()) {
+    menuButton = new QToolButton(bar);
+    menuButton->setObjectName(QStringLiteral("panel-menu"));
+    menuButton->setArrowType(Qt::DownArrow);
+    menuButton->setAutoRaise(true);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    menu = new QMenu(menuButton);
+    menuButton->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &PanelDock::FillMenu);
+    layout->addWidget(menuButton);
+  }
+  setTitleBarWidget(bar);
+
+  area = new QWidget(this);
+  area->setObjectName(QStringLiteral("panel-area"));
+  area->installEventFilter(this);
+  canvas = new QWidget(area);
+  canvas->setObjectName(QStringLiteral("panel-canvas"));
+  canvas->setAutoFillBackground(true);
+  setWidget(area);
+  Build();
+  if (auto least = desktop.Ui().ProposePanelSize(panel, QdPoint(0, 0)))
+    area->setMinimumSize(ToQt(*least));
+  Sync();
+}
+
+QWidget* PanelDock::Control(WidgetID widget) const {
+  auto found = controls.find(widget);
+  return found == controls.end() ? nullptr : found->second;
+}
+
+QSize PanelDock::PanelSize() const {
+  auto info = desktop.Ui().Panel(panel);
+  return info ? ToQt(info->size) : QSize();
+}
+
+void PanelDock::Build() {
+  for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+    QWidget* control = nullptr;
+    if (field.kind == "listbox") {
+      list = new StyleListView(desktop, field.id, canvas);
+      list->SetTargetFinder([this](QPoint global) { return TargetAt(global); });
+      control = list;
+    } else if (field.kind == "button") {
+      auto* button = new HostButton(canvas);
+      WidgetID id = field.id;
+      connect(button, &QPushButton::clicked, this, [this, button, id] {
+        if (!this->desktop.Running()) return;
+        host::UiResult pressed = this->desktop.Ui().PressButton(id, KeysOf(button->PressKeys()));
+        if (!pressed) this->desktop.Refused(pressed.message);
+        this->desktop.Changed();
+      });
+      button->setFocusPolicy(Qt::TabFocus);
+      control = button;
+    } else if (field.kind == "static") {
+      control = new QLabel(canvas);
+    } else {
+      continue;  // groups only place their children
+    }
+    control->setObjectName(QString::fromStdString(field.name));
+    controls[field.id] = control;
+  }
+}
+
+void PanelDock::Sync() {
+  if (!desktop.Running()) return;
+  auto info = desktop.Ui().Panel(panel);
+  if (!info) return;
+  QString name = QString::fromStdString(info->title);
+  setWindowTitle(name);
+  title->setText(name);
+  if (menuButton) menuButton->setAccessibleName(name + QStringLiteral(" menu"));
+  canvas->setGeometry(QRect(QPoint(0, 0), ToQt(info->size)));
+  for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+    QWidget* control = Control(field.id);
+    if (!control) continue;
+    control->setGeometry(ToQt(field.frame));
+    control->setEnabled(field.enabled);
+    control->setVisible(field.visible);
+    QString label = QString::fromStdString(field.label);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      button->setText(label);
+      button->setAccessibleName(label);
+    } else if (auto* text = qobject_cast<QLabel*>(control)) {
+      text->setText(QString::fromStdString(field.text));
+    } else if (control == list) {
+      list->setAccessibleName(name);
+      list->SetWindowOrigin(QPointF(field.frame.left, field.frame.top));
+    }
+  }
+  if (!list) return;
+  list->Sync();
+  // Other rows, other whole rows: the room is measured again.
+  if (rowHeight != list->RowHeight()) {
+    bool first = rowHeight == 0;
+    rowHeight = list->RowHeight();
+    if (!first) AreaResized(area->size());
+  }
+}
+
+void PanelDock::FillMenu() {
+  menu->clear();
+  if (!desktop.Running()) return;
+  for (const host::MenuItemInfo& item : desktop.Ui().MenuItems(panel)) {
+    if (item.separator) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(item.text));
+    action->setEnabled(item.enabled);
+    action->setCheckable(item.checked);
+    action->setChecked(item.checked);
+    ActionID id = item.action;
+    connect(action, &QAction::triggered, this, [this, id] {
+      if (!desktop.Running()) return;
+      host::UiResult ran =
+          desktop.Ui().RunMenuItem(panel, id, KeysOf(QGuiApplication::keyboardModifiers()));
+      if (!ran) desktop.Refused(ran.message);
+      desktop.Changed();
+    });
+  }
+}
+
+bool PanelDock::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == area && event->type() == QEvent::Resize)
+    AreaResized(static_cast<QResizeEvent*>(event)->size());
+  return QDockWidget::eventFilter(watched, event);
+}
+
+void PanelDock::AreaResized(QSize size) {
+  if (resizing || !desktop.Running() || size.isEmpty()) return;
+  resizing = true;
+  // The panel view takes what it can of the room: whole rows, a clamped width.
+  host::UiResult taken = desktop.Ui().ResizePanel(panel, QdPoint(size.width(), size.height()));
+  if (!taken) desktop.Refused(taken.message);
+  Sync();
+  resizing = false;
+}
+
+WidgetID PanelDock::TargetAt(QPoint global) const {
+  for (const auto& [id, control] : controls) {
+    if (control == list || !control->isVisible()) continue;
+    if (control->rect().contains(control->mapFromGlobal(global))) return id;
+  }
+  return kInvalidWidgetID;
+}
+
+void PanelDock::keyPressEvent(QKeyEvent* event) {
+  const char* key = KeyName(event->key());
+  if (key && desktop.Running()) {
+    for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+      if (std::find(field.keys.begin(), field.keys.end(), key) == field.keys.end()) continue;
+      if (field.enabled) {
+        host::UiResult pressed = desktop.Ui().PressButton(field.id, KeysOf(event->modifiers()));
+        if (!pressed) desktop.Refused(pressed.message);
+        desktop.Changed();
+      }
+      return;
+    }
+  }
+  QDockWidget::keyPressEvent(event);
+}
+
+}  // namespace kestrum::desktop

@@ -1,0 +1,79 @@
+// The panel's list: a view over the host's list strings, with no widget per row. Every mouse and
+// key action goes to the host as its event, with the keys held; the selection and the scroll
+// position drawn are the host's.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <functional>
+
+#include "desktop/Desktop.h"
+
+namespace kestrum::desktop {
+
+class ListStringsModel final : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  ListStringsModel(Desktop& desktop, WidgetID list, QObject* parent);
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  // Takes the host's row count anew.
+  void Reset(int rows);
+
+ private:
+  Desktop& desktop;
+  WidgetID list;
+  int rows = 0;
+};
+
+class StyleListView final : public QListView {
+  Q_OBJECT
+
+ public:
+  StyleListView(Desktop& desktop, WidgetID list, QWidget* parent);
+
+  WidgetID ListID() const { return list; }
+  // Where the list's frame begins in its panel's window.
+  void SetWindowOrigin(QPointF origin) { this->origin = origin; }
+  // The widget a drag would drop on at a global point; kInvalidWidgetID for none.
+  void SetTargetFinder(std::function<WidgetID(QPoint)> finder) { targetAt = std::move(finder); }
+  // Redraws what the host changed: the rows, their height, the selection, the scroll position.
+  void Sync();
+  int RowHeight() const { return rowHeight; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QdPoint HostPoint(QPointF viewportPoint) const;
+  void Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers);
+  void EndDrag(bool drop, Qt::KeyboardModifiers modifiers);
+  void TrackCursor(QPointF at);
+
+  Desktop& desktop;
+  WidgetID list;
+  ListStringsModel* strings;
+  QPointF origin;
+  std::function<WidgetID(QPoint)> targetAt;
+  int rowHeight = 0;
+  uint64 rowsVersion = ~uint64{0};
+  uint64 selectionVersion = ~uint64{0};
+  bool syncing = false;
+  int keyRow = -1;  // the row the keyboard moves from
+  // A press on a selected row waits: it may start a drag, which must keep the selection.
+  bool pressed = false;
+  bool pressHeld = false;
+  QPointF pressAt;
+  Qt::KeyboardModifiers pressKeys;
+  bool dragging = false;
+};
+
+// The host's keys from Qt's: Ctrl stands for Command.
+host::ModifierKeys KeysOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace kestrum::desktop

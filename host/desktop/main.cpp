@@ -1,0 +1,110 @@
+// kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] [DOCUMENT...]
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+
+#include "desktop/Desktop.h"
+#include "desktop/MainWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrum::desktop;
+
+constexpr const char* kUsage =
+    "usage: kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] "
+    "[DOCUMENT...]\n";
+
+// The module the build puts beside the program: build/<preset>/components/panels/corvane.
+std::string DefaultPlugIn() {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) return "corvane.so";
+  return fs::weakly_canonical(self.parent_path() / "../../components/panels/corvane/corvane.so")
+      .string();
+}
+
+// Modal questions go to the person in a message box, file choices to a file dialog.
+void InstallPersonHooks(Desktop& desktop, QWidget* window) {
+  kestrum::host::UserAnswers& answers = desktop.GetHost().Answers();
+  answers.askAlert = [window](const kestrum::host::AlertRecord& alert) -> std::optional<int16> {
+    QMessageBox box(window);
+    box.setText(QString::fromStdString(alert.text));
+    std::vector<QAbstractButton*> buttons;
+    for (const std::string& text : alert.buttons)
+      buttons.push_back(box.addButton(QString::fromStdString(text), QMessageBox::AcceptRole));
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+      if (box.clickedButton() == buttons[i]) return static_cast<int16>(i + 1);
+    return static_cast<int16>(buttons.size());
+  };
+  answers.askFile =
+      [window](const std::vector<std::string>&) -> std::optional<std::optional<std::string>> {
+    QString path = QFileDialog::getOpenFileName(window);
+    if (path.isEmpty()) return std::optional<std::string>();
+    return std::optional<std::string>(path.toStdString());
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  DesktopOptions options;
+  bool quitAfterStart = false;
+  QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    std::string arg = args[i].toStdString();
+    auto value = [&](const char* name) -> std::optional<std::string> {
+      if (i + 1 >= args.size()) {
+        std::cerr << "kestrum-desktop: " << name << " needs a value\n" << kUsage;
+        return std::nullopt;
+      }
+      return args[++i].toStdString();
+    };
+    if (arg.empty() || arg[0] != '-') {
+      options.documents.push_back(arg);
+    } else if (arg == "--plugin") {
+      auto v = value("--plugin");
+      if (!v) return 2;
+      options.plugIns.push_back(fs::absolute(*v).string());
+    } else if (arg == "--locale") {
+      auto v = value("--locale");
+      if (!v) return 2;
+      options.locale = *v;
+    } else if (arg == "--quit-after-start") {
+      quitAfterStart = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      std::cerr << "kestrum-desktop: unknown option " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (options.plugIns.empty()) options.plugIns.push_back(DefaultPlugIn());
+
+  Desktop desktop;
+  std::string error = desktop.Boot(options);
+  if (!error.empty()) {
+    std::cerr << "kestrum-desktop: " << error << "\n";
+    desktop.Finish();
+    return 1;
+  }
+  int status = 0;
+  {
+    MainWindow window(desktop);
+    InstallPersonHooks(desktop, &window);
+    window.show();
+    if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
+    status = app.exec();
+  }
+  std::string report;
+  bool balanced = desktop.Finish(&report);
+  std::cerr << report;
+  return status == 0 && balanced ? 0 : 1;
+}

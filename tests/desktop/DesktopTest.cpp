@@ -1,0 +1,548 @@
+// The desktop window with the real module loaded, driven only by Qt's mouse and key events as a
+// person would drive it; each story checks the host's state, and the ledger when the host stops.
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <memory>
+
+#include "desktop/Desktop.h"
+#include "desktop/DialogFallback.h"
+#include "desktop/MainWindow.h"
+#include "desktop/PanelDock.h"
+#include "desktop/StyleListView.h"
+#include "model/ModelApi.h"
+
+using namespace kestrum::desktop;
+namespace model = kestrum::host::model;
+
+namespace {
+
+const QStringList kSampleRows = {"[No Trap Style]", "[Default]",  "Heavy",      "Light",
+                                 "Newsprint",       "Proof Only", "Spot Colour"};
+
+}  // namespace
+
+class DesktopTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<MainWindow> window;
+
+  void Start(const char* locale = nullptr) {
+    if (!folder) folder = std::make_unique<QTemporaryDir>();
+    desktop = std::make_unique<Desktop>();
+    DesktopOptions options;
+    options.plugIns = {CORVANE_MODULE};
+    if (locale) options.locale = locale;
+    options.documents = {SAMPLE_DOCUMENT};
+    std::string error = desktop->Boot(options);
+    QVERIFY2(error.empty(), error.c_str());
+    OpenWindow();
+  }
+  void OpenWindow() {
+    window = std::make_unique<MainWindow>(*desktop, folder->filePath("settings.ini"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void CloseWindow() {
+    window->close();
+    window.reset();
+  }
+
+  PanelDock* Dock() const { return window->Docks().at(0); }
+  StyleListView* List() const { return Dock()->List(); }
+  WidgetID ListID() const { return List()->ListID(); }
+  QPushButton* Button(const char* name) const {
+    return Dock()->Canvas()->findChild<QPushButton*>(name);
+  }
+  kestrum::host::UISubsystem& Ui() const { return desktop->Ui(); }
+
+  QStringList Rows() const {
+    QStringList rows;
+    for (const auto& row : Ui().ListRows(ListID())) rows << QString::fromStdString(row.text);
+    return rows;
+  }
+  std::vector<int32> Selected() const {
+    std::vector<int32> selected = Ui().ListSelection(ListID());
+    std::sort(selected.begin(), selected.end());
+    return selected;
+  }
+  int RowOf(const QString& text) const { return static_cast<int>(Rows().indexOf(text)); }
+  // The middle of a row's text, or of its icon, in the list's viewport.
+  QPoint RowPoint(const QString& text, bool icon = false) const {
+    QRect rect = List()->visualRect(List()->model()->index(RowOf(text), 0));
+    return icon ? QPoint(rect.left() + 8, rect.center().y())
+                : QPoint(rect.left() + 60, rect.center().y());
+  }
+  void Click(const QString& row, Qt::KeyboardModifiers keys = {}) {
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, RowPoint(row));
+  }
+  void DoubleClick(const QString& row, Qt::KeyboardModifiers keys = {}, bool icon = false) {
+    QPoint at = RowPoint(row, icon);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, at);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, keys, at);
+  }
+  std::optional<std::string> PageStyle(int page) const {
+    return model::Pages(desktop->GetHost(), model::FrontDocument(desktop->GetHost()))
+        .at(page)
+        .style;
+  }
+  void Answer(int16 button) { desktop->GetHost().Answers().alertButtons.push_back(button); }
+  DialogFallback* Dialog() const { return window->OpenDialog(); }
+  QString DialogTitle() const { return Dialog() ? Dialog()->windowTitle() : QString(); }
+  void ClickDialog(QDialogButtonBox::StandardButton which) {
+    QVERIFY(Dialog());
+    auto* box = Dialog()->findChild<QDialogButtonBox*>();
+    QTest::mouseClick(box->button(which), Qt::LeftButton);
+  }
+  // Clicks the page items of the front document's tab, as the pages view shows them.
+  void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    auto found = pages->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    QRect rect = pages->visualItemRect(found[0]);
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, keys, rect.center());
+  }
+  QStringList SelectedPages() const {
+    QStringList labels;
+    Host& host = desktop->GetHost();
+    IDocument* front = model::FrontDocument(host);
+    UIDList selected = model::SelectedPages(host, front);
+    for (const auto& page : model::Pages(host, front))
+      if (selected.Location(page.uid) >= 0) labels << QString::fromStdString(page.label);
+    return labels;
+  }
+  // Presses on a row, moves onto a button, checks what the cursor shows there, and releases.
+  void Drag(const QString& row, const char* button, Qt::KeyboardModifiers keys,
+            Qt::CursorShape hovering) {
+    QWidget* viewport = List()->viewport();
+    QPoint from = RowPoint(row);
+    QPoint onto =
+        viewport->mapFromGlobal(Button(button)->mapToGlobal(Button(button)->rect().center()));
+    QTest::mousePress(viewport, Qt::LeftButton, keys, from);
+    QTest::mouseMove(viewport, from + QPoint(0, 12));
+    QTest::mouseMove(viewport, onto);
+    QCOMPARE(List()->cursor().shape(), hovering);
+    QTest::mouseRelease(viewport, Qt::LeftButton, keys, onto);
+  }
+  // Runs a panel menu item through the fly-out menu, by its text.
+  void RunMenu(const QString& text) {
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* action : menu->actions())
+        if (action->text() == text || "[x] " + action->text() == text) {
+          found = true;
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+          return;
+        }
+      menu->close();
+    });
+    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
+    QVERIFY2(found, qPrintable(text));
+  }
+  // The fly-out menu's items as text, with "[x] " for a check mark and "(-) " for disabled.
+  QStringList MenuShown() {
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        shown << QString(action->isChecked() ? "[x] " : "") + (action->isEnabled() ? "" : "(-) ") +
+                     action->text();
+      }
+      menu->close();
+    });
+    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
+    return shown;
+  }
+
+ private slots:
+  void cleanup() {
+    if (window) CloseWindow();
+    if (desktop) {
+      std::string report;
+      bool balanced = desktop->Finish(&report);
+      desktop.reset();
+      QVERIFY2(balanced, report.c_str());
+    }
+    folder.reset();
+  }
+
+  void showsThePanelFromItsResources() {
+    Start();
+    QCOMPARE(Rows(), kSampleRows);
+    QCOMPARE(List()->model()->rowCount(), 7);
+    QCOMPARE(List()->model()->index(5, 0).data().toString(), QString("Proof Only"));
+    // Drawn at the resource's frames, as the dock's height stretched them, rows 22 high.
+    int height = Dock()->Canvas()->height();
+    QCOMPARE(Dock()->Canvas()->width(), 240);
+    QCOMPARE((height - 28) % 22, 0);
+    QCOMPARE(List()->geometry(), QRect(0, 0, 240, height - 28));
+    QCOMPARE(Button("new")->geometry(), QRect(180, height - 24, 24, 20));
+    QCOMPARE(Button("delete")->geometry(), QRect(210, height - 24, 24, 20));
+    QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).height(), 22);
+    QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).top(), 66);
+    QVERIFY(!List()->model()->index(3, 0).data(Qt::DecorationRole).isNull());
+    QVERIFY(Button("new")->isEnabled());
+    QVERIFY(!Button("delete")->isEnabled());
+    QCOMPARE(window->Tabs()->count(), 1);
+    QCOMPARE(window->Tabs()->tabText(0), QString("sample"));
+  }
+
+  void selectsWithClickShiftAndControl() {
+    Start();
+    struct Step {
+      const char* row;
+      Qt::KeyboardModifiers keys;
+      std::vector<int32> selected;
+      bool deletable;
+    } steps[] = {
+        {"Heavy", {}, {2}, true},
+        {"Proof Only", Qt::ShiftModifier, {2, 3, 4, 5}, true},
+        {"Light", Qt::ControlModifier, {2, 4, 5}, true},
+        {"[Default]", {}, {1}, false},
+        {"[Default]", Qt::ControlModifier, {}, false},
+    };
+    for (const Step& step : steps) {
+      Click(step.row, step.keys);
+      QCOMPARE(Selected(), step.selected);
+      QCOMPARE(Button("delete")->isEnabled(), step.deletable);
+      // The view draws the host's selection.
+      QCOMPARE(List()->selectionModel()->selectedIndexes().size(), qsizetype(step.selected.size()));
+    }
+  }
+
+  void createsUndoesAndRedoes() {
+    Start();
+    QTest::mouseClick(Button("new"), Qt::LeftButton);
+    QVERIFY(Rows().contains("Trap Style 1"));
+    QCOMPARE(Rows().size(), 8);
+    QCOMPARE(window->UndoAction()->text(), QString("Undo New Trap Style"));
+    QVERIFY(!window->RedoAction()->isEnabled());
+    QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(), kSampleRows);
+    QCOMPARE(window->RedoAction()->text(), QString("Redo New Trap Style"));
+    QVERIFY(!window->UndoAction()->isEnabled());
+    QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Rows().size(), 8);
+    // With Alt the New button opens the dialog instead.
+    QTest::mouseClick(Button("new"), Qt::LeftButton, Qt::AltModifier);
+    QCOMPARE(DialogTitle(), QString("New Trap Style"));
+    ClickDialog(QDialogButtonBox::Cancel);
+    QVERIFY(!Ui().IsDialogOpen());
+    QCOMPARE(Rows().size(), 8);
+  }
+
+  void renamesAndKeepsTheSelection() {
+    Start();
+    DoubleClick("Heavy");
+    QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
+    auto* name = Dialog()->findChild<QLineEdit*>("name");
+    QVERIFY(name);
+    QCOMPARE(name->text(), QString("Heavy"));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Zinc");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!Ui().IsDialogOpen());
+    QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Light", "Newsprint",
+                                  "Proof Only", "Spot Colour", "Zinc"}));
+    QCOMPARE(Selected(), std::vector<int32>({6}));
+    QCOMPARE(PageStyle(2), std::optional<std::string>("Zinc"));
+    QVERIFY(List()->selectionModel()->isSelected(List()->model()->index(6, 0)));
+  }
+
+  void doubleClicksOnTextAndIcon() {
+    Start();
+    struct Case {
+      const char* row;
+      Qt::KeyboardModifiers keys;
+      bool icon;
+      const char* title;
+    } cases[] = {
+        {"Light", {}, false, "Modify Trap Style Options"},
+        {"Light", {}, true, "Modify Trap Style Options"},
+        {"Light", Qt::ControlModifier, false, ""},
+        {"[No Trap Style]", {}, false, ""},
+    };
+    for (const Case& c : cases) {
+      DoubleClick(c.row, c.keys, c.icon);
+      QCOMPARE(DialogTitle(), QString(c.title));
+      if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
+      QVERIFY(!Ui().IsDialogOpen());
+    }
+  }
+
+  void deletesWithAndWithoutReplacement() {
+    Start();
+    Click("Proof Only");
+    Answer(1);
+    QTest::mouseClick(Button("delete"), Qt::LeftButton);
+    QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Heavy", "Light", "Newsprint",
+                                  "Spot Colour"}));
+    QCOMPARE(QString::fromStdString(desktop->GetHost().Answers().alerts.at(0).text),
+             QString("Delete the selected trap styles?"));
+    // A style in use: the replacement dialog follows.
+    Click("Heavy");
+    Answer(1);
+    QTest::mouseClick(Button("delete"), Qt::LeftButton);
+    QVERIFY(Dialog());
+    auto* replacement = Dialog()->findChild<QComboBox*>("replacement");
+    QVERIFY(replacement);
+    QCOMPARE(replacement->currentText(), QString("[No Trap Style]"));
+    int light = replacement->findText("Light");
+    QVERIFY(light >= 0);
+    replacement->setFocus();
+    for (int i = replacement->currentIndex(); i < light; ++i)
+      QTest::keyClick(replacement, Qt::Key_Down);
+    QCOMPARE(replacement->currentText(), QString("Light"));
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!Ui().IsDialogOpen());
+    QCOMPARE(Rows(),
+             QStringList({"[No Trap Style]", "[Default]", "Light", "Newsprint", "Spot Colour"}));
+    QCOMPARE(PageStyle(2), std::optional<std::string>("Light"));
+    QCOMPARE(PageStyle(5), std::optional<std::string>("Light"));
+    QCOMPARE(window->UndoAction()->text(), QString("Undo Delete Trap Styles"));
+  }
+
+  void assignsTheSelectedPagesWithAltClick() {
+    Start();
+    ClickPage("C1");
+    ClickPage("C3", Qt::ShiftModifier);
+    ClickPage("X2", Qt::ControlModifier);
+    QCOMPARE(SelectedPages(), QStringList({"C1", "C2", "C3", "X2"}));
+    Click("Newsprint", Qt::AltModifier);
+    for (int page : {2, 3, 4, 9})
+      QCOMPARE(PageStyle(page), std::optional<std::string>("Newsprint"));
+    QCOMPARE(PageStyle(5), std::optional<std::string>("Heavy"));
+    QCOMPARE(window->UndoAction()->text(), QString("Undo Apply Trap Style"));
+    // The pages view shows the new assignment.
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    QCOMPARE(pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
+             QString("Newsprint"));
+  }
+
+  void switchesRowSizeFromTheFlyOutMenu() {
+    Start();
+    // Nothing selected: only what needs no style runs; no check mark yet.
+    QCOMPARE(MenuShown(), QStringList({"New Trap Style...", "(-) Duplicate Trap Style...",
+                                       "(-) Delete Trap Styles...", "(-) Trap Style Options...",
+                                       "Assign Trap Style...", "Load Trap Styles...",
+                                       "Select All Unused", "Small Panel Rows"}));
+    Click("Heavy");
+    RunMenu("Small Panel Rows");
+    QVERIFY(Ui().Panel(Dock()->PanelID())->smallRows);
+    QCOMPARE(MenuShown(),
+             QStringList({"New Trap Style...", "Duplicate Trap Style...", "Delete Trap Styles...",
+                          "Trap Style Options...", "Assign Trap Style...", "Load Trap Styles...",
+                          "Select All Unused", "[x] Small Panel Rows"}));
+    QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).height(), 16);
+    QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).top(), 48);
+    QCOMPARE(Selected(), std::vector<int32>({2}));
+    // Clicks hit the rows as drawn at the new height, and the panel snaps to rows of 16.
+    Click("Spot Colour");
+    QCOMPARE(Selected(), std::vector<int32>({6}));
+    QCOMPARE((Dock()->PanelSize().height() - 28) % 16, 0);
+    RunMenu("[x] Small Panel Rows");
+    QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).height(), 22);
+  }
+
+  void resizesToWholeRowsAndKeepsTheSize() {
+    Start();
+    struct Case {
+      QSize window;
+      int dockWidth;
+    } cases[] = {{{900, 600}, 100}, {{1000, 450}, 420}, {{800, 700}, 330}};
+    for (const Case& c : cases) {
+      window->resize(c.window);
+      window->resizeDocks({Dock()}, {c.dockWidth}, Qt::Horizontal);
+      QApplication::processEvents();
+      QSize room = Dock()->widget()->size();
+      QVERIFY(room.width() >= 240);  // the panel's least width holds the dock
+      // Whole rows of 22 above the 28 units of the buttons; the width as wide as the room.
+      QSize taken(room.width(), 28 + (room.height() - 28) / 22 * 22);
+      QCOMPARE(Dock()->PanelSize(), taken);
+      QCOMPARE(Dock()->Canvas()->size(), taken);
+      QCOMPARE(List()->height() % 22, 0);
+      // The buttons keep their distance from the right side and the bottom.
+      QCOMPARE(Button("delete")->geometry().right(), taken.width() - 7);
+      QCOMPARE(Button("delete")->geometry().bottom(), taken.height() - 5);
+    }
+    // The size is kept when the window opens again, in a new session.
+    QSize kept = Dock()->PanelSize();
+    CloseWindow();
+    std::string report;
+    QVERIFY2(desktop->Finish(&report), report.c_str());
+    Start();
+    QCOMPARE(Dock()->PanelSize(), kept);
+  }
+
+  void dragsOntoNewAndDelete() {
+    Start();
+    // Onto New: the selection is duplicated through the dialog, with or without Alt.
+    for (Qt::KeyboardModifiers keys :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
+      Click("Light");
+      Drag("Light", "new", keys, Qt::DragCopyCursor);
+      QCOMPARE(DialogTitle(), QString("Duplicate Trap Style"));
+      ClickDialog(QDialogButtonBox::Cancel);
+      QCOMPARE(Selected(), std::vector<int32>({3}));
+    }
+    // Two styles selected: New refuses them, and the press kept both selected.
+    Click("Proof Only", Qt::ControlModifier);
+    Drag("Light", "new", {}, Qt::ForbiddenCursor);
+    QVERIFY(!Dialog());
+    QCOMPARE(Selected(), std::vector<int32>({3, 5}));
+    // A fixed style may not go: Delete refuses.
+    Click("Proof Only");
+    Click("[Default]", Qt::ControlModifier);
+    Drag("Proof Only", "delete", {}, Qt::ForbiddenCursor);
+    QCOMPARE(Rows().size(), 7);
+    // Onto Delete with the question answered.
+    Click("Proof Only");
+    Answer(1);
+    Drag("Proof Only", "delete", {}, Qt::DragCopyCursor);
+    QCOMPARE(Rows().size(), 6);
+    // With Alt no question: the replacement dialog at once.
+    size_t alerts = desktop->GetHost().Answers().alerts.size();
+    Click("Spot Colour");
+    Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragCopyCursor);
+    QVERIFY(Dialog());
+    QVERIFY(Dialog()->findChild<QComboBox*>("replacement"));
+    ClickDialog(QDialogButtonBox::Cancel);
+    QCOMPARE(Rows().size(), 6);
+    QCOMPARE(desktop->GetHost().Answers().alerts.size(), alerts);
+    QVERIFY(!Ui().IsDragging());
+  }
+
+  void movesAndActsWithTheKeyboard() {
+    Start();
+    Click("Heavy");
+    struct Step {
+      Qt::Key key;
+      Qt::KeyboardModifiers keys;
+      std::vector<int32> selected;
+    } steps[] = {
+        {Qt::Key_Down, {}, {3}},
+        {Qt::Key_Down, Qt::ShiftModifier, {3, 4}},
+        {Qt::Key_Down, Qt::ShiftModifier, {3, 4, 5}},
+        {Qt::Key_Up, {}, {4}},
+        {Qt::Key_End, {}, {6}},
+        {Qt::Key_Home, Qt::ShiftModifier, {0, 1, 2, 3, 4, 5, 6}},
+        {Qt::Key_Home, {}, {0}},
+        {Qt::Key_Up, {}, {0}},
+    };
+    for (const Step& step : steps) {
+      QTest::keyClick(List(), step.key, step.keys);
+      QCOMPARE(Selected(), step.selected);
+    }
+    // Delete does nothing while the button is disabled, presses it when enabled.
+    QTest::keyClick(List(), Qt::Key_Delete);
+    QCOMPARE(Rows().size(), 7);
+    QVERIFY(desktop->GetHost().Answers().alerts.empty());
+    QTest::keyClick(List(), Qt::Key_End);
+    QTest::keyClick(List(), Qt::Key_Up);  // Proof Only
+    Answer(1);
+    QTest::keyClick(List(), Qt::Key_Backspace);
+    QCOMPARE(Rows().size(), 6);
+    QVERIFY(!Rows().contains("Proof Only"));
+    // Return opens the options as a double click does.
+    QTest::keyClick(List(), Qt::Key_Home);
+    QTest::keyClick(List(), Qt::Key_Down);
+    QTest::keyClick(List(), Qt::Key_Down);
+    QTest::keyClick(List(), Qt::Key_Return);
+    QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
+    QCOMPARE(Dialog()->findChild<QLineEdit*>("name")->text(), QString("Heavy"));
+    ClickDialog(QDialogButtonBox::Cancel);
+    QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Rows(), kSampleRows);
+  }
+
+  void thePanelFollowsTheFrontTab() {
+    Start();
+    Click("Heavy");
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(window->Tabs()->count(), 2);
+    QCOMPARE(window->Tabs()->currentIndex(), 1);
+    QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]"}));
+    QTabBar* bar = window->Tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(
+        QString::fromStdString(model::FrontDocument(desktop->GetHost())->GetName().GetUTF8String()),
+        QString("sample"));
+    QCOMPARE(Rows(), kSampleRows);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(Rows().size(), 2);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(window->Tabs()->count(), 1);
+    QCOMPARE(Rows(), kSampleRows);
+  }
+
+  void namesEveryControlForAScreenReader_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("newLabel");
+    QTest::addColumn<QString>("deleteLabel");
+    QTest::addColumn<QString>("firstRow");
+    QTest::newRow("en_US") << "en_US"
+                           << "Trap Styles"
+                           << "New"
+                           << "Delete"
+                           << "[No Trap Style]";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Überfüllungsstile"
+                           << "Neu"
+                           << "Löschen"
+                           << "[Ohne Überfüllung]";
+  }
+
+  void namesEveryControlForAScreenReader() {
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    QFETCH(QString, newLabel);
+    QFETCH(QString, deleteLabel);
+    QFETCH(QString, firstRow);
+    Start(locale.toUtf8().constData());
+    struct Expected {
+      QWidget* widget;
+      QAccessible::Role role;
+      QString name;
+    } expected[] = {
+        {List(), QAccessible::List, title},
+        {Button("new"), QAccessible::Button, newLabel},
+        {Button("delete"), QAccessible::Button, deleteLabel},
+        {Dock()->MenuButton(), QAccessible::ButtonMenu, title + " menu"},
+    };
+    for (const Expected& e : expected) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(e.widget);
+      QVERIFY(face);
+      QCOMPARE(face->role(), e.role);
+      QCOMPARE(face->text(QAccessible::Name), e.name);
+    }
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(List());
+    QCOMPARE(list->childCount(), 7);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
+    QCOMPARE(Dock()->windowTitle(), title);
+  }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"
