@@ -99,6 +99,8 @@ const std::vector<Goal>& Goals() {
        "OpenManyPages/1000000", 3},
       {"select-pages 1-1000000 written 10,000 times / open of the same file",
        "SelectPages/1000000/10000", "OpenManyPages/1000000", 3},
+      {"Panel shown in the window / shown by the shell, 100,000 styles", "ShowPanelInWindow/100000",
+       "ShellShowPanel/100000", 1.5},
   };
   return goals;
 }

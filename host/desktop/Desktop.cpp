@@ -2,6 +2,8 @@
 
 #include <platform/Regions.h>
 
+#include <iostream>
+
 #include "StandardHost.h"
 #include "model/ModelApi.h"
 
@@ -43,6 +45,8 @@ bool Desktop::Finish(std::string* report) {
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());
   std::string described = outstanding ? host::Ledger::Describe(host->Objects()) : std::string();
+  // What is left may belong to a module that is gone by now: say so before the host goes.
+  if (outstanding) std::cerr << "ledger: " << outstanding << " outstanding\n" << described;
   host.reset();
   ui = nullptr;
   int32_t regions = KsLiveRegionCount();

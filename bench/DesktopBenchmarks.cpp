@@ -1,0 +1,102 @@
+// The desktop window beside the shell: showing the panel with 100,000 styles in the window, on
+// the offscreen platform, against the shell's showing of the same panel, which rebuilds the list
+// and reads every row to print it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "BenchSession.h"
+#include "desktop/Desktop.h"
+#include "desktop/MainWindow.h"
+
+namespace corvane_bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using kestrum::desktop::Desktop;
+
+// One application for the suite; Qt wants no second.
+void NeedApplication() {
+  static int argc = 1;
+  static char name[] = "corvane-bench";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
+}
+
+// A desktop session on a document of `styles` styles, its panel hidden. The suite's own session
+// goes first: one host at a time.
+std::unique_ptr<Desktop> DesktopWith(int styles, benchmark::State& state) {
+  NeedApplication();
+  EndSession();
+  auto names = StyleNames(styles - 2, static_cast<uint32_t>(styles));
+  static std::string path;
+  if (path.empty())
+    path = WriteDocument(DocumentContent("Styles", names, 1), "desktop-styles.kdoc");
+  auto desktop = std::make_unique<Desktop>();
+  kestrum::desktop::DesktopOptions options;
+  options.plugIns = {CORVANE_MODULE};
+  options.documents = {path};
+  std::string error = desktop->Boot(options);
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return desktop;
+}
+
+WidgetID PanelOf(Desktop& desktop) {
+  auto panels = desktop.Ui().Panels();
+  return panels.empty() ? kInvalidWidgetID : panels.front().widget;
+}
+
+void ShowPanelInWindow(benchmark::State& state) {
+  const int styles = static_cast<int>(state.range(0));
+  auto desktop = DesktopWith(styles, state);
+  QTemporaryDir settings;
+  WidgetID panel = PanelOf(*desktop);
+  for (auto _ : state) {
+    auto start = Clock::now();
+    {
+      kestrum::desktop::MainWindow window(*desktop, settings.filePath("settings.ini"));
+      window.show();
+      // Every pixel drawn once: the rows in sight, the buttons, the pages.
+      benchmark::DoNotOptimize(window.grab());
+      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+      window.close();
+    }
+    desktop->Ui().HidePanel(panel);
+  }
+  auto list = desktop->Ui().Panel(panel)->list;
+  if (desktop->Ui().List(list)->rows != styles) state.SkipWithError("the list lost rows");
+}
+
+void ShellShowPanel(benchmark::State& state) {
+  const int styles = static_cast<int>(state.range(0));
+  auto desktop = DesktopWith(styles, state);
+  WidgetID panel = PanelOf(*desktop);
+  WidgetID list = desktop->Ui().Panel(panel)->list;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    desktop->Ui().ShowPanel(panel);
+    desktop->GetHost().RunIdleTasks();
+    auto rows = desktop->Ui().ListRows(list);
+    benchmark::DoNotOptimize(rows.data());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (static_cast<int>(rows.size()) != styles) state.SkipWithError("the list lost rows");
+    desktop->Ui().HidePanel(panel);
+  }
+}
+
+void Register() {
+  benchmark::RegisterBenchmark("ShellShowPanel", ShellShowPanel)->Arg(100000)->UseManualTime();
+  benchmark::RegisterBenchmark("ShowPanelInWindow", ShowPanelInWindow)
+      ->Arg(100000)
+      ->UseManualTime();
+}
+
+const bool registered = (Register(), true);
+
+}  // namespace
+}  // namespace corvane_bench
