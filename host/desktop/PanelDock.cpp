@@ -152,7 +152,11 @@ void PanelDock::Sync() {
     control->setVisible(field.visible);
     QString label = QString::fromStdString(field.label);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
-      button->setText(label);
+      // A frame made for a picture: its initial until pictures are drawn, the whole label in
+      // the tip and for the screen reader.
+      bool fits = button->fontMetrics().horizontalAdvance(label) + 6 <= button->width();
+      button->setText(fits ? label : label.left(1));
+      button->setToolTip(label);
       button->setAccessibleName(label);
     } else if (auto* text = qobject_cast<QLabel*>(control)) {
       text->setText(QString::fromStdString(field.text));

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
@@ -16,7 +17,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "desktop/Desktop.h"
 #include "desktop/DialogFallback.h"
@@ -43,13 +47,13 @@ class DesktopTest : public QObject {
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<MainWindow> window;
 
-  void Start(const char* locale = nullptr) {
+  void Start(const char* locale = nullptr, const QString& document = SAMPLE_DOCUMENT) {
     if (!folder) folder = std::make_unique<QTemporaryDir>();
     desktop = std::make_unique<Desktop>();
     DesktopOptions options;
     options.plugIns = {CORVANE_MODULE};
     if (locale) options.locale = locale;
-    options.documents = {SAMPLE_DOCUMENT};
+    options.documents = {document.toStdString()};
     std::string error = desktop->Boot(options);
     QVERIFY2(error.empty(), error.c_str());
     OpenWindow();
@@ -496,22 +500,89 @@ class DesktopTest : public QObject {
     QCOMPARE(Rows(), kSampleRows);
   }
 
+  void scrollsAndHitsTheRowsItDraws() {
+    // The sample with 50 styles more than the list can show.
+    folder = std::make_unique<QTemporaryDir>();
+    nlohmann::json content = nlohmann::json::parse(std::ifstream(SAMPLE_DOCUMENT));
+    for (int i = 0; i < 50; ++i) {
+      nlohmann::json style = content["styles"][2];
+      style["name"] = "Style " + std::to_string(100 + i);
+      content["styles"].push_back(style);
+    }
+    QString path = folder->filePath("many.kdoc");
+    std::ofstream(path.toStdString()) << content.dump();
+    Start(nullptr, path);
+    QCOMPARE(Rows().size(), 57);
+    auto shown = [&] { return Ui().List(ListID())->shownRows; };
+    auto top = [&] { return Ui().List(ListID())->firstRow; };
+    QVERIFY(shown() < 57);
+    // End reveals the last row: the host scrolls and the view follows.
+    QTest::keyClick(List(), Qt::Key_End);
+    QCOMPARE(Selected(), std::vector<int32>({56}));
+    QCOMPARE(top(), 57 - shown());
+    QCOMPARE(List()->verticalScrollBar()->value(), top());
+    QVERIFY(List()->viewport()->rect().contains(RowPoint("Style 149")));
+    // The row drawn at the top is the row a click there hits.
+    struct Case {
+      int wheel;  // notches towards the top
+    } cases[] = {{0}, {2}, {5}, {-1}};
+    for (const Case& c : cases) {
+      QPoint at(60, 5);
+      QWheelEvent wheel(at, List()->viewport()->mapToGlobal(at), {}, {0, 120 * c.wheel},
+                        Qt::NoButton, {}, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(List()->viewport(), &wheel);
+      QCOMPARE(List()->verticalScrollBar()->value(), top());
+      QString first = List()->indexAt(at).data().toString();
+      QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+      QCOMPARE(Selected(), std::vector<int32>({top()}));
+      QCOMPARE(Rows().at(top()), first);
+    }
+  }
+
+  void windowMenuHidesAndShowsThePanel() {
+    Start();
+    auto runWindowMenu = [&] {
+      QMenu* menu = nullptr;
+      for (QAction* action : window->menuBar()->actions())
+        if (action->text() == "&Window") menu = action->menu();
+      QVERIFY(menu);
+      // The menu bar's menus pop up without a loop of their own.
+      QTest::mouseClick(window->menuBar(), Qt::LeftButton, {},
+                        window->menuBar()->actionGeometry(menu->menuAction()).center());
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(popup);
+      QTest::mouseClick(popup, Qt::LeftButton, {},
+                        popup->actionGeometry(popup->actions().at(0)).center());
+    };
+    runWindowMenu();
+    QVERIFY(!Ui().Panel(Dock()->PanelID())->shown);
+    QVERIFY(Dock()->isHidden());
+    runWindowMenu();
+    QVERIFY(Ui().Panel(Dock()->PanelID())->shown);
+    QCOMPARE(Rows(), kSampleRows);
+    Click("Light");
+    QCOMPARE(Selected(), std::vector<int32>({3}));
+  }
+
   void namesEveryControlForAScreenReader_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("newLabel");
     QTest::addColumn<QString>("deleteLabel");
     QTest::addColumn<QString>("firstRow");
+    QTest::addColumn<QString>("defaultStyle");
     QTest::newRow("en_US") << "en_US"
                            << "Trap Styles"
                            << "New"
                            << "Delete"
-                           << "[No Trap Style]";
+                           << "[No Trap Style]"
+                           << "[Default]";
     QTest::newRow("de_DE") << "de_DE"
                            << "Überfüllungsstile"
                            << "Neu"
                            << "Löschen"
-                           << "[Ohne Überfüllung]";
+                           << "[Ohne Überfüllung]"
+                           << "[Standard]";
   }
 
   void namesEveryControlForAScreenReader() {
@@ -520,6 +591,7 @@ class DesktopTest : public QObject {
     QFETCH(QString, newLabel);
     QFETCH(QString, deleteLabel);
     QFETCH(QString, firstRow);
+    QFETCH(QString, defaultStyle);
     Start(locale.toUtf8().constData());
     struct Expected {
       QWidget* widget;
@@ -541,6 +613,9 @@ class DesktopTest : public QObject {
     QCOMPARE(list->childCount(), 7);
     QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
     QCOMPARE(Dock()->windowTitle(), title);
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
+             defaultStyle);
   }
 };
 
