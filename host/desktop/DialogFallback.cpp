@@ -39,7 +39,7 @@ DialogFallback::DialogFallback(Desktop& desktop, QWidget* parent)
     } else if (field.kind == "dropdown") {
       auto* box = new QComboBox(this);
       connect(box, &QComboBox::activated, this,
-              [this, name](int index) { Set(name, std::to_string(index)); });
+              [this, box, name](int index) { Set(name, box->itemText(index).toStdString()); });
       control = box;
     } else if (field.kind == "checkbox") {
       auto* check = new QCheckBox(label, this);

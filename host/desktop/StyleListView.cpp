@@ -215,7 +215,7 @@ void StyleListView::mouseDoubleClickEvent(QMouseEvent* event) {
   pressHeld = false;
   pressAt = event->position();
   pressKeys = event->modifiers();
-  Deliver(host::MouseEvent::kDown, pressAt, pressKeys);
+  // The second press is the double click itself; the first one has selected already.
   Deliver(host::MouseEvent::kDoubleClick, pressAt, pressKeys);
 }
 

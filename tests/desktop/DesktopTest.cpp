@@ -281,15 +281,18 @@ class DesktopTest : public QObject {
       Qt::KeyboardModifiers keys;
       bool icon;
       const char* title;
+      std::vector<int32> selected;  // after the double click
     } cases[] = {
-        {"Light", {}, false, "Modify Trap Style Options"},
-        {"Light", {}, true, "Modify Trap Style Options"},
-        {"Light", Qt::ControlModifier, false, ""},
-        {"[No Trap Style]", {}, false, ""},
+        {"Light", {}, false, "Modify Trap Style Options", {3}},
+        {"Light", {}, true, "Modify Trap Style Options", {3}},
+        {"Heavy", Qt::ControlModifier, false, "", {2, 3}},  // one toggle: the first press's
+        {"[No Trap Style]", {}, false, "", {0}},
+        {"Newsprint", Qt::ShiftModifier, false, "", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
       DoubleClick(c.row, c.keys, c.icon);
       QCOMPARE(DialogTitle(), QString(c.title));
+      QCOMPARE(Selected(), c.selected);
       if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
       QVERIFY(!Ui().IsDialogOpen());
     }
