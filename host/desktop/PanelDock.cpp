@@ -155,7 +155,13 @@ void PanelDock::Sync() {
       // A frame made for a picture: its initial until pictures are drawn, the whole label in
       // the tip and for the screen reader.
       bool fits = button->fontMetrics().horizontalAdvance(label) + 6 <= button->width();
-      button->setText(fits ? label : label.left(1));
+      QString initial;
+      for (QChar c : label)
+        if (c.isLetterOrNumber()) {
+          initial = c;
+          break;
+        }
+      button->setText(fits ? label : initial);
       button->setToolTip(label);
       button->setAccessibleName(label);
     } else if (auto* text = qobject_cast<QLabel*>(control)) {

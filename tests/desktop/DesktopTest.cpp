@@ -574,18 +574,26 @@ class DesktopTest : public QObject {
     QTest::addColumn<QString>("deleteLabel");
     QTest::addColumn<QString>("firstRow");
     QTest::addColumn<QString>("defaultStyle");
-    QTest::newRow("en_US") << "en_US"
-                           << "Trap Styles"
-                           << "New"
-                           << "Delete"
-                           << "[No Trap Style]"
-                           << "[Default]";
-    QTest::newRow("de_DE") << "de_DE"
-                           << "Überfüllungsstile"
-                           << "Neu"
-                           << "Löschen"
-                           << "[Ohne Überfüllung]"
-                           << "[Standard]";
+    QTest::addColumn<QString>("deleteShown");
+    struct Row {
+      const char* locale;
+      const char* title;
+      const char* newLabel;
+      const char* deleteLabel;
+      const char* firstRow;
+      const char* defaultStyle;
+      const char* deleteShown;  // what the narrow button shows of its label
+    } rows[] = {
+        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", "D"},
+        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", "L"},
+        {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
+         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "Ð"},
+    };
+    for (const Row& row : rows)
+      QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
+                                << QString(row.newLabel) << QString(row.deleteLabel)
+                                << QString(row.firstRow) << QString(row.defaultStyle)
+                                << QString(row.deleteShown);
   }
 
   void namesEveryControlForAScreenReader() {
@@ -595,6 +603,7 @@ class DesktopTest : public QObject {
     QFETCH(QString, deleteLabel);
     QFETCH(QString, firstRow);
     QFETCH(QString, defaultStyle);
+    QFETCH(QString, deleteShown);
     Start(locale.toUtf8().constData());
     struct Expected {
       QWidget* widget;
@@ -616,6 +625,8 @@ class DesktopTest : public QObject {
     QCOMPARE(list->childCount(), 7);
     QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
     QCOMPARE(Dock()->windowTitle(), title);
+    QCOMPARE(Button("delete")->text(), deleteShown);
+    QCOMPARE(Button("delete")->toolTip(), deleteLabel);
     QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
     QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
              defaultStyle);
