@@ -43,6 +43,7 @@ MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
   connect(&desktop, &Desktop::refused, this,
           [this](const QString& why) { statusBar()->showMessage(why, 5000); });
 
+  alertsShown = desktop.GetHost().Answers().alerts.size();
   auto settings = Settings();
   for (const host::PanelInfo& info : desktop.Ui().Panels()) {
     QString key = QStringLiteral("panels/%1").arg(info.widget, 0, 16);
@@ -160,7 +161,15 @@ void MainWindow::Sync() {
   redo->setText(redoName ? QStringLiteral("Redo ") + Q(*redoName) : QStringLiteral("Redo"));
   redo->setEnabled(redoName.has_value());
   syncing = false;
+  ShowAlerts();
   SyncDialog();
+}
+
+// Modal alerts were answered when they came; warnings and errors are told in the status bar.
+void MainWindow::ShowAlerts() {
+  const auto& alerts = desktop.GetHost().Answers().alerts;
+  for (; alertsShown < alerts.size(); ++alertsShown)
+    if (alerts[alertsShown].kind != "modal") statusBar()->showMessage(Q(alerts[alertsShown].text));
 }
 
 void MainWindow::SyncTabs() {

@@ -51,6 +51,7 @@ class MainWindow final : public QMainWindow {
   void SyncTabs();
   void SyncPages(const DocumentTab& tab);
   void SyncDialog();
+  void ShowAlerts();
   void TabChosen(int index);
   void PagesChosen(const DocumentTab& tab);
   void NewDocument();
@@ -68,6 +69,7 @@ class MainWindow final : public QMainWindow {
   QAction* undo = nullptr;
   QAction* redo = nullptr;
   int untitled = 0;
+  size_t alertsShown = 0;  // the host's alerts the window has passed on
   bool syncing = false;
 };
 

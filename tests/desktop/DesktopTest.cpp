@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -262,6 +263,15 @@ class DesktopTest : public QObject {
     auto* name = Dialog()->findChild<QLineEdit*>("name");
     QVERIFY(name);
     QCOMPARE(name->text(), QString("Heavy"));
+    // A name another style has is refused: the dialog stays, the warning shows.
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Light");
+    ClickDialog(QDialogButtonBox::Ok);
+    QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QString("A trap style of this name exists already. Please enter another name."));
+    name = Dialog()->findChild<QLineEdit*>("name");
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, "Zinc");
