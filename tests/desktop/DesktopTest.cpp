@@ -48,11 +48,12 @@ class DesktopTest : public QObject {
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<MainWindow> window;
 
-  void Start(const char* locale = nullptr, const QString& document = SAMPLE_DOCUMENT) {
+  void Start(const char* locale = nullptr, const QString& document = SAMPLE_DOCUMENT,
+             std::vector<std::string> plugIns = {CORVANE_MODULE}) {
     if (!folder) folder = std::make_unique<QTemporaryDir>();
     desktop = std::make_unique<Desktop>();
     DesktopOptions options;
-    options.plugIns = {CORVANE_MODULE};
+    options.plugIns = std::move(plugIns);
     if (locale) options.locale = locale;
     options.documents = {document.toStdString()};
     std::string error = desktop->Boot(options);
@@ -575,6 +576,24 @@ class DesktopTest : public QObject {
     QCOMPARE(Rows(), kSampleRows);
     Click("Light");
     QCOMPARE(Selected(), std::vector<int32>({3}));
+  }
+
+  void showsEveryModulesPanelFromItsResources() {
+    Start("de_DE", SAMPLE_DOCUMENT, {CORVANE_MODULE, GREETER_MODULE});
+    QCOMPARE(window->Docks().size(), size_t(2));
+    PanelDock* greeter = window->Docks().at(1);
+    QCOMPARE(greeter->windowTitle(), QString("Begrüßer"));
+    auto* greet = greeter->Canvas()->findChild<QPushButton*>("greet");
+    QVERIFY(greet);
+    QCOMPARE(greet->text(), QString("Grüßen"));
+    QCOMPARE(greet->geometry(), QRect(10, 20, 180, 24));
+    QVERIFY(!greeter->MenuButton());  // it declares no menu
+    QTest::mouseClick(greet, Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    // The other panel is untouched and still works.
+    QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));
+    QTest::mouseClick(Button("new"), Qt::LeftButton);
+    QCOMPARE(Rows().size(), 8);
   }
 
   void namesEveryControlForAScreenReader_data() {
