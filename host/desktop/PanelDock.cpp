@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 
@@ -218,6 +219,14 @@ void PanelDock::AreaResized(QSize size) {
   if (!taken) desktop.Refused(taken.message);
   Sync();
   resizing = false;
+  // A floating panel's window snaps to what the panel took; docked, the room stays the dock's.
+  QSize took = PanelSize();
+  if (isFloating() && took.isValid() && took != size && took.width() >= area->minimumWidth()) {
+    QSize grow = took - size;
+    QTimer::singleShot(0, this, [this, grow] {
+      if (isFloating()) resize(this->size() + grow);
+    });
+  }
 }
 
 WidgetID PanelDock::TargetAt(QPoint global) const {

@@ -404,6 +404,16 @@ class DesktopTest : public QObject {
       QCOMPARE(Button("delete")->geometry().right(), taken.width() - 7);
       QCOMPARE(Button("delete")->geometry().bottom(), taken.height() - 5);
     }
+    // Floating, the dock's window itself snaps to the rows.
+    Dock()->setFloating(true);
+    QVERIFY(QTest::qWaitForWindowExposed(Dock()));
+    for (QSize proposed : {QSize(300, 400), QSize(280, 333)}) {
+      Dock()->resize(proposed);
+      QTRY_COMPARE(Dock()->widget()->size(), Dock()->PanelSize());
+      QCOMPARE((Dock()->PanelSize().height() - 28) % 22, 0);
+    }
+    Dock()->setFloating(false);
+    QApplication::processEvents();
     // The size is kept when the window opens again, in a new session.
     QSize kept = Dock()->PanelSize();
     CloseWindow();
