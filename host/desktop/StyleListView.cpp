@@ -20,8 +20,7 @@ namespace {
 // Rows exactly as high as the host's row mode says, so that a point hits the row drawn there.
 class RowDelegate final : public QStyledItemDelegate {
  public:
-  RowDelegate(const StyleListView* view)
-      : QStyledItemDelegate(const_cast<StyleListView*>(view)), view(view) {}
+  explicit RowDelegate(StyleListView* view) : QStyledItemDelegate(view), view(view) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), view->RowHeight()};
   }
@@ -30,32 +29,26 @@ class RowDelegate final : public QStyledItemDelegate {
   const StyleListView* view;
 };
 
-// A style's icon, a small swatch; the fixed styles' is hollow.
-QIcon RowIcon(bool fixed) {
-  static const QIcon icons[2] = {[] {
-                                   QPixmap pixmap(16, 16);
-                                   pixmap.fill(Qt::transparent);
-                                   QPainter painter(&pixmap);
-                                   painter.setPen(QColor(60, 60, 60));
-                                   painter.setBrush(QColor(120, 150, 200));
-                                   painter.drawRect(3, 3, 9, 9);
-                                   return QIcon(pixmap);
-                                 }(),
-                                 [] {
-                                   QPixmap pixmap(16, 16);
-                                   pixmap.fill(Qt::transparent);
-                                   QPainter painter(&pixmap);
-                                   painter.setPen(QColor(60, 60, 60));
-                                   painter.drawRect(3, 3, 9, 9);
-                                   return QIcon(pixmap);
-                                 }()};
-  return icons[fixed ? 1 : 0];
+// A style's icon until pictures come from the resources: a small swatch, hollow for the fixed
+// styles.
+QIcon Swatch(bool filled) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setPen(QColor(60, 60, 60));
+  if (filled) painter.setBrush(QColor(120, 150, 200));
+  painter.drawRect(3, 3, 9, 9);
+  return QIcon(pixmap);
 }
 
 }  // namespace
 
 ListStringsModel::ListStringsModel(Desktop& desktop, WidgetID list, QObject* parent)
-    : QAbstractListModel(parent), desktop(desktop), list(list) {}
+    : QAbstractListModel(parent),
+      desktop(desktop),
+      list(list),
+      styleIcon(Swatch(true)),
+      fixedIcon(Swatch(false)) {}
 
 int ListStringsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows;
@@ -68,7 +61,7 @@ QVariant ListStringsModel::data(const QModelIndex& index, int role) const {
     return {};
   auto row = desktop.Ui().Row(list, index.row());
   if (!row) return {};
-  if (role == Qt::DecorationRole) return RowIcon(row->translated);
+  if (role == Qt::DecorationRole) return row->translated ? fixedIcon : styleIcon;
   return QString::fromStdString(row->text);
 }
 
@@ -147,13 +140,13 @@ QdPoint StyleListView::HostPoint(QPointF at) const {
 
 void StyleListView::Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers) {
   if (!desktop.Running()) return;
-  if (event == host::MouseEvent::kDown) TrackCursor(at);
+  if (event == host::MouseEvent::kDown) TrackKeyRow(at);
   host::UiResult result = desktop.Ui().MouseAt(list, event, HostPoint(at), KeysOf(modifiers));
   if (!result) desktop.Refused(result.message);
   desktop.Changed();
 }
 
-void StyleListView::TrackCursor(QPointF at) {
+void StyleListView::TrackKeyRow(QPointF at) {
   QModelIndex index = indexAt(at.toPoint());
   if (index.isValid()) keyRow = index.row();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QListView>
 #include <functional>
 
@@ -25,6 +26,8 @@ class ListStringsModel final : public QAbstractListModel {
   Desktop& desktop;
   WidgetID list;
   int rows = 0;
+  QIcon styleIcon;
+  QIcon fixedIcon;
 };
 
 class StyleListView final : public QListView {
@@ -53,7 +56,7 @@ class StyleListView final : public QListView {
   QdPoint HostPoint(QPointF viewportPoint) const;
   void Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers);
   void EndDrag(bool drop, Qt::KeyboardModifiers modifiers);
-  void TrackCursor(QPointF at);
+  void TrackKeyRow(QPointF at);
 
   Desktop& desktop;
   WidgetID list;
