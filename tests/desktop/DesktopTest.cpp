@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -356,6 +357,43 @@ class DesktopTest : public QObject {
     QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
     QCOMPARE(pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
              QString("Newsprint"));
+  }
+
+  void assignsThroughTheAssignDialog() {
+    Start();
+    RunMenu("Assign Trap Style...");
+    QCOMPARE(DialogTitle(), QString("Assign Trap Style"));
+    auto* style = Dialog()->findChild<QComboBox*>("style");
+    QVERIFY(style);
+    style->setFocus();
+    while (style->currentText() != "Heavy" && style->currentIndex() + 1 < style->count())
+      QTest::keyClick(style, Qt::Key_Down);
+    QCOMPARE(style->currentText(), QString("Heavy"));
+    auto radioState = [&](const char* name) {
+      for (const auto& field : Ui().DialogFields())
+        if (field.name == name) return field.state;
+      return -1;
+    };
+    QCOMPARE(radioState("pages-range"), 0);
+    // On its round button: the rest of its width is no part of it.
+    auto* pagesRange = Dialog()->findChild<QRadioButton*>("pages-range");
+    QTest::mouseClick(pagesRange, Qt::LeftButton, {}, QPoint(6, pagesRange->height() / 2));
+    QCOMPARE(radioState("pages-range"), 2);
+    QCOMPARE(radioState("pages-all"), 0);
+    QVERIFY(!Dialog()->findChild<QRadioButton*>("pages-all")->isChecked());
+    auto* range = Dialog()->findChild<QLineEdit*>("range");
+    QVERIFY(range && range->isEnabled());
+    range->setFocus();
+    QTest::keyClicks(range, "X1-X3");
+    QTest::keyClick(range, Qt::Key_Tab);
+    QTest::mouseClick(Dialog()->findChild<QPushButton*>("assign"), Qt::LeftButton);
+    QCOMPARE(PageStyle(8), std::optional<std::string>("Heavy"));
+    QCOMPARE(PageStyle(10), std::optional<std::string>("Heavy"));
+    QCOMPARE(PageStyle(11), std::optional<std::string>("[Default]"));
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!Ui().IsDialogOpen());
+    QCOMPARE(PageStyle(8), std::optional<std::string>("Heavy"));
+    QCOMPARE(window->UndoAction()->text(), QString("Undo Assign Trap Style"));
   }
 
   void switchesRowSizeFromTheFlyOutMenu() {
