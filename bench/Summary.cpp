@@ -65,6 +65,7 @@ struct Goal {
   // A goal of growth: measured/measuredFrom against against/againstFrom, when both are given.
   std::string measuredFrom = {};
   std::string againstFrom = {};
+  std::string counter = {};  // the counter compared; none: the time
 };
 
 const std::vector<Goal>& Goals() {
@@ -101,6 +102,9 @@ const std::vector<Goal>& Goals() {
        "SelectPages/1000000/10000", "OpenManyPages/1000000", 3},
       {"Panel shown in the window / shown by the shell, 100,000 styles", "ShowPanelInWindow/100000",
        "ShellShowPanel/100000", 1.5},
+      {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000", "UndoSteps/1000", 12},
+      {"Undo history, memory held by 10,000 steps / 1,000 steps", "UndoSteps/10000",
+       "UndoSteps/1000", 12, "", "", "held_bytes"},
   };
   return goals;
 }
@@ -113,15 +117,20 @@ std::string Megabytes(double bytes) {
 
 // Returns the number of goals missed.
 int PrintSummary(const CollectingReporter& reporter) {
-  std::printf("\nSummary: each ratio of two times measured in this run, against its goal\n\n");
+  std::printf(
+      "\nSummary: each ratio of two times (or two amounts of memory) measured in this run, "
+      "against its goal\n\n");
   std::printf("%-72s %9s %7s  %s\n", "Ratio", "measured", "goal", "result");
   int missed = 0;
   for (const Goal& goal : Goals()) {
-    auto measured = reporter.Seconds(goal.measured);
-    auto against = reporter.Seconds(goal.against);
+    auto value = [&](const std::string& name) {
+      return goal.counter.empty() ? reporter.Seconds(name) : reporter.Counter(name, goal.counter);
+    };
+    auto measured = value(goal.measured);
+    auto against = value(goal.against);
     if (!goal.measuredFrom.empty() && measured && against) {
-      auto measuredFrom = reporter.Seconds(goal.measuredFrom);
-      auto againstFrom = reporter.Seconds(goal.againstFrom);
+      auto measuredFrom = value(goal.measuredFrom);
+      auto againstFrom = value(goal.againstFrom);
       bool usable = measuredFrom && againstFrom && *measuredFrom > 0 && *againstFrom > 0;
       measured = usable ? std::optional<double>(*measured / *measuredFrom) : std::nullopt;
       against = usable ? std::optional<double>(*against / *againstFrom) : std::nullopt;

@@ -144,16 +144,188 @@ void WorkspaceModel::Release() { boss = nullptr; }
 
 ISubject* WorkspaceModel::Subject() const { return boss ? boss->Get<ISubject>() : nullptr; }
 
-WorkspaceState& WorkspaceModel::Mutable() {
-  model.Touch(*this);
-  return state;
+void WorkspaceModel::Record(WorkspaceChange change) {
+  // Kept before it is made: a change the sequence cannot keep is not made, and one that is made
+  // is always taken back with its sequence. Apply makes all of a change or none of it.
+  WorkspaceChange* kept = model.Record(*this, std::move(change));
+  try {
+    Apply(kept ? *kept : change, true);
+  } catch (...) {
+    if (kept) model.Unrecord(*this);
+    throw;
+  }
+}
+
+void WorkspaceModel::SetSettings(int32 index, const StyleSettings& settings) {
+  StyleRecord& style = state.styles[static_cast<size_t>(index)];
+  if (style.settings == settings) return;
+  Record(SettingsChange{index, style.uid, style.settings, settings});
+}
+
+void WorkspaceModel::AppendStyle(const StyleRecord& style) {
+  StylesChange change{true, {}};
+  change.styles.emplace_back(static_cast<int32>(state.styles.size()), style);
+  Record(std::move(change));
+}
+
+void WorkspaceModel::EraseStyles(const std::function<bool(UID)>& doomed) {
+  StylesChange change{false, {}};
+  for (size_t i = 0; i < state.styles.size(); ++i)
+    if (doomed(state.styles[i].uid))
+      change.styles.emplace_back(static_cast<int32>(i), state.styles[i]);
+  if (!change.styles.empty()) Record(std::move(change));
+}
+
+void WorkspaceModel::SetDefaultStyle(UID style) {
+  if (state.defaultStyle != style) Record(DefaultChange{state.defaultStyle, style});
+}
+
+void WorkspaceModel::SetPageStyles(const std::vector<int32>& pages, UID style) {
+  PagesChange change{{}, style};
+  for (int32 page : pages) {
+    UID had = state.pageStyles[static_cast<size_t>(page)];
+    if (had != style) change.before.emplace_back(page, had);
+  }
+  if (!change.before.empty()) Record(std::move(change));
+}
+
+namespace {
+
+// Styles join at their positions, given ascending in the table that then holds them.
+void InsertStyles(std::vector<StyleRecord>& table, const StylesChange& change) {
+  if (change.styles.size() == 1) {
+    const auto& [at, style] = change.styles.front();
+    table.insert(table.begin() + at, style);
+    return;
+  }
+  // Everything that can fail comes first, so that a failure leaves the table whole.
+  std::vector<StyleRecord> joining;
+  joining.reserve(change.styles.size());
+  for (const auto& entry : change.styles) joining.push_back(entry.second);
+  std::vector<StyleRecord> merged;
+  merged.reserve(table.size() + joining.size());
+  size_t old = 0;
+  for (size_t k = 0; k < joining.size(); ++k) {
+    while (merged.size() < static_cast<size_t>(change.styles[k].first))
+      merged.push_back(std::move(table[old++]));
+    merged.push_back(std::move(joining[k]));
+  }
+  while (old < table.size()) merged.push_back(std::move(table[old++]));
+  table = std::move(merged);
+}
+
+// Styles leave from their positions, given ascending in the table that holds them.
+void EraseStyleRecords(std::vector<StyleRecord>& table, const StylesChange& change) {
+  if (change.styles.size() == 1) {
+    table.erase(table.begin() + change.styles.front().first);
+    return;
+  }
+  size_t kept = 0, next = 0;
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (next < change.styles.size() && static_cast<size_t>(change.styles[next].first) == i) {
+      ++next;
+      continue;
+    }
+    if (kept != i) table[kept] = std::move(table[i]);
+    ++kept;
+  }
+  table.resize(kept);
+}
+
+}  // namespace
+
+void WorkspaceModel::Apply(const WorkspaceChange& change, bool forward) {
+  if (const auto* settings = std::get_if<SettingsChange>(&change)) {
+    const size_t at = static_cast<size_t>(settings->index);
+    StyleSettings& now = state.styles[at].settings;
+    const bool renamed = settings->before.name != settings->after.name;
+    now = forward ? settings->after : settings->before;
+    if (renamed) IndexStyle(at);
+  } else if (const auto* styles = std::get_if<StylesChange>(&change)) {
+    // Only a style that joins or leaves at the end keeps the other positions as they were.
+    const bool atEnd =
+        styles->styles.size() == 1 && static_cast<size_t>(styles->styles.front().first) ==
+                                          state.styles.size() - (styles->insert == forward ? 0 : 1);
+    if (styles->insert == forward) {
+      InsertStyles(state.styles, *styles);
+      if (atEnd)
+        IndexStyle(state.styles.size() - 1);
+      else
+        indexed = false;
+    } else {
+      EraseStyleRecords(state.styles, *styles);
+      if (!atEnd) indexed = false;
+    }
+  } else if (const auto* byDefault = std::get_if<DefaultChange>(&change)) {
+    state.defaultStyle = forward ? byDefault->after : byDefault->before;
+  } else if (const auto* pages = std::get_if<PagesChange>(&change)) {
+    for (const auto& [page, had] : pages->before)
+      state.pageStyles[static_cast<size_t>(page)] = forward ? pages->after : had;
+  }
+}
+
+const UndoStep* WorkspaceModel::StepBack() {
+  if (position == 0) return nullptr;
+  const UndoStep& step = history[position - 1];
+  size_t i = step.changes.size();
+  try {
+    for (; i > 0; --i) Apply(step.changes[i - 1], false);
+  } catch (...) {
+    // What was taken back is made again: the step stays whole, where it was.
+    for (; i < step.changes.size(); ++i) Apply(step.changes[i], true);
+    throw;
+  }
+  --position;
+  return &step;
+}
+
+const UndoStep* WorkspaceModel::StepForward() {
+  if (position >= history.size()) return nullptr;
+  const UndoStep& step = history[position];
+  size_t i = 0;
+  try {
+    for (; i < step.changes.size(); ++i) Apply(step.changes[i], true);
+  } catch (...) {
+    for (; i > 0; --i) Apply(step.changes[i - 1], false);
+    throw;
+  }
+  ++position;
+  return &step;
+}
+
+void WorkspaceModel::ReserveStep() {
+  if (position + 1 > history.capacity())
+    history.reserve(std::max<size_t>(position + 1, 2 * history.capacity()));
+}
+
+void WorkspaceModel::AddStep(UndoStep step, size_t limit) {
+  history.resize(position);
+  history.push_back(std::move(step));
+  position = history.size();
+  Trim(limit);
+}
+
+void WorkspaceModel::Trim(size_t limit) {
+  limit = std::max<size_t>(limit, 1);
+  if (history.size() <= limit) return;
+  size_t excess = history.size() - limit;
+  // The oldest steps go first: the start then stands after the newest of them.
+  size_t oldest = std::min(excess, position);
+  if (oldest > 0) {
+    baseMark = history[oldest - 1].id;
+    history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(oldest));
+    position -= oldest;
+  }
+  // Then what redo would make last.
+  history.resize(limit);
 }
 
 void WorkspaceModel::Reindex() const {
   size_t capacity = 16;
-  while (capacity < 2 * state.styles.size()) capacity *= 2;
+  while (capacity < 4 * state.styles.size()) capacity *= 2;
   positionByName.assign(capacity, NameSlot{});
   positionByUID.clear();
+  namesUsed = state.styles.size();
   for (size_t i = 0; i < state.styles.size(); ++i) {
     const StyleRecord& r = state.styles[i];
     size_t hash = std::hash<std::string>{}(r.settings.name);
@@ -163,20 +335,41 @@ void WorkspaceModel::Reindex() const {
     if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
     positionByUID[r.uid] = static_cast<int32>(i);
   }
+  indexed = true;
+}
+
+void WorkspaceModel::IndexStyle(size_t at) noexcept {
+  if (!indexed) return;  // made whole at the next lookup
+  try {
+    AddToIndex(at);
+  } catch (...) {
+    indexed = false;  // the index is only a help: made again at the next lookup
+  }
+}
+
+void WorkspaceModel::AddToIndex(size_t at) {
+  if (2 * (namesUsed + 1) > positionByName.size()) {
+    Reindex();
+    return;
+  }
+  const StyleRecord& r = state.styles[at];
+  const size_t mask = positionByName.size() - 1;
+  size_t hash = std::hash<std::string>{}(r.settings.name);
+  size_t slot = hash & mask;
+  while (positionByName[slot].position >= 0) slot = (slot + 1) & mask;
+  positionByName[slot] = {hash, static_cast<int32>(at)};
+  ++namesUsed;
+  if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
+  positionByUID[r.uid] = static_cast<int32>(at);
 }
 
 int32 WorkspaceModel::IndexOf(UID style) const {
+  if (!indexed) Reindex();
   if (style < positionByUID.size()) {
     int32 at = positionByUID[style];
     if (at >= 0 && static_cast<size_t>(at) < state.styles.size() &&
         state.styles[static_cast<size_t>(at)].uid == style)
       return at;
-  }
-  for (size_t i = 0; i < state.styles.size(); ++i) {
-    if (state.styles[i].uid == style) {
-      Reindex();
-      return static_cast<int32>(i);
-    }
   }
   return -1;
 }
@@ -188,21 +381,14 @@ const StyleRecord* WorkspaceModel::FindStyle(UID style) const {
 
 int32 WorkspaceModel::FindByName(const std::string& name) const {
   // Stored names are unique in a table, so a confirmed hit is the first style of that name.
-  if (!positionByName.empty()) {
-    const size_t mask = positionByName.size() - 1;
-    const size_t hash = std::hash<std::string>{}(name);
-    for (size_t slot = hash & mask; positionByName[slot].position >= 0; slot = (slot + 1) & mask) {
-      const NameSlot& entry = positionByName[slot];
-      if (entry.hash == hash && static_cast<size_t>(entry.position) < state.styles.size() &&
-          state.styles[static_cast<size_t>(entry.position)].settings.name == name)
-        return entry.position;
-    }
-  }
-  for (size_t i = 0; i < state.styles.size(); ++i) {
-    if (state.styles[i].settings.name == name) {
-      Reindex();
-      return static_cast<int32>(i);
-    }
+  if (!indexed) Reindex();
+  const size_t mask = positionByName.size() - 1;
+  const size_t hash = std::hash<std::string>{}(name);
+  for (size_t slot = hash & mask; positionByName[slot].position >= 0; slot = (slot + 1) & mask) {
+    const NameSlot& entry = positionByName[slot];
+    if (entry.hash == hash && static_cast<size_t>(entry.position) < state.styles.size() &&
+        state.styles[static_cast<size_t>(entry.position)].settings.name == name)
+      return entry.position;
   }
   // A fixed style is also found by the name the user reads, so that no style can look like one.
   for (size_t i = 0; i < state.styles.size() && i < kFixedStyleCount; ++i)
@@ -504,12 +690,24 @@ ErrorCode Model::EndSequence(ICommandSequence* sequence) {
     Rollback(*seq);
     return error;
   }
-  if (sequences.empty()) {
-    Commit(*seq);
-  } else {
-    CommandSequence& outer = *sequences.back();
-    if (outer.fallbackName.empty())
-      outer.fallbackName = !seq->name.empty() ? seq->name : seq->fallbackName;
+  try {
+    if (sequences.empty()) {
+      Commit(*seq);
+    } else {
+      CommandSequence& outer = *sequences.back();
+      if (outer.fallbackName.empty())
+        outer.fallbackName = !seq->name.empty() ? seq->name : seq->fallbackName;
+      for (auto& [ws, log] : seq->changes) {
+        ChangeLog& into = outer.changes[ws];
+        into.insert(into.end(), std::make_move_iterator(log.begin()),
+                    std::make_move_iterator(log.end()));
+        log.clear();
+      }
+    }
+  } catch (...) {
+    // Out of memory while ending: what was neither kept in a step nor handed on goes back.
+    Rollback(*seq);
+    throw;
   }
   return kSuccess;
 }
@@ -518,80 +716,132 @@ void Model::AbortSequence(ICommandSequence* sequence) {
   auto it = std::find_if(sequences.begin(), sequences.end(),
                          [&](const auto& s) { return s.get() == sequence; });
   if (it == sequences.end()) return;
-  // Everything since the sequence began goes, inner sequences included: the outermost before
-  // state of each workspace lies in the aborted sequence itself.
-  Rollback(**it);
+  // Everything since the sequence began goes, the inner sequences' changes (the newest) first.
+  for (auto inner = sequences.end(); inner != it;) Rollback(**--inner);
   sequences.erase(it, sequences.end());
 }
 
-void Model::Touch(WorkspaceModel& ws) {
-  for (auto& seq : sequences) seq->before.try_emplace(&ws, ws.State());
+WorkspaceChange* Model::Record(WorkspaceModel& ws, WorkspaceChange&& change) {
+  // Outside a sequence nothing is recorded: only making and loading a workspace do that.
+  if (sequences.empty()) return nullptr;
+  ChangeLog& log = sequences.back()->changes[&ws];
+  log.push_back(std::move(change));
+  return &log.back();
+}
+
+void Model::Unrecord(WorkspaceModel& ws) {
+  if (sequences.empty()) return;
+  ChangeLog& log = sequences.back()->changes[&ws];
+  if (!log.empty()) log.pop_back();
 }
 
 void Model::Rollback(CommandSequence& seq) {
-  for (auto& [ws, before] : seq.before) ws->Restore(before);
+  for (auto& [ws, log] : seq.changes)
+    for (size_t i = log.size(); i > 0; --i) ws->Apply(log[i - 1], false);
+  seq.changes.clear();
 }
 
 void Model::Commit(CommandSequence& seq) {
   std::string name = !seq.name.empty()           ? seq.name
                      : !seq.fallbackName.empty() ? seq.fallbackName
                                                  : std::string("Change");
-  for (auto& [ws, before] : seq.before) {
-    if (before == ws->State()) continue;  // a sequence that changed nothing makes no step
-    auto& history = ws->History();
-    history.resize(ws->Position());
-    history.push_back({name, before, ws->State(), nextStepID++});
-    ws->Position() = history.size();
-    Announce(*ws, before, ws->State());
+  for (auto& [ws, log] : seq.changes) {
+    StateDiff diff = Summarize(*ws, log, true);
+    if (diff.Empty()) continue;  // a sequence that changed nothing makes no step
+    ws->ReserveStep();           // nothing fails once the log is taken
+    ws->AddStep({name, std::move(log), nextStepID++}, undoLimit);
+    Announce(*ws, diff);
   }
 }
 
 ErrorCode Model::Undo(WorkspaceModel& ws) {
-  if (SequenceOpen() || ws.Position() == 0) return kNotAllowedError;
-  const UndoStep& step = ws.History()[--ws.Position()];
-  WorkspaceState now = ws.State();
-  ws.Restore(step.before);
-  Announce(ws, now, step.before);
+  if (SequenceOpen()) return kNotAllowedError;
+  const UndoStep* step = ws.StepBack();
+  if (!step) return kNotAllowedError;
+  Announce(ws, Summarize(ws, step->changes, false));
   return kSuccess;
 }
 
 ErrorCode Model::Redo(WorkspaceModel& ws) {
-  if (SequenceOpen() || ws.Position() >= ws.History().size()) return kNotAllowedError;
-  const UndoStep& step = ws.History()[ws.Position()++];
-  WorkspaceState now = ws.State();
-  ws.Restore(step.after);
-  Announce(ws, now, step.after);
+  if (SequenceOpen()) return kNotAllowedError;
+  const UndoStep* step = ws.StepForward();
+  if (!step) return kNotAllowedError;
+  Announce(ws, Summarize(ws, step->changes, true));
   return kSuccess;
 }
 
-StateDiff Diff(const WorkspaceState& from, const WorkspaceState& to,
-               const std::vector<UID>& pageUIDs) {
-  StateDiff diff;
-  // Every command diffs whole tables, so each side is looked up by UID, not scanned.
-  std::unordered_map<UID, const StyleRecord*> before, after;
-  for (const StyleRecord& r : from.styles) before.emplace(r.uid, &r);
-  for (const StyleRecord& r : to.styles) after.emplace(r.uid, &r);
-  for (const StyleRecord& r : to.styles) {
-    auto old = before.find(r.uid);
-    if (old == before.end())
-      diff.added.push_back(r.uid);
-    else if (old->second->settings != r.settings ||
-             (from.defaultStyle == r.uid) != (to.defaultStyle == r.uid))
-      diff.changed.push_back(r.uid);
+void Model::SetUndoLimit(size_t steps) {
+  undoLimit = std::max<size_t>(steps, 1);
+  AppWorkspace().Trim(undoLimit);
+  for (auto& doc : documents) doc->Workspace().Trim(undoLimit);
+}
+
+StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward) {
+  // What each style and page was before the first change that touched it, in the order the
+  // changes were applied; compared with what it is now.
+  struct Was {
+    bool known = false;  // false: only the default moved, presence and settings are as now
+    bool present = false;
+    StyleSettings settings;
+  };
+  std::unordered_map<UID, Was> styles;
+  std::unordered_map<int32, UID> pages;
+  std::optional<UID> defaultWas;
+  auto first = [&](UID uid, bool present, const StyleSettings* settings) {
+    Was& was = styles[uid];
+    if (was.known) return;
+    was = {true, present, settings ? *settings : StyleSettings{}};
+  };
+  const size_t count = log.size();
+  for (size_t k = 0; k < count; ++k) {
+    const WorkspaceChange& change = log[forward ? k : count - 1 - k];
+    if (const auto* edit = std::get_if<SettingsChange>(&change)) {
+      first(edit->uid, true, forward ? &edit->before : &edit->after);
+    } else if (const auto* moved = std::get_if<StylesChange>(&change)) {
+      const bool joining = moved->insert == forward;
+      for (const auto& [at, style] : moved->styles)
+        first(style.uid, !joining, joining ? nullptr : &style.settings);
+    } else if (const auto* byDefault = std::get_if<DefaultChange>(&change)) {
+      if (!defaultWas) defaultWas = forward ? byDefault->before : byDefault->after;
+      styles.try_emplace(byDefault->before);
+      styles.try_emplace(byDefault->after);
+    } else if (const auto* assigned = std::get_if<PagesChange>(&change)) {
+      for (const auto& [page, had] : assigned->before)
+        pages.try_emplace(page, forward ? had : assigned->after);
+    }
   }
-  for (const StyleRecord& r : from.styles)
-    if (!after.count(r.uid)) diff.deleted.push_back(r.uid);
-  for (size_t i = 0; i < pageUIDs.size() && i < from.pageStyles.size() && i < to.pageStyles.size();
-       ++i)
-    if (from.pageStyles[i] != to.pageStyles[i]) diff.pages.push_back(pageUIDs[i]);
+  const WorkspaceState& now = ws.State();
+  const UID defaultBefore = defaultWas.value_or(now.defaultStyle);
+  StateDiff diff;
+  for (const auto& [uid, was] : styles) {
+    const StyleRecord* is = ws.FindStyle(uid);
+    const bool wasPresent = was.known ? was.present : is != nullptr;
+    if (!wasPresent && is) {
+      diff.added.push_back(uid);
+    } else if (wasPresent && !is) {
+      diff.deleted.push_back(uid);
+    } else if (is && ((was.known && was.settings != is->settings) ||
+                      (defaultBefore == uid) != (now.defaultStyle == uid))) {
+      diff.changed.push_back(uid);
+    }
+  }
+  // Styles join a table at its end with ever larger UIDs and keep their order, so UID order is
+  // table order.
+  std::sort(diff.added.begin(), diff.added.end());
+  std::sort(diff.deleted.begin(), diff.deleted.end());
+  std::sort(diff.changed.begin(), diff.changed.end());
+  std::vector<int32> moved;
+  for (const auto& [page, had] : pages)
+    if (now.pageStyles[static_cast<size_t>(page)] != had) moved.push_back(page);
+  std::sort(moved.begin(), moved.end());
+  if (const DocumentModel* doc = ws.Document())
+    for (int32 page : moved) diff.pages.push_back(doc->PageUIDs()[static_cast<size_t>(page)]);
   return diff;
 }
 
-void Model::Announce(WorkspaceModel& ws, const WorkspaceState& from, const WorkspaceState& to) {
+void Model::Announce(WorkspaceModel& ws, const StateDiff& diff) {
   ISubject* subject = ws.Subject();
   if (!subject) return;
-  static const std::vector<UID> none;
-  StateDiff diff = Diff(from, to, ws.Document() ? ws.Document()->PageUIDs() : none);
   if (!diff.added.empty() || !diff.deleted.empty() || !diff.changed.empty())
     subject->ModelChange(kTrapStyleTableChangedMessage, ITrapStyleTable::kDefaultIID, &diff.added,
                          &diff.deleted, &diff.changed);
@@ -602,7 +852,7 @@ void Model::Announce(WorkspaceModel& ws, const WorkspaceState& from, const Works
 }
 
 void Model::ForgetWorkspace(WorkspaceModel& ws) {
-  for (auto& seq : sequences) seq->before.erase(&ws);
+  for (auto& seq : sequences) seq->changes.erase(&ws);
   if (ISubject* subject = ws.Subject()) ForgetSubject(subject);
 }
 

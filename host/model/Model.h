@@ -3,8 +3,9 @@
 // pending lazy notifications. One Model per Host, owned by the ModelSubsystem.
 //
 // Interfaces are thin views: every implementation finds its data through the database of its
-// boss. Undo works on snapshots of a workspace's state, so that taking a step back restores
-// styles, their order, their settings and the pages' assignments exactly.
+// boss. Every change of a workspace is recorded as what it changed, enough to make it again and
+// to take it back, so that a step back restores styles, their order, their settings and the
+// pages' assignments exactly and a step costs what it changed, not the size of the document.
 #pragma once
 
 #include <kestrum/Commands.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "core/Host.h"
@@ -89,11 +91,43 @@ struct WorkspaceState {
   friend bool operator==(const WorkspaceState&, const WorkspaceState&) = default;
 };
 
+// The changes a workspace records, each enough to make it again and to take it back.
+// One style's settings, at its position in the table.
+struct SettingsChange {
+  int32 index = 0;
+  UID uid = kInvalidUID;
+  StyleSettings before, after;
+};
+// Styles that join the table (insert) or leave it, by ascending position in the table that holds
+// them: after joining, before leaving.
+struct StylesChange {
+  bool insert = true;
+  std::vector<std::pair<int32, StyleRecord>> styles;
+};
+struct DefaultChange {
+  UID before = kInvalidUID, after = kInvalidUID;
+};
+// Pages that take one style, with the style each had.
+struct PagesChange {
+  std::vector<std::pair<int32, UID>> before;
+  UID after = kInvalidUID;
+};
+using WorkspaceChange = std::variant<SettingsChange, StylesChange, DefaultChange, PagesChange>;
+using ChangeLog = std::vector<WorkspaceChange>;
+
 struct UndoStep {
   std::string name;
-  WorkspaceState before;
-  WorkspaceState after;
+  ChangeLog changes;  // in the order they were made
   int64 id = 0;
+};
+
+// What a change told its observers: the UIDs of styles added, deleted and changed (settings or
+// whether it is the default) and of pages that took another style.
+struct StateDiff {
+  std::vector<UID> added, deleted, changed, pages;
+  bool Empty() const {
+    return added.empty() && deleted.empty() && changed.empty() && pages.empty();
+  }
 };
 
 // A workspace: the application's or a document's. Owns the state and the undo history.
@@ -113,11 +147,20 @@ class WorkspaceModel {
   ISubject* Subject() const;
 
   const WorkspaceState& State() const { return state; }
-  // Every change goes through here: the open sequence (or a step of its own) remembers the
-  // state before it.
-  WorkspaceState& Mutable();
-  // Puts a state in place without recording anything (undo, redo, rollback, loading).
-  void Restore(const WorkspaceState& s) { state = s; }
+  // Every change goes through these, each recorded in the innermost open sequence.
+  void SetSettings(int32 index, const StyleSettings& settings);
+  void AppendStyle(const StyleRecord& style);
+  // Removes the styles for which doomed is true.
+  void EraseStyles(const std::function<bool(UID)>& doomed);
+  void SetDefaultStyle(UID style);
+  void SetPageStyles(const std::vector<int32>& pages, UID style);
+  // Makes a recorded change again (forward) or takes it back, recording nothing.
+  void Apply(const WorkspaceChange& change, bool forward);
+  // Puts the state a workspace starts with in place, recording nothing (making, loading).
+  void Restore(const WorkspaceState& s) {
+    state = s;
+    indexed = false;
+  }
 
   int32 IndexOf(UID style) const;
   const StyleRecord* FindStyle(UID style) const;
@@ -126,26 +169,46 @@ class WorkspaceModel {
   // Makes a style boss; kInvalidUID when it could not be made.
   UID NewStyleObject();
 
-  // Undo history.
-  std::vector<UndoStep>& History() { return history; }
-  size_t& Position() { return position; }
-  // The id of the step the state stands after (0: the start).
-  int64 CurrentMark() const { return position == 0 ? 0 : history[position - 1].id; }
+  // Undo history: the steps undo can take back, then those redo can make again.
+  const std::vector<UndoStep>& History() const { return history; }
+  size_t Position() const { return position; }
+  // Takes the next step back (undo) or forward (redo) in the history; the step or null.
+  const UndoStep* StepBack();
+  const UndoStep* StepForward();
+  // Adds a step after the current position, dropping what redo could make again, then drops
+  // the oldest steps beyond limit.
+  void AddStep(UndoStep step, size_t limit);
+  // Makes room for one more step, so that AddStep cannot fail.
+  void ReserveStep();
+  // Drops steps until at most limit remain: the oldest first, then those furthest ahead for
+  // redo. The data stays as it is.
+  void Trim(size_t limit);
+  // The id of the step the state stands after (0: the start). When the oldest steps are
+  // dropped, the start becomes the state after the newest of them.
+  int64 CurrentMark() const { return position == 0 ? baseMark : history[position - 1].id; }
 
  private:
   void Reindex() const;
+  // Keeps the index up to date with a style now at position at (a new one or a new name); when
+  // that fails, the index is made again at the next lookup.
+  void IndexStyle(size_t at) noexcept;
+  void AddToIndex(size_t at);
 
   Model& model;
   Database& db;
   DocumentModel* document;
   Boss* boss = nullptr;
+  void Record(WorkspaceChange change);
+
   WorkspaceState state;
   std::vector<UndoStep> history;
   size_t position = 0;
-  // Table positions by stored name and by UID. Callers change the state through Mutable()'s
-  // reference whenever they like, so a hit counts only once the state confirms it, and a style
-  // found by a scan instead makes the index again. Names go by their hash in an open table of
-  // at least twice the styles (position -1: a free slot), which a long table's lookups can
+  int64 baseMark = 0;
+  // Table positions by stored name and by UID. Styles that join at the end and new names are
+  // added as they come; anything that moves styles within the table leaves the index to be
+  // made again at the next lookup. Entries left by a rename or a style gone from the end stay,
+  // so a hit counts only once the state confirms it. Names go by their hash in an open table
+  // of at least twice the entries (position -1: a free slot), which a long table's lookups can
   // afford where a node per name costs a cache miss more; UIDs, the database's small numbers,
   // index a vector (-1: none).
   struct NameSlot {
@@ -154,6 +217,8 @@ class WorkspaceModel {
   };
   mutable std::vector<NameSlot> positionByName;
   mutable std::vector<int32> positionByUID;
+  mutable size_t namesUsed = 0;  // the slots taken
+  mutable bool indexed = false;  // false: the index must be made again before it is used
 };
 
 struct SectionModel {
@@ -220,7 +285,9 @@ class CommandSequence final : public ICommandSequence {
   // A table or utility call's own step: it never looks at the global error, which may be left
   // from an earlier step.
   bool implicit = false;
-  std::map<WorkspaceModel*, WorkspaceState> before;
+  // What the sequence changed in each workspace, in order; an inner sequence's changes join its
+  // outer one's when it ends.
+  std::map<WorkspaceModel*, ChangeLog> changes;
 };
 
 // A pending lazy notification of one subject and protocol.
@@ -274,10 +341,17 @@ class Model {
   void AbortSequencesFrom(std::size_t depth) {
     if (sequences.size() > depth) AbortSequence(sequences[depth].get());
   }
-  // The state of ws before the changes now being made; called by WorkspaceModel::Mutable.
-  void Touch(WorkspaceModel& ws);
+  // Keeps a change to ws in the innermost open sequence, before WorkspaceModel makes it: the
+  // change as kept, or null (nothing taken) when no sequence is open. Unrecord drops the change
+  // kept last, when it could not be made.
+  WorkspaceChange* Record(WorkspaceModel& ws, WorkspaceChange&& change);
+  void Unrecord(WorkspaceModel& ws);
   ErrorCode Undo(WorkspaceModel& ws);
   ErrorCode Redo(WorkspaceModel& ws);
+  // How many steps each workspace's history keeps (kUnlimitedUndo: all); lowering it drops the
+  // oldest steps at once.
+  size_t UndoLimit() const { return undoLimit; }
+  void SetUndoLimit(size_t steps);
 
   // Lazy notifications.
   void RecordLazy(ISubject* subject, ClassID change, QdIID protocol,
@@ -294,8 +368,8 @@ class Model {
  private:
   void Commit(CommandSequence& seq);
   void Rollback(CommandSequence& seq);
-  // Tells the workspace's observers what differs between two states.
-  void Announce(WorkspaceModel& ws, const WorkspaceState& from, const WorkspaceState& to);
+  // Tells the workspace's observers what a change did.
+  void Announce(WorkspaceModel& ws, const StateDiff& diff);
   void ForgetWorkspace(WorkspaceModel& ws);
 
   Host& host;
@@ -310,6 +384,7 @@ class Model {
   std::vector<PendingNotification> delivering;
   bool inDelivery = false;
   int64 nextStepID = 1;
+  size_t undoLimit = kDefaultUndoLimit;
   std::shared_ptr<KestrumSessionDataManager> sessionData;  // its destructor is protected
   bool shutDown = false;
 };
@@ -330,12 +405,9 @@ class ChangeScope {
   int exceptions;
 };
 
-// Diff of two states for the notifications a change raises.
-struct StateDiff {
-  std::vector<UID> added, deleted, changed, pages;
-};
-StateDiff Diff(const WorkspaceState& from, const WorkspaceState& to,
-               const std::vector<UID>& pageUIDs);
+// What a log of changes did to ws, which stands after the log was applied (forward) or taken
+// back: the notifications the change raises.
+StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward);
 
 bool IsValidUTF8(const std::string& text);
 // A fixed style's name as the user reads it now.

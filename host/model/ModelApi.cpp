@@ -237,6 +237,10 @@ std::size_t SequenceDepth(Host& host) { return Of(host).SequenceDepth(); }
 
 void AbortSequencesFrom(Host& host, std::size_t depth) { Of(host).AbortSequencesFrom(depth); }
 
+size_t UndoLimit(Host& host) { return Of(host).UndoLimit(); }
+
+void SetUndoLimit(Host& host, size_t steps) { Of(host).SetUndoLimit(steps); }
+
 void DeliverLazyNotifications(Host& host) { Of(host).DeliverLazy(); }
 
 ErrorCode GlobalError(Host& host) { return host.GlobalError(); }

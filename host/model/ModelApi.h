@@ -8,6 +8,7 @@
 
 #include <kestrum/TrapStyles.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -69,6 +70,10 @@ struct ProgressEvent {
   int32 minimum = 0;
   int32 maximum = 0;
 };
+
+// How many undo steps each document, and the application, keeps by default; the oldest go first.
+inline constexpr size_t kDefaultUndoLimit = 100;
+inline constexpr size_t kUnlimitedUndo = SIZE_MAX;
 
 namespace model {
 
@@ -135,6 +140,10 @@ KESTRUM_API bool IsSequenceOpen(Host& host);
 // what a command that failed half-way (out of memory) had begun.
 KESTRUM_API std::size_t SequenceDepth(Host& host);
 KESTRUM_API void AbortSequencesFrom(Host& host, std::size_t depth);
+// How many steps each history keeps (kUnlimitedUndo: every step). Setting a lower number drops
+// the oldest steps of every history at once; the documents' data stays as it is. 0 counts as 1.
+KESTRUM_API size_t UndoLimit(Host& host);
+KESTRUM_API void SetUndoLimit(Host& host, size_t steps);
 
 // ---- Notifications, errors, progress ------------------------------------------------------------
 // Delivers the pending lazy notifications (the host also does it as an idle task); nothing while

@@ -94,7 +94,7 @@ void StoredTrapStyleData::Update(const std::function<void(StyleSettings&)>& chan
     return;  // a name must stay valid and unique
   if (s == old) return;
   ChangeScope scope(ws->GetModel(), kEditStyleStep);
-  ws->Mutable().styles[static_cast<size_t>(index)].settings = s;
+  ws->SetSettings(index, s);
 }
 
 void StoredTrapStyleData::CopyFrom(const ITrapStyleData* other) {
@@ -232,7 +232,7 @@ ErrorCode TrapStyleTable::Append(const StyleSettings& settings, const char* step
   UID uid = ws->NewStyleObject();
   if (uid == kInvalidUID) return kOutOfMemoryError;
   // New styles go to the end of the table; the panel shows them in name order anyway.
-  ws->Mutable().styles.push_back({uid, settings});
+  ws->AppendStyle({uid, settings});
   return kSuccess;
 }
 
@@ -245,8 +245,7 @@ ErrorCode TrapStyleTable::CreateStyle(const QdString& name, int32 insertMode, in
     // new style goes to the end of the table.
     ChangeScope scope(ws->GetModel(), kNewStyleStep);
     error = Append(FactorySettings(name.GetUTF8String()), kNewStyleStep);
-    if (error == kSuccess && makeDefault)
-      ws->Mutable().defaultStyle = ws->State().styles.back().uid;
+    if (error == kSuccess && makeDefault) ws->SetDefaultStyle(ws->State().styles.back().uid);
   }
   Journal("ITrapStyleTable::CreateStyle", {{"name", NameArg(name)},
                                            {"insertMode", insertMode},
@@ -293,9 +292,8 @@ ErrorCode TrapStyleTable::ReplaceStyleData(int32 index, const ITrapStyleData* da
     if (error == kSuccess) {
       // Pages keep their style whatever keepUsage says: the style keeps its UID.
       ChangeScope scope(ws->GetModel(), kEditStyleStep);
-      WorkspaceState& state = ws->Mutable();
-      state.styles[static_cast<size_t>(index)].settings = s;
-      if (makeDefault) state.defaultStyle = state.styles[static_cast<size_t>(index)].uid;
+      ws->SetSettings(index, s);
+      if (makeDefault) ws->SetDefaultStyle(ws->State().styles[static_cast<size_t>(index)].uid);
     }
   }
   Journal("ITrapStyleTable::ReplaceStyleData", {{"index", index},
@@ -351,7 +349,7 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
         auto found = byName.find(s.name);
         int32 existing = found == byName.end() ? -1 : found->second;
         if (existing >= kFixedStyleCount) {
-          ws->Mutable().styles[static_cast<size_t>(existing)].settings = s;
+          ws->SetSettings(existing, s);
           ++loaded;
         } else if (existing < 0) {
           // A table holds no more styles than a document may.
@@ -364,7 +362,7 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
             break;
           }
           byName.emplace(s.name, static_cast<int32>(ws->State().styles.size()));
-          ws->Mutable().styles.push_back({uid, s});
+          ws->AppendStyle({uid, s});
           ++loaded;
         }
       }

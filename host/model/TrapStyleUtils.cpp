@@ -47,8 +47,7 @@ ErrorCode TrapStyleUtils::ApplyStyleToPages(const UIDList& pages, const UIDRef& 
   }
   if (error == kSuccess && !positions.empty()) {
     ChangeScope scope(*model, kApplyStyleStep);
-    WorkspaceState& state = doc->Workspace().Mutable();
-    for (int32 at : positions) state.pageStyles[static_cast<size_t>(at)] = style.GetUID();
+    doc->Workspace().SetPageStyles(positions, style.GetUID());
   }
   Record("ITrapStyleUtils::ApplyStyleToPages",
          {{"pages", pages.UIDs()}, {"style", style.GetUID()}, {"result", error}});
@@ -79,9 +78,9 @@ ErrorCode TrapStyleUtils::DeleteStyles(ITrapStyleTable* table, const std::vector
   }
   if (ws && !doomed.empty()) {
     ChangeScope scope(ws->GetModel(), kDeleteStylesStep);
-    WorkspaceState& state = ws->Mutable();
+    const WorkspaceState& state = ws->State();
     if (doomed.count(state.defaultStyle))
-      state.defaultStyle = state.styles[1].uid;  // the default falls back to [Default]
+      ws->SetDefaultStyle(state.styles[1].uid);  // the default falls back to [Default]
     // The replacement must be a style of this table that stays; otherwise pages take the
     // default style. Pages are found from the data, not from usage, so none is left pointing
     // at a deleted style.
@@ -89,9 +88,11 @@ ErrorCode TrapStyleUtils::DeleteStyles(ITrapStyleTable* table, const std::vector
     if (replace && replacement && replacement->GetDataBase() == &ws->GetDB() &&
         ws->IndexOf(replacement->GetUID()) >= 0 && !doomed.count(replacement->GetUID()))
       target = replacement->GetUID();
-    for (UID& page : state.pageStyles)
-      if (doomed.count(page)) page = target;
-    std::erase_if(state.styles, [&](const StyleRecord& r) { return doomed.count(r.uid) != 0; });
+    std::vector<int32> pages;
+    for (size_t i = 0; i < state.pageStyles.size(); ++i)
+      if (doomed.count(state.pageStyles[i])) pages.push_back(static_cast<int32>(i));
+    ws->SetPageStyles(pages, target);
+    ws->EraseStyles([&](UID uid) { return doomed.count(uid) != 0; });
   }
   nlohmann::json args = {
       {"indices", indices ? *indices : std::vector<int32>{}},

@@ -434,6 +434,22 @@ Result History(Shell& shell, const ParsedCommand&) {
   return Result::Ok();
 }
 
+Result UndoLimit(Shell& shell, const ParsedCommand& c) {
+  Host& host = shell.GetHost();
+  if (!c.args.empty()) {
+    std::optional<size_t> steps = ParseUndoLimit(Arg(c, 0));
+    if (!steps) return Result::Fail(UndoLimitError(Arg(c, 0)));
+    model::SetUndoLimit(host, *steps);
+  }
+  size_t steps = model::UndoLimit(host);
+  if (steps == host::kUnlimitedUndo)
+    shell.Out() << "undo keeps every step\n";
+  else
+    shell.Out() << "undo keeps the last " << steps << (steps == 1 ? " step" : " steps")
+                << " of each document and of the application\n";
+  return Result::Ok();
+}
+
 Result Locale(Shell& shell, const ParsedCommand& c) {
   std::vector<std::string> locales = shell.GetHost().Locales();
   if (std::find(locales.begin(), locales.end(), Arg(c, 0)) == locales.end()) {
@@ -849,6 +865,18 @@ const std::vector<CommandSpec>& Table() {
        Undo},
       {"redo", "", "redo the change undone last", "", 0, 0, kAlways, kNone, {}, Redo},
       {"history", "", "print what undo and redo would do", "", 0, 0, kNever, kNone, {}, History},
+      {"undo-limit",
+       "[STEPS|unlimited]",
+       "tell or set how many steps undo keeps",
+       "Each document and the application keep their own history; the oldest steps go first "
+       "when there are more. A lower limit drops steps at once, never changing the data. The "
+       "default is 100; the option --undo-limit sets it when the shell starts.",
+       0,
+       1,
+       kAlways,
+       kWords,
+       {"unlimited"},
+       UndoLimit},
       {"locale",
        "NAME",
        "switch the user interface's language (en_US, de_DE, ...; en_XA is the pseudo-locale)",
@@ -957,6 +985,18 @@ Result Help(Shell& shell, const ParsedCommand& c) {
 }
 
 }  // namespace
+
+std::optional<size_t> ParseUndoLimit(std::string_view text) {
+  if (text == "unlimited") return host::kUnlimitedUndo;
+  size_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+std::string UndoLimitError(std::string_view text) {
+  return "the undo limit is a number of steps (1 or more) or unlimited, not " + std::string(text);
+}
 
 std::span<const CommandSpec> CommandTable() { return Table(); }
 

@@ -1,6 +1,7 @@
 // The shell's commands: name, arguments, help and handler, in the order help lists them.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,5 +46,10 @@ std::span<const CommandSpec> CommandTable();
 // the dialog has no such group.
 std::vector<std::string> RadioChoices(Shell& shell, const std::string& group);
 const CommandSpec* FindCommand(std::string_view name);
+
+// The steps undo keeps, as undo-limit and --undo-limit take them: a number from 1, or
+// "unlimited"; nullopt for anything else, which UndoLimitError describes.
+std::optional<size_t> ParseUndoLimit(std::string_view text);
+std::string UndoLimitError(std::string_view text);
 
 }  // namespace kestrum::shell

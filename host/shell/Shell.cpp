@@ -38,6 +38,11 @@ Result Shell::Boot(const ShellOptions& options) {
     set.args.push_back({*options.locale, true});
     if (Result r = Run(set); !r) return Result::Fail("--locale: " + r.message);
   }
+  if (options.undoLimit) {
+    std::optional<size_t> steps = ParseUndoLimit(*options.undoLimit);
+    if (!steps) return Result::Fail(UndoLimitError(*options.undoLimit));
+    host::model::SetUndoLimit(*host, *steps);
+  }
   std::vector<host::PanelInfo> panels = ui->Panels();
   for (const auto& loaded : host->PlugIns()) {
     auto first = std::find_if(panels.begin(), panels.end(), [&](const host::PanelInfo& info) {

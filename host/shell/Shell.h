@@ -32,6 +32,7 @@ struct Result {
 struct ShellOptions {
   std::vector<std::string> plugIns;  // absolute paths of the modules, in the order to load them
   std::optional<std::string> locale;
+  std::optional<std::string> undoLimit;  // as the undo-limit command takes it
   bool showPanel = true;
   std::vector<std::string> documents;
 };

@@ -1,4 +1,5 @@
-// kestrum [--plugin PATH]... [--locale NAME] [--script FILE|-] [--no-panel] [DOCUMENT...]
+// kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS] [--script FILE|-]
+//         [--no-panel] [DOCUMENT...]
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,8 +18,8 @@ using kestrum::shell::Shell;
 using kestrum::shell::ShellOptions;
 
 constexpr const char* kUsage =
-    "usage: kestrum [--plugin PATH]... [--locale NAME] [--script FILE|-] [--no-panel] "
-    "[DOCUMENT...]\n";
+    "usage: kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS|unlimited] "
+    "[--script FILE|-] [--no-panel] [DOCUMENT...]\n";
 
 // The module the build puts beside the shell: build/<preset>/components/panels/corvane.
 std::string DefaultPlugIn() {
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
       auto v = value("--locale");
       if (!v) return 2;
       options.locale = *v;
+    } else if (arg == "--undo-limit") {
+      auto v = value("--undo-limit");
+      if (!v) return 2;
+      options.undoLimit = *v;
     } else if (arg == "--script") {
       auto v = value("--script");
       if (!v) return 2;

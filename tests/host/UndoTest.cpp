@@ -277,5 +277,84 @@ TEST_F(UndoTest, UndoingBackToTheSavedStateMakesTheDocumentUnmodified) {
   std::remove(path.c_str());
 }
 
+// Each row makes steps under a limit; the history keeps the newest, and undoing all of them
+// gives the state after the oldest kept step's predecessor, exactly.
+TEST_F(UndoTest, TheHistoryKeepsTheNewestStepsUpToItsLimit) {
+  struct Row {
+    size_t limit;  // 0: the default
+    int made;
+    size_t kept;
+  };
+  const Row rows[] = {
+      {0, 120, 100},  // the default keeps a hundred
+      {kUnlimitedUndo, 150, 153},
+      {10, 25, 10},
+      {1, 3, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.limit);
+    TearDown();
+    SetUp();
+    if (row.limit) model::SetUndoLimit(*host, row.limit);
+    std::vector<Snapshot> after{Take()};  // after the set-up's three steps
+    for (int i = 0; i < row.made; ++i) {
+      if (i % 3 == 2)
+        Instantiate<ITrapStyleData>(table->GetStyleRef(2))->SetFlag4((i / 3) % 2 == 0 ? 1 : 0);
+      else
+        ASSERT_EQ(table->AddStyle(1, QdString("Step " + std::to_string(i))), kSuccess);
+      after.push_back(Take());
+    }
+    EXPECT_EQ(model::UndoNames(*host, doc).size(), row.kept);
+    size_t undone = 0;
+    while (model::Undo(*host, doc) == kSuccess) ++undone;
+    ASSERT_EQ(undone, row.kept);
+    // The set-up made three steps before the snapshots began.
+    const size_t made = static_cast<size_t>(row.made) + 3;
+    if (row.kept <= static_cast<size_t>(row.made))
+      ExpectSame(Take(), after[static_cast<size_t>(row.made) - row.kept]);
+    else
+      EXPECT_EQ(made, row.kept);
+    size_t redone = 0;
+    while (model::Redo(*host, doc) == kSuccess) ++redone;
+    EXPECT_EQ(redone, row.kept);
+    ExpectSame(Take(), after.back());
+  }
+}
+
+TEST_F(UndoTest, LoweringTheLimitDropsTheOldestStepsAndKeepsTheData) {
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(table->AddStyle(1, QdString("Step " + std::to_string(i))), kSuccess);
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  const Snapshot now = Take();
+  model::SetUndoLimit(*host, 3);
+  ExpectSame(Take(), now);
+  // The oldest go first: one step is left to take back, both undone ones to make again.
+  EXPECT_EQ(model::UndoNames(*host, doc).size(), 1u);
+  EXPECT_EQ(model::RedoNames(*host, doc).size(), 2u);
+  EXPECT_EQ(table->GetStyleCount(), 8);
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  EXPECT_EQ(table->GetStyleCount(), 7);
+  EXPECT_EQ(model::Undo(*host, doc), kNotAllowedError);
+  for (int32 count : {8, 9, 10}) {
+    ASSERT_EQ(model::Redo(*host, doc), kSuccess);
+    EXPECT_EQ(table->GetStyleCount(), count);
+  }
+  EXPECT_EQ(model::Redo(*host, doc), kNotAllowedError);
+}
+
+TEST_F(UndoTest, ADocumentSavedBeforeItsOldestKeptStepStaysModified) {
+  model::SetUndoLimit(*host, 2);
+  std::string path = ::testing::TempDir() + "undo-limit-saved.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess) << model::LastFileError(*host);
+  for (const char* name : {"One", "Two", "Three"})
+    ASSERT_EQ(table->AddStyle(1, QdString(name)), kSuccess);
+  while (model::Undo(*host, doc) == kSuccess) {
+  }
+  EXPECT_EQ(table->GetStyleCount(), 5);
+  EXPECT_TRUE(doc->IsModified());
+  std::remove(path.c_str());
+}
+
 }  // namespace
 }  // namespace kestrum::host::test

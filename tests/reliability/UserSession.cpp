@@ -398,6 +398,8 @@ bool Session::Start(std::string& error) {
 
   host = kestrum::host::CreateStandardHost();
   if (!host->LoadPlugIn(CORVANE_MODULE, error)) return false;
+  // The end of a session undoes every step back to the start.
+  model::SetUndoLimit(*host, kestrum::host::kUnlimitedUndo);
   ui = host->Find<kestrum::host::UISubsystem>();
   if (!ui) {
     error = "no UI subsystem";

@@ -168,14 +168,15 @@ TEST_F(ShellLimitsTest, AScriptLineWithoutEndIsCutAtItsLimit) {
 
 #ifndef KESTRUM_SANITIZED
 TEST_F(ShellLimitsTest, RunningOutOfMemoryInACommandChangesNothing) {
-  // Pages enough that each command below needs a block of memory for them.
+  // Pages enough that each command below needs a block of memory for them: a step keeps what
+  // it changed, so the click gives every page another style.
   ASSERT_TRUE(Line("new A:9999 B:9999"));
-  ASSERT_TRUE(Line("select-pages A1-A9"));
+  ASSERT_TRUE(Line("select-pages A1-B9999"));
   const struct {
     const char* line;
     const char* command;
   } rows[] = {{"select-pages 1-19998", "select-pages"},
-              {"alt click #1", "click"},
+              {"alt click #0", "click"},
               {"button new", "button"},
               {"new 9999", "new"}};
   for (const auto& row : rows) {
