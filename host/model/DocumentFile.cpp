@@ -90,10 +90,12 @@ StyleSettings ReadSettings(const json& entry, const std::string& name, const std
       field = it->get<QdReal>();
     }
   };
-  auto choice = [&](const char* key, int32& field) {
+  auto choice = [&](const char* key, int32& field, int32 items) {
     if (auto it = entry.find(key); it != entry.end()) {
       field = Int(*it, where + " " + key);
-      if (field < 0) Fail(where + " " + key + " may not be negative");
+      if (field < 0 || field >= items)
+        Fail(where + " " + key + " must be 0 to " + std::to_string(items - 1) + ", not " +
+             std::to_string(field));
     }
   };
   flag("flag1", s.flag1);
@@ -107,9 +109,9 @@ StyleSettings ReadSettings(const json& entry, const std::string& name, const std
   real("real5", s.real5);
   real("real6", s.real6);
   real("real7", s.real7);
-  choice("choice1", s.choice1);
-  choice("choice2", s.choice2);
-  choice("choice3", s.choice3);
+  choice("choice1", s.choice1, kChoice1Items);
+  choice("choice2", s.choice2, kChoice2Items);
+  choice("choice3", s.choice3, kChoice3Items);
   return s;
 }
 

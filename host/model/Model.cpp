@@ -44,6 +44,12 @@ StyleSettings FactorySettings(const std::string& name) {
   return s;
 }
 
+bool ChoicesInRange(const StyleSettings& s) {
+  auto holds = [](int32 choice, int32 items) { return choice >= 0 && choice < items; };
+  return holds(s.choice1, kChoice1Items) && holds(s.choice2, kChoice2Items) &&
+         holds(s.choice3, kChoice3Items);
+}
+
 bool IsValidUTF8(const std::string& text) {
   size_t i = 0;
   while (i < text.size()) {

@@ -410,6 +410,8 @@ class ChangeScope {
 StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward);
 
 bool IsValidUTF8(const std::string& text);
+// Whether every choice holds one of its items.
+bool ChoicesInRange(const StyleSettings& s);
 // A fixed style's name as the user reads it now.
 std::string DisplayName(const Host& host, const std::string& stored, bool fixed);
 

@@ -70,6 +70,13 @@ ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path)
   return code;
 }
 
+std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path) {
+  ErrorCode code = kSuccess;
+  std::string message;
+  if (ReadDocumentFile(Of(host), path, code, message)) return std::nullopt;
+  return message;
+}
+
 ErrorCode CloseDocument(Host& host, IDocument* document) {
   DocumentModel* doc = Doc(host, document);
   if (!doc) return kInvalidParameterError;

@@ -42,6 +42,10 @@ struct StyleSettings {
   friend bool operator==(const StyleSettings&, const StyleSettings&) = default;
 };
 
+// How many items each choice of a style offers (join, end, placement); a stored choice is always
+// one of them, so that every file the host writes opens again.
+inline constexpr int32 kChoice1Items = 3, kChoice2Items = 2, kChoice3Items = 4;
+
 // A style of a table, as the shell shows it.
 struct StyleInfo {
   UID uid = kInvalidUID;
@@ -90,6 +94,9 @@ KESTRUM_API IDocument* OpenDocumentFile(Host& host, const std::string& path, boo
 // Saves to path (empty: the document's own file). A failed save leaves the old file whole and
 // the document modified; LastFileError tells why.
 KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path = {});
+// Reads a document file as opening it would, opening nothing: why it would be refused, or
+// nothing when it opens.
+KESTRUM_API std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path);
 // Closes without asking.
 KESTRUM_API ErrorCode CloseDocument(Host& host, IDocument* document);
 // The message of the last failed open or save: names the file and what was wrong.

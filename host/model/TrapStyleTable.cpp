@@ -91,7 +91,8 @@ void StoredTrapStyleData::Update(const std::function<void(StyleSettings&)>& chan
   if (index == 0) return;                           // [No Trap Style] has nothing to edit
   if (index < kFixedStyleCount) s.name = old.name;  // a locked name stays
   if (s.name != old.name && (s.name.empty() || !IsValidUTF8(s.name) || ws->FindByName(s.name) >= 0))
-    return;  // a name must stay valid and unique
+    return;                        // a name must stay valid and unique
+  if (!ChoicesInRange(s)) return;  // a choice holds one of its items
   if (s == old) return;
   ChangeScope scope(ws->GetModel(), kEditStyleStep);
   ws->SetSettings(index, s);
@@ -281,7 +282,8 @@ ErrorCode TrapStyleTable::ReplaceStyleData(int32 index, const ITrapStyleData* da
   } else {
     const StyleSettings& old = ws->State().styles[static_cast<size_t>(index)].settings;
     if (keepName) s.name = old.name;
-    if (s.name != old.name) {
+    if (!ChoicesInRange(s)) error = kInvalidParameterError;
+    if (error == kSuccess && s.name != old.name) {
       if (index < kFixedStyleCount)
         error = kNotAllowedError;  // a locked name
       else if (s.name.empty() || !IsValidUTF8(s.name))

@@ -279,6 +279,12 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
       {"bad setting",
        good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "flag2": 3}]})",
        kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
+      {"choice past the drop-down's items",
+       good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "choice2": 2}]})",
+       kFileFormatError, "trap style \"A\" choice2 must be 0 to 1, not 2"},
+      {"negative choice",
+       good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "B", "choice3": -1}]})",
+       kFileFormatError, "trap style \"B\" choice3 must be 0 to 3, not -1"},
       {"bad default", good.substr(0, good.size() - 1) + R"(, "default_style": "X"})",
        kFileFormatError, "the default trap style \"X\" is not among the trap styles"},
       // What a few bytes can ask for: each refused with its place, before anything is made.
@@ -378,6 +384,44 @@ TEST_F(DocumentTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOrReadingIt) {
     EXPECT_TRUE(model::Documents(*host).empty());
   }
   std::filesystem::remove_all(folder);
+}
+
+// A stored choice always holds one of its drop-down's items, so that what is saved opens again.
+TEST_F(DocumentTest, AStoredChoiceStaysWithinItsItemsAndTheLastOfEachSavesAndOpens) {
+  IDocument* doc = NewDocument();
+  ITrapStyleTable* table = Table(doc);
+  ASSERT_EQ(table->AddStyle(1, QdString("Edge")), kSuccess);
+  auto stored = Instantiate<ITrapStyleData>(table->GetStyleRef(2));
+  stored->SetChoice1(2);
+  stored->SetChoice2(1);
+  stored->SetChoice3(3);
+  struct Row {
+    void (ITrapStyleData::*set)(int32);
+    int32 value;
+  };
+  const Row rows[] = {{&ITrapStyleData::SetChoice1, 3},  {&ITrapStyleData::SetChoice2, 2},
+                      {&ITrapStyleData::SetChoice3, 4},  {&ITrapStyleData::SetChoice1, -1},
+                      {&ITrapStyleData::SetChoice2, -1}, {&ITrapStyleData::SetChoice3, 99}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    (stored.get()->*row.set)(row.value);
+    auto scratch = NewScratch();
+    scratch->CopyFrom(stored.get());
+    (scratch.get()->*row.set)(row.value);
+    EXPECT_EQ(table->ReplaceStyleData(2, scratch.get(), 0, kTrue, kTrue, kFalse),
+              kInvalidParameterError);
+  }
+  EXPECT_EQ(stored->GetChoice1(), 2);
+  EXPECT_EQ(stored->GetChoice2(), 1);
+  EXPECT_EQ(stored->GetChoice3(), 3);
+  std::string path = ::testing::TempDir() + "choices.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path), kSuccess) << model::LastFileError(*host);
+  model::CloseDocument(*host, doc);
+  IDocument* again = model::OpenDocumentFile(*host, path);
+  ASSERT_NE(again, nullptr) << model::LastFileError(*host);
+  const StyleSettings s = model::Styles(*host, again)[2].settings;
+  EXPECT_EQ(std::vector<int32>({s.choice1, s.choice2, s.choice3}), std::vector<int32>({2, 1, 3}));
+  std::remove(path.c_str());
 }
 
 TEST_F(DocumentTest, AFailedSaveLeavesTheOldFileWholeAndTheDocumentModified) {

@@ -71,7 +71,7 @@ TEST_F(UndoTest, EveryKindOfChangeIsUndoneAndRedoneExactly) {
          auto scratch = t.NewScratch();
          scratch->CopyFrom(Instantiate<ITrapStyleData>(t.table->GetStyleRef(2)).get());
          scratch->SetName(QdString("Renamed"));
-         scratch->SetChoice2(4);
+         scratch->SetChoice2(1);
          t.table->ReplaceStyleData(2, scratch.get(), 0, kFalse, kFalse, kTrue);
        }},
       {"Edit Trap Style",

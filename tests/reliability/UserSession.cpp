@@ -598,9 +598,15 @@ UiResult Session::Execute(const Action& a) {
       // A made document has no file yet; the start documents keep the files they came with.
       std::string path;
       if (!start) path = (folder / ("saved-" + std::to_string(++made) + ".kdoc")).string();
-      return model::SaveDocument(*host, front, path) == kSuccess
-                 ? UiResult{}
-                 : UiResult::Refused(model::LastFileError(*host));
+      if (model::SaveDocument(*host, front, path) != kSuccess)
+        return UiResult::Refused(model::LastFileError(*host));
+      // Every file the host writes, it opens again.
+      const std::string written = front->GetFile().GetPath();
+      if (auto problem = model::DocumentFileProblem(*host, written)) {
+        reopenFailure = "the saved file does not open: " + *problem;
+        return UiResult::Refused(*reopenFailure);
+      }
+      return {};
     }
     case Do::kShowPanel:
       return ui->ShowPanel(kTrapStylePanelWidgetID);
@@ -613,6 +619,7 @@ UiResult Session::Execute(const Action& a) {
 }
 
 std::optional<std::string> Session::Check() {
+  if (reopenFailure) return reopenFailure;
   if (Ledger::Outstanding(host->Objects()) != 0)
     return "the reference ledger does not balance: " + Ledger::Describe(host->Objects());
   if (KsLiveRegionCount() != 0)
@@ -720,6 +727,8 @@ std::optional<std::string> Session::Saved(IDocument* document, const std::string
   if (model::SaveDocument(*host, document, path.string()) != kSuccess)
     return "cannot save for the comparison: " + model::LastFileError(*host);
   bytes = ReadFile(path);
+  if (auto problem = model::DocumentFileProblem(*host, path.string()))
+    return "the file saved for the comparison does not open: " + *problem;
   return std::nullopt;
 }
 

@@ -120,7 +120,8 @@ class Session {
   kestrum::host::UISubsystem* ui = nullptr;
   std::filesystem::path folder;
   std::vector<IDocument*> startDocuments;
-  std::vector<std::string> startFiles;  // the saved bytes of each at the start
+  std::vector<std::string> startFiles;       // the saved bytes of each at the start
+  std::optional<std::string> reopenFailure;  // a file the session saved that does not open
   std::vector<std::string> startApp;
   std::vector<IDocument*> opened;  // documents made or opened by actions, still open
   int made = 0;
