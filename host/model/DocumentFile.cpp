@@ -1,13 +1,17 @@
 #include "model/DocumentFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <kestrum/Alerts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_map>
@@ -127,6 +131,12 @@ std::string Stem(const std::string& path) {
   std::string base = KsFile(path).GetFileName();
   size_t dot = base.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+}
+
+DiskStamp StampFrom(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+          static_cast<int64>(info.st_size), static_cast<int64>(info.st_mtim.tv_sec),
+          static_cast<int64>(info.st_mtim.tv_nsec)};
 }
 
 std::string Canonical(const std::string& path) {
@@ -385,7 +395,10 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
       Fail(fault.reason + " at line " + std::to_string(line) + ", column " +
            std::to_string(column));
     }
-    return Build(model, top, path);
+    auto doc = Build(model, top, path);
+    // As it was before reading: a change while it was read counts as one made since.
+    if (doc) doc->SetStamp(StampFrom(info));
+    return doc;
   } catch (const Bad& bad) {
     code = bad.code;
     message = path + ": " + bad.what;
@@ -399,6 +412,124 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
   return nullptr;
 }
 
+namespace {
+
+constexpr const char* kTemporaryPrefix = ".kestrum-save-";
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Why a file could not be made or written, as the user reads it.
+std::string Reason(int error) {
+  switch (error) {
+    case EFBIG:
+      return "the file would be larger than the system allows";
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EACCES:
+    case EPERM:
+      return "no permission to write there";
+    case EROFS:
+      return "the disk is read-only";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    default:
+      return std::strerror(error);
+  }
+}
+
+// A temporary of a save by a process that no longer runs, left a while ago.
+bool IsStaleTemporary(const std::string& name, const struct stat& info) {
+  const std::string prefix = kTemporaryPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0 || !S_ISREG(info.st_mode)) return false;
+  size_t at = prefix.size(), digits = 0;
+  pid_t pid = 0;
+  while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) && digits < 10) {
+    pid = pid * 10 + (name[at++] - '0');
+    ++digits;
+  }
+  if (digits == 0 || at >= name.size() || name[at] != '-' || name.size() - at - 1 != 6)
+    return false;
+  if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) return false;
+  // A save under another process namespace may still be writing it: only old ones go.
+  return time(nullptr) - info.st_mtim.tv_sec > 60;
+}
+
+}  // namespace
+
+std::optional<DiskStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return StampFrom(info);
+}
+
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    struct stat info {};
+    if (fstatat(dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsStaleTemporary(name, info))
+      unlinkat(dirfd(folder), name.c_str(), 0);
+  }
+  closedir(folder);
+}
+
+std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
+                                      std::string& target) {
+  auto refuse = [&](const std::string& why) { return path + ": cannot be saved: " + why; };
+  if (path.empty()) return std::string("cannot save: the file name is empty");
+  const std::string example = documentName + "." + kDocumentExtension;
+  auto folder = [&](const std::string& at) {
+    std::string inside = at.empty() || at.back() == '/' ? at : at + "/";
+    return refuse("it is a folder; give a file name in it, such as " + inside + example);
+  };
+  if (path.back() == '/' || BaseOf(path) == "." || BaseOf(path) == "..") return folder(path);
+  // Through symbolic links to the file they name, which keeps the links as they are.
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (hops == 40) return refuse("too many symbolic links");
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = readlink(p.c_str(), link.data(), link.size());
+    if (n < 0) return refuse(Reason(errno));
+    link.resize(static_cast<size_t>(n));
+    p = link.front() == '/' ? link : DirOf(p) + "/" + link;
+  }
+  const std::string dir = DirOf(p), base = BaseOf(p);
+  if (base.empty() || base == "." || base == "..") return folder(path);
+  struct stat info {};
+  if (stat(p.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return folder(path);
+    if (!S_ISREG(info.st_mode)) return refuse("it is not a plain file");
+  }
+  if (stat(dir.c_str(), &info) != 0)
+    return refuse(errno == ENOENT ? "the folder " + dir + " does not exist" : Reason(errno));
+  if (!S_ISDIR(info.st_mode)) return refuse(dir + " is not a folder");
+  if (base.size() > NAME_MAX)
+    return refuse("the file name is longer than " + std::to_string(NAME_MAX) + " bytes");
+  std::string canonicalDir = Canonical(dir);
+  target = (canonicalDir == "/" ? "" : canonicalDir) + "/" + base;
+  return std::nullopt;
+}
+
+bool ChangedOnDisk(const DocumentModel& doc, const std::string& target) {
+  if (!doc.Stamp() || doc.File().GetPath() != target) return false;
+  std::optional<DiskStamp> now = StampOf(target);
+  return now && *now != *doc.Stamp();
+}
+
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
   std::string text;
   try {
@@ -407,46 +538,50 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
     message = path + ": cannot be saved: " + e.what();
     return kFileWriteError;
   }
-  size_t slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string tmp = dir + "/." + KsFile(path).GetFileName() + ".XXXXXX";
+  const std::string dir = DirOf(path);
+  RemoveStaleTemporaries(dir);
+  // A short name of the host's own, whatever the length of the file's: the process that wrote
+  // it tells a stale one from one being written.
+  std::string tmp = dir + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-XXXXXX";
   int fd = mkstemp(tmp.data());
-  auto fail = [&](const char* step) {
-    int e = errno;
-    if (fd >= 0) close(fd);
-    if (fd >= 0) unlink(tmp.c_str());
-    message = path + ": cannot be saved (" + step + "): " + std::strerror(e);
+  auto fail = [&](int e) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(tmp.c_str());
+    }
+    message = path + ": cannot be saved: " + Reason(e);
     return kFileWriteError;
   };
-  if (fd < 0) return fail("create");
+  if (fd < 0) return fail(errno);
   for (size_t done = 0; done < text.size();) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail("write");
+      return fail(errno);
     }
     done += static_cast<size_t>(n);
   }
   // The data reaches the disk before the name points at it, so a crash leaves one whole file.
-  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) return fail("sync");
+  struct stat written {};
+  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
   if (close(fd) != 0) {
     fd = -1;
+    int e = errno;
     unlink(tmp.c_str());
-    message = path + ": cannot be saved (close): " + std::strerror(errno);
-    return kFileWriteError;
+    return fail(e);
   }
   fd = -1;
   if (rename(tmp.c_str(), path.c_str()) != 0) {
     int e = errno;
     unlink(tmp.c_str());
-    message = path + ": cannot be saved (replace): " + std::strerror(e);
-    return kFileWriteError;
+    return fail(e);
   }
-  if (int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY); dirfd >= 0) {
-    fsync(dirfd);
-    close(dirfd);
+  if (int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
+    fsync(folder);
+    close(folder);
   }
   doc.SetFile(KsFile(Canonical(path)));
+  doc.SetStamp(StampFrom(written));
   doc.MarkSaved();
   return kSuccess;
 }

@@ -4,12 +4,14 @@
 #include <kestrum/Documents.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrum::host {
 
 class Model;
 class DocumentModel;
+struct DiskStamp;
 
 inline constexpr const char* kDocumentFormat = "kestrum-document";
 inline constexpr int kDocumentVersion = 1;
@@ -21,10 +23,20 @@ inline constexpr int64 kMaxDocumentFileBytes = int64{256} << 20;
 // The document of the file, not yet open; null with code and a message naming the file.
 std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,
                                                 ErrorCode& code, std::string& message);
-// Writes the document to path through a temporary file in the same directory, so that a
-// failure leaves the old file whole. The document's file and saved state change only on
-// success.
+// Where a save to path writes: through symbolic links to the file they name, never a folder.
+// Sets target to that file's full path; or gives why not, naming path in the user's terms.
+std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
+                                      std::string& target);
+// Whether target is the document's own file and another program changed it since the
+// document was opened or last saved.
+bool ChangedOnDisk(const DocumentModel& doc, const std::string& target);
+std::optional<DiskStamp> StampOf(const std::string& path);
+// Writes the document to path (as SaveTarget gives it) through a temporary file in the same
+// folder, so that a failure leaves the old file whole. The document's file, stamp and saved
+// state change only on success. Temporaries that killed saves left in the folder go first.
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message);
+// Removes the temporaries of saves by processes that no longer run.
+void RemoveStaleTemporaries(const std::string& dir);
 
 class DocumentFileUtilsImpl final : public CQdUnknown<IDocumentFileUtils> {
  public:

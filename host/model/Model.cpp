@@ -3,6 +3,7 @@
 #include <kestrum/HostIDs.h>
 
 #include <algorithm>
+#include <csignal>
 #include <exception>
 #include <unordered_set>
 
@@ -509,7 +510,13 @@ void ChangeScope::Abandon() {
 
 // ---- The model ----------------------------------------------------------------------------------
 
-Model::Model(Host& host) : host(host) {}
+Model::Model(Host& host) : host(host) {
+  // A save past the file-size limit must fail with an error it can report, not end the process
+  // and every unsaved change with it; a handler the application set stays.
+  struct sigaction current {};
+  if (sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+    signal(SIGXFSZ, SIG_IGN);
+}
 
 Model::~Model() { Shutdown(); }
 

@@ -227,6 +227,13 @@ struct SectionModel {
   int32 pages = 0;
 };
 
+// What tells one version of a file from another: another program that writes it changes one.
+struct DiskStamp {
+  uint64_t device = 0, inode = 0;
+  int64 size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+  friend bool operator==(const DiskStamp&, const DiskStamp&) = default;
+};
+
 class DocumentModel {
  public:
   DocumentModel(Model& model, std::string name, std::vector<SectionModel> sections);
@@ -246,6 +253,9 @@ class DocumentModel {
   void SetFile(KsFile f) { file = std::move(f); }
   bool IsModified() const { return workspace->CurrentMark() != savedMark; }
   void MarkSaved() { savedMark = workspace->CurrentMark(); }
+  // The file as it was on disk when last opened or saved; none for a document without one.
+  const std::optional<DiskStamp>& Stamp() const { return stamp; }
+  void SetStamp(std::optional<DiskStamp> s) { stamp = s; }
 
   const std::vector<SectionModel>& Sections() const { return sections; }
   const std::vector<UID>& PageUIDs() const { return pages; }
@@ -262,6 +272,7 @@ class DocumentModel {
   std::string name;
   std::vector<SectionModel> sections;
   KsFile file;
+  std::optional<DiskStamp> stamp;
   std::unique_ptr<Database> db;
   std::unique_ptr<WorkspaceModel> workspace;
   Boss* boss = nullptr;

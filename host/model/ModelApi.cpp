@@ -56,18 +56,49 @@ IDocument* OpenDocumentFile(Host& host, const std::string& path, bool makeFront,
   return doc ? doc->GetDocument() : nullptr;
 }
 
-ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path) {
+namespace {
+
+// The file a save of doc to path (empty: its own file) would write, or why it may not.
+std::optional<std::string> SaveTargetOf(Model& model, DocumentModel& doc, const std::string& path,
+                                        std::string& target) {
+  std::string requested = path.empty() ? doc.File().GetPath() : path;
+  if (requested.empty()) return doc.Name() + ": the document has no file yet; save it under a name";
+  if (auto problem = SaveTarget(requested, doc.Name(), target)) return problem;
+  // Two open documents never share a file: each save would replace the other's.
+  if (DocumentModel* other = model.FindDocumentByFile(target); other && other != &doc)
+    return requested + ": cannot be saved: it is the file of the open document " + other->Name() +
+           "; close that one first, or save under another name";
+  return std::nullopt;
+}
+
+}  // namespace
+
+ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path,
+                       bool replaceChanged) {
   DocumentModel* doc = Doc(host, document);
   if (!doc) return kInvalidParameterError;
-  std::string target = path.empty() ? doc->File().GetPath() : path;
-  if (target.empty()) {
-    Of(host).lastFileError = doc->Name() + ": the document has no file yet; save it under a name";
-    return kInvalidParameterError;
+  Model& model = Of(host);
+  std::string target;
+  if (auto problem = SaveTargetOf(model, *doc, path, target)) {
+    model.lastFileError = *problem;
+    return doc->File().IsEmpty() && path.empty() ? kInvalidParameterError : kFileWriteError;
+  }
+  if (!replaceChanged && ChangedOnDisk(*doc, target)) {
+    model.lastFileError = target +
+                          ": cannot be saved: another program changed the file since it was "
+                          "opened or last saved; save under another name to keep both";
+    return kNotAllowedError;
   }
   std::string message;
   ErrorCode code = WriteDocumentFile(*doc, target, message);
-  if (code != kSuccess) Of(host).lastFileError = message;
+  if (code != kSuccess) model.lastFileError = message;
   return code;
+}
+
+bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path) {
+  DocumentModel* doc = Doc(host, document);
+  std::string target;
+  return doc && !SaveTargetOf(Of(host), *doc, path, target) && ChangedOnDisk(*doc, target);
 }
 
 std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path) {

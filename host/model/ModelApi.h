@@ -91,9 +91,15 @@ KESTRUM_API IDocument* CreateDocument(Host& host, const std::string& name,
 // Opens a document or template file; on failure null, a non-zero *errorCode and LastFileError.
 KESTRUM_API IDocument* OpenDocumentFile(Host& host, const std::string& path, bool makeFront = true,
                                         ErrorCode* errorCode = nullptr);
-// Saves to path (empty: the document's own file). A failed save leaves the old file whole and
-// the document modified; LastFileError tells why.
-KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path = {});
+// Saves to path (empty: the document's own file), through a symbolic link to the file it names.
+// Refused: a folder, the file of another open document, and the document's own file when
+// another program changed it since it was opened or last saved (unless replaceChanged). A
+// failed save leaves the old file whole and the document modified; LastFileError tells why.
+KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path = {},
+                                   bool replaceChanged = false);
+// Whether saving to path (empty: the document's own file) would replace that own file, which
+// another program changed since it was opened or last saved: the question to ask first.
+KESTRUM_API bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path = {});
 // Reads a document file as opening it would, opening nothing: why it would be refused, or
 // nothing when it opens.
 KESTRUM_API std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path);

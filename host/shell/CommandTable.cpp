@@ -1,5 +1,6 @@
 #include "shell/CommandTable.h"
 
+#include <kestrum/Alerts.h>
 #include <kestrum/SessionData.h>
 
 #include <algorithm>
@@ -113,10 +114,28 @@ Result Save(Shell& shell, const ParsedCommand& c) {
   IDocument* document = nullptr;
   if (Result r = shell.NeedFront(document); !r) return r;
   std::string path = c.args.empty() ? "" : Arg(c, 0);
+  if (!c.args.empty() && path.empty())
+    return Result::Fail("save needs a file name: \"\" is empty (save alone saves to its own file)");
   if (path.empty() && document->GetFile().IsEmpty())
     return Result::Fail(DocumentName(document) + " has no file yet: save PATH");
-  if (model::SaveDocument(shell.GetHost(), document, path) != kSuccess)
-    return Result::Fail(model::LastFileError(shell.GetHost()));
+  Host& host = shell.GetHost();
+  bool replace = false;
+  if (model::FileChangedOnDisk(host, document, path)) {
+    QdString question(document->GetFile().GetPath() +
+                      " was changed by another program since it was opened or last saved. "
+                      "Replace it with " +
+                      DocumentName(document) + "?");
+    question.SetTranslatable(kFalse);
+    QdString yes("Replace"), no("Cancel");
+    yes.SetTranslatable(kFalse);
+    no.SetTranslatable(kFalse);
+    if (CAlert::ModalAlert(question, yes, no, QdString(), 2, 2) != 1)
+      return Result::Fail("not saved: " + document->GetFile().GetPath() +
+                          " was changed by another program; save PATH keeps both");
+    replace = true;
+  }
+  if (model::SaveDocument(host, document, path, replace) != kSuccess)
+    return Result::Fail(model::LastFileError(host));
   shell.Out() << "saved " << DocumentName(document) << " to " << document->GetFile().GetPath()
               << "\n";
   return Result::Ok();
