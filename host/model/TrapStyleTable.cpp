@@ -1,5 +1,7 @@
 #include "model/TrapStyleTable.h"
 
+#include <kestrum/Alerts.h>
+
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -330,7 +332,17 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
   int32 loaded = 0;
   if (!ws || !from) {
     error = kInvalidParameterError;
-  } else if (from != ws) {
+  } else if (from == ws) {
+    // The file chosen is the one this table came from: opening it found this document again.
+    const DocumentModel* doc = ws->Document();
+    const std::string file = doc ? doc->File().GetFileName() : std::string();
+    QdString text((file.empty() ? std::string("The file chosen") : file) + " is the file of " +
+                  (doc ? doc->Name() : std::string("this table")) +
+                  " itself, whose trap styles are already here: choose another document's file "
+                  "to load trap styles from.");
+    text.SetTranslatable(kFalse);
+    CAlert::WarningAlert(text);
+  } else {
     // Styles of the same name take the loaded settings and keep their UID (and so their pages);
     // the others are added at the end. Fixed styles are the target's own and stay.
     ChangeScope scope(ws->GetModel(), kLoadStylesStep);
