@@ -503,7 +503,7 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
     if (hops == 40) return refuse("too many symbolic links");
     std::string link(PATH_MAX, '\0');
     ssize_t n = readlink(p.c_str(), link.data(), link.size());
-    if (n < 0) return refuse(Reason(errno));
+    if (n <= 0) return refuse(n < 0 ? Reason(errno) : std::string("a symbolic link names nothing"));
     link.resize(static_cast<size_t>(n));
     p = link.front() == '/' ? link : DirOf(p) + "/" + link;
   }

@@ -709,7 +709,10 @@ const std::vector<CommandSpec>& Table() {
       {"save",
        "[PATH]",
        "save the front document (to PATH: save as)",
-       "",
+       "A symbolic link is saved through to the file it names. A folder, or the file of another "
+       "open document, is refused. When another program changed the document's own file since "
+       "it was opened or last saved, save asks before replacing it (in a script, queue the "
+       "answer first: answer yes).",
        0,
        1,
        kAlways,
