@@ -102,9 +102,12 @@ const std::vector<Goal>& Goals() {
        "SelectPages/1000000/10000", "OpenManyPages/1000000", 3},
       {"Panel shown in the window / shown by the shell, 100,000 styles", "ShowPanelInWindow/100000",
        "ShellShowPanel/100000", 1.5},
-      {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000", "UndoSteps/1000", 12},
-      {"Undo history, memory held by 10,000 steps / 1,000 steps", "UndoSteps/10000",
-       "UndoSteps/1000", 12, "", "", "held_bytes"},
+      {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000/5", "UndoSteps/1000/5",
+       12},
+      {"Undo history, memory held by 10,000 steps / 1,000 steps", "UndoSteps/10000/5",
+       "UndoSteps/1000/5", 12, "", "", "held_bytes"},
+      {"Undo history, memory of a step with 100,000 styles / with the sample's 5",
+       "UndoSteps/1000/100000", "UndoSteps/1000/5", 2, "", "", "history_bytes_per_step"},
   };
   return goals;
 }
