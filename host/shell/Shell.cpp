@@ -53,6 +53,14 @@ Result Shell::Boot(const ShellOptions& options) {
     if (!host::model::OpenDocumentFile(*host, path, true, &code))
       return Result::Fail(host::model::LastFileError(*host));
   }
+  if (options.panelRows && panel != kInvalidWidgetID) {
+    // The panel starts from saved preferences in that row size, as if saved so last time.
+    nlohmann::json saved = ui->SavePanelState(panel);
+    if (saved.is_array() && saved.size() == 4) saved[3] = *options.panelRows == "small";
+    host::UiResult restored = ui->RestorePanelState(panel, saved);
+    if (!restored)
+      return Result::Fail("the panel's preferences cannot be read: " + restored.message);
+  }
   if (options.showPanel) {
     for (const host::PanelInfo& info : panels) {
       host::UiResult shown = ui->ShowPanel(info.widget);
@@ -241,6 +249,7 @@ nlohmann::json Shell::PanelState() const {
                           {"selected", nlohmann::json::array()},
                           {"delete_enabled", false},
                           {"small_rows", false},
+                          {"reference_small_rows", false},
                           {"size", {0, 0}}};
   if (panel == kInvalidWidgetID) return state;
   auto info = ui->Panel(panel);
@@ -248,6 +257,7 @@ nlohmann::json Shell::PanelState() const {
   state["title"] = info->title;
   state["visible"] = info->shown;
   state["small_rows"] = info->smallRows;
+  state["reference_small_rows"] = info->referenceSmallRows;
   state["size"] = {info->size.x, info->size.y};
   if (info->list != kInvalidWidgetID) {
     for (const host::ListRow& row : ui->ListRows(info->list)) state["rows"].push_back(row.text);

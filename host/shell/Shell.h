@@ -33,6 +33,8 @@ struct ShellOptions {
   std::vector<std::string> plugIns;  // absolute paths of the modules, in the order to load them
   std::optional<std::string> locale;
   bool showPanel = true;
+  // "small" or "normal": the row size of the panel's saved preferences, its reference row mode.
+  std::optional<std::string> panelRows;
   std::vector<std::string> documents;
 };
 

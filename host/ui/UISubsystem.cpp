@@ -646,7 +646,10 @@ std::optional<PanelInfo> UISubsystem::Panel(WidgetID widget) const {
   info.shown = panel->shown;
   QdRect frame = panel->boss->Get<IControlView>()->GetFrame();
   info.size = QdPoint(frame.Width(), frame.Height());
-  if (auto* mode = panel->boss->Get<IPanelRowMode>()) info.smallRows = mode->IsSmallRowMode();
+  if (auto* mode = panel->boss->Get<IPanelRowMode>()) {
+    info.smallRows = mode->IsSmallRowMode();
+    info.referenceSmallRows = mode->GetReferenceRowMode();
+  }
   return info;
 }
 

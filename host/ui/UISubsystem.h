@@ -36,6 +36,7 @@ struct PanelInfo {
   bool shown = false;
   QdPoint size;  // width, height
   bool smallRows = false;
+  bool referenceSmallRows = false;  // the row mode the panel's saved preferences start it in
 };
 
 struct ListRow {

@@ -439,7 +439,8 @@ class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
   using CQdUnknown::CQdUnknown;
   void ToggleRowMode() override { SetSmallRowMode(!small); }
   bool16 IsSmallRowMode() const override { return small; }
-  // The rows are laid out from the mode whenever they are hit or drawn; a change redraws them.
+  // A list's rows are built at the row height, so a switch rebuilds them: as in a real host,
+  // the selection goes with the old rows and only the caller can select again.
   void SetSmallRowMode(bool16 value) override {
     bool16 next = value ? kTrue : kFalse;
     if (next == small) return;
@@ -448,15 +449,28 @@ class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
     RecordCall("IPanelRowMode::SetSmallRowMode",
                {{"panel", node ? node->id : 0}, {"small", small != 0}});
     Walk(node, [](WidgetNode* widget) {
-      if (widget->boss->Get<IListBoxStrings>())
-        if (auto* view = widget->boss->Get<IControlView>()) view->Invalidate();
+      if (!widget->boss->Get<IListBoxStrings>()) return;
+      if (auto* controller = widget->boss->Get<IListBoxController>())
+        controller->DeselectAll(kFalse, kTrue);
+      if (auto* view = widget->boss->Get<IControlView>()) view->Invalidate();
     });
   }
-  bool16 GetReferenceRowMode() const override { return kFalse; }
+  // The mode the panel's saved preferences start it in.
+  bool16 GetReferenceRowMode() const override { return reference; }
+  void SetReference(bool16 value) { reference = value ? kTrue : kFalse; }
 
  private:
   bool16 small = kFalse;
+  bool16 reference = kFalse;
 };
+
+}  // namespace
+
+void SetReferenceRowMode(IPanelRowMode* mode, bool16 small) {
+  if (auto* own = dynamic_cast<PanelRowMode*>(mode)) own->SetReference(small);
+}
+
+namespace {
 
 class PanelUtils final : public CQdUnknown<IPanelUtils> {
  public:

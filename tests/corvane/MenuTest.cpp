@@ -163,26 +163,48 @@ TEST_F(MenuTest, StatesOfOtherComponentsActionsAreLeftAlone) {
   EXPECT_EQ(list.writes, 2);
 }
 
-TEST_F(MenuTest, RowSizeSwitchKeepsTheSelectedRows) {
+// The host rebuilds the rows at the new height, dropping the selection; the switch selects the
+// same rows again. The check mark tells the panel's rows from those its saved preferences give.
+class RowSizeTest : public MenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RowSizeTest, SwitchKeepsTheSelectedRowsAndChecksAgainstThePreferences) {
+  const bool savedSmall = GetParam();
+  nlohmann::json saved = ui->SavePanelState(kPanel);
+  ASSERT_EQ(saved.size(), 4u);
+  saved[3] = savedSmall;
+  ASSERT_TRUE(ui->RestorePanelState(kPanel, saved));
   MakeDocument({"Alpha", "Beta", "Gamma", "Delta"});
   ShowPanel();
-  ASSERT_GE(Rows().size(), 6u);
+  ASSERT_EQ(ui->Panel(kPanel)->smallRows, savedSmall);
+  EXPECT_EQ(Checked(), Actions{});
   ASSERT_TRUE(ui->ClickRow(kList, 2));
   ModifierKeys command;
   command.command = true;
   ASSERT_TRUE(ui->ClickRow(kList, 5, command));
   ASSERT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
-  ASSERT_FALSE(ui->Panel(kPanel)->smallRows);
 
   Run(kPanelRowSizeActionID);
-  EXPECT_TRUE(ui->Panel(kPanel)->smallRows);
+  EXPECT_EQ(ui->Panel(kPanel)->smallRows, !savedSmall);
   EXPECT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
   EXPECT_EQ(Checked(), Actions{kPanelRowSizeActionID});
 
   Run(kPanelRowSizeActionID);
-  EXPECT_FALSE(ui->Panel(kPanel)->smallRows);
+  EXPECT_EQ(ui->Panel(kPanel)->smallRows, savedSmall);
   EXPECT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
   EXPECT_EQ(Checked(), Actions{});
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedRows, RowSizeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Small" : "Normal"; });
+
+// What the switch relies on: without the plug-in selecting again, the host's switch leaves no
+// row selected.
+TEST_F(MenuTest, TheHostsRowSwitchDropsTheSelection) {
+  MakeDocument({"Alpha", "Beta"});
+  ShowPanel();
+  ASSERT_TRUE(ui->ClickRow(kList, 2));
+  Query<IPanelRowMode>(ui->PanelBoss(kPanel))->ToggleRowMode();
+  EXPECT_TRUE(ui->ListSelection(kList).empty());
 }
 
 TEST_F(MenuTest, StyleDialogsOpenInTheirModes) {
