@@ -504,13 +504,7 @@ ErrorCode Model::EndSequence(ICommandSequence* sequence) {
     Rollback(*seq);
     return error;
   }
-  if (sequences.empty()) {
-    Commit(*seq);
-  } else {
-    CommandSequence& outer = *sequences.back();
-    if (outer.fallbackName.empty())
-      outer.fallbackName = !seq->name.empty() ? seq->name : seq->fallbackName;
-  }
+  if (sequences.empty()) Commit(*seq);
   return kSuccess;
 }
 
@@ -533,9 +527,9 @@ void Model::Rollback(CommandSequence& seq) {
 }
 
 void Model::Commit(CommandSequence& seq) {
-  std::string name = !seq.name.empty()           ? seq.name
-                     : !seq.fallbackName.empty() ? seq.fallbackName
-                                                 : std::string("Change");
+  // A step nobody named is shown as such, never under a name guessed from the calls inside it:
+  // a real host's Edit menu would show its generic text, and a missing name must stand out.
+  std::string name = !seq.name.empty() ? seq.name : std::string(kUnnamedStepName);
   for (auto& [ws, before] : seq.before) {
     if (before == ws->State()) continue;  // a sequence that changed nothing makes no step
     auto& history = ws->History();
