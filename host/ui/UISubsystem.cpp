@@ -355,9 +355,14 @@ void UISubsystem::Private::Collect() {
     if (dialog->closing) done.push_back(std::move(dialog));
   std::erase(dialogs, nullptr);
   for (auto& dialog : done) {
-    // Nothing stays open behind a dialog that has gone.
-    if (auto* sequence = dialog->boss->Get<IDialogCommandSequence>())
-      if (sequence->GetOpenSequence()) sequence->AbandonSequence();
+    // Nothing stays open behind a dialog that has gone. What it did stays done: only the
+    // dialog's own abandon takes its presses back, so a Cancel that forgets to is seen.
+    if (auto* sequence = dialog->boss->Get<IDialogCommandSequence>()) {
+      if (sequence->GetOpenSequence()) {
+        host->GetJournal().Record("UI::SequenceLeftOpen", {{"view", dialog->view}});
+        sequence->EndSequence();
+      }
+    }
     static_cast<WidgetNode*>(NodeOf(dialog->boss))->dialog = nullptr;
     dialog->boss->ReleaseOwnerRef();
   }

@@ -22,9 +22,10 @@ TEST_F(TrapStyleTableTest, FixedStylesComeFirstAndAnswerTheirTests) {
     int32 canEdit, canDelete;
     bool nameLocked;
   };
+  // Every name comes as a translatable text, as any text does: the panel marks the user's own.
   const Row rows[] = {{0, "[No Trap Style]", true, 0, 0, true},
                       {1, "[Default]", true, 1, 0, true},
-                      {2, "Heavy", false, 1, 1, false}};
+                      {2, "Heavy", true, 1, 1, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QdString name;

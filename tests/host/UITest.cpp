@@ -776,12 +776,15 @@ TEST_F(UITest, CancelClosesWithoutApplying) {
   EXPECT_TRUE(host->GetJournal().Find("test.Apply").empty());
 }
 
-TEST_F(UITest, TheHeldSequenceIsKeptByOKAndAbandonedOtherwise) {
+// Only the dialog's own abandon takes the presses back: a sequence it leaves open is ended as it
+// stands when the dialog goes, whichever button closed it.
+TEST_F(UITest, TheHeldSequenceLeftOpenIsKeptWhenTheDialogGoes) {
   struct Case {
     const char* name;
     bool ok;
     std::size_t stylesAfter;
-  } cases[] = {{"OK keeps", true, 2}, {"Cancel abandons", false, 0}};
+    std::size_t leftOpen;
+  } cases[] = {{"OK ends it itself", true, 2, 0}, {"Cancel forgets to abandon", false, 2, 1}};
   ASSERT_TRUE(ui->ShowPanel(kPanel));
   std::size_t before = model::Styles(*host, nullptr).size();
   for (const Case& c : cases) {
@@ -794,11 +797,11 @@ TEST_F(UITest, TheHeldSequenceIsKeptByOKAndAbandonedOtherwise) {
     ASSERT_TRUE(c.ok ? ui->PressOK() : ui->PressCancel());
     EXPECT_FALSE(model::IsSequenceOpen(*host));
     EXPECT_EQ(model::Styles(*host, nullptr).size(), before + c.stylesAfter);
-    if (c.ok) {
-      EXPECT_EQ(model::UndoName(*host, nullptr), std::optional<std::string>("Held Step"));
-      ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
-      EXPECT_EQ(model::Styles(*host, nullptr).size(), before);
-    }
+    EXPECT_EQ(host->GetJournal().Find("UI::SequenceLeftOpen").size(), c.leftOpen);
+    EXPECT_EQ(model::UndoName(*host, nullptr), std::optional<std::string>("Held Step"));
+    ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+    EXPECT_EQ(model::Styles(*host, nullptr).size(), before);
+    host->GetJournal().Clear();
   }
 }
 
