@@ -31,7 +31,7 @@ TEST_F(DeleteStylesTest, NoDeletesNothing) {
   RunMenu(kDeleteTrapStyleActionID);
   auto asked = Calls("CAlert::ModalAlert");
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].args["text"], Translated("Preset Deletion."));
+  EXPECT_EQ(asked[0].args["text"], "Delete the selected trap styles?");
   EXPECT_EQ(asked[0].args["buttons"], (std::vector<std::string>{"Yes", "No"}));
   EXPECT_TRUE(Calls("ITrapStyleUtils::DeleteStyles").empty());
   EXPECT_FALSE(ui->IsDialogOpen());

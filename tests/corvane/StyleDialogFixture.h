@@ -20,6 +20,12 @@ using kestrum::host::StyleSettings;
 
 inline const std::string kNoStyle = "[No Trap Style]";
 inline const std::string kDefaultStyle = "[Default]";
+// The warnings and alerts as an English user reads them (LocaleTextsTest has every locale).
+inline const std::string kEmptyNameText = "Please enter a name for the trap style.";
+inline const std::string kTakenNameText =
+    "A trap style of this name exists already. Please enter another name.";
+inline const std::string kBadRangeText =
+    "Value out of range. Please enter pages of this document, such as 1-3, 5.";
 
 // A table and its document's pages, as a user could tell them apart.
 struct Snapshot {
@@ -104,8 +110,6 @@ class StyleDialogTest : public PanelTest {
       if (alert.kind == kind) texts.push_back(alert.text);
     return texts;
   }
-  std::string Translated(const std::string& key) const { return host->Translate(key).value(); }
-
   // ---- Tables and pages -----------------------------------------------------------------------
 
   Snapshot Take(IDocument* document) {
