@@ -54,12 +54,7 @@ Result Shell::Boot(const ShellOptions& options) {
       return Result::Fail(host::model::LastFileError(*host));
   }
   if (options.panelRows && panel != kInvalidWidgetID) {
-    // The panel starts from saved preferences in that row size, as if saved so last time.
-    nlohmann::json saved = ui->SavePanelState(panel);
-    if (saved.is_array() && saved.size() == 4) saved[3] = *options.panelRows == "small";
-    host::UiResult restored = ui->RestorePanelState(panel, saved);
-    if (!restored)
-      return Result::Fail("the panel's preferences cannot be read: " + restored.message);
+    if (Result read = ReadPanelPreferences(*options.panelRows == "small"); !read) return read;
   }
   if (options.showPanel) {
     for (const host::PanelInfo& info : panels) {
@@ -241,6 +236,16 @@ Result Shell::NeedFront(IDocument*& document) const {
 std::string Shell::Paint(std::string_view text, std::string_view sgr) const {
   if (!color) return std::string(text);
   return "\x1b[" + std::string(sgr) + "m" + std::string(text) + "\x1b[0m";
+}
+
+Result Shell::ReadPanelPreferences(bool smallRows) {
+  if (panel == kInvalidWidgetID) return Result::Fail("the plug-in has no panel");
+  // The panel's own saved state, as it was last saved, but in that row size.
+  nlohmann::json saved = ui->SavePanelState(panel);
+  if (saved.is_array() && saved.size() == 4) saved[3] = smallRows;
+  host::UiResult restored = ui->RestorePanelState(panel, saved);
+  if (!restored) return Result::Fail("the panel's preferences cannot be read: " + restored.message);
+  return Result::Ok();
 }
 
 nlohmann::json Shell::PanelState() const {

@@ -89,6 +89,10 @@ class Shell {
   // Colour for a terminal, nothing otherwise.
   std::string Paint(std::string_view text, std::string_view sgr) const;
 
+  // Reads the panel's saved preferences as if saved in that row size: the panel takes the size
+  // and it becomes the reference row mode the menu's check mark compares with.
+  Result ReadPanelPreferences(bool smallRows);
+
   // The panel as the state's "panel" key gives it.
   nlohmann::json PanelState() const;
 

@@ -797,7 +797,7 @@ std::optional<QdPoint> UISubsystem::RowPoint(WidgetID list, int32 row) const {
   if (shown < 0 || shown >= ShownRowsOf(node)) return std::nullopt;
   QdReal height = RowHeightOf(node);
   QdPoint at = WindowOffset(node);
-  QdReal icon = IPanelRowMode::kSmallRowHeight;
+  QdReal icon = kRowIconWidth;
   return QdPoint(at.x + icon + std::max<QdReal>(0, node->frame.Width() - icon) / 2,
                  at.y + shown * height + height / 2);
 }
@@ -810,6 +810,16 @@ std::optional<QdPoint> UISubsystem::Private::RevealRow(WidgetID list, int32 row)
   // The least scroll that brings the row into view.
   ui->ScrollList(list, row < info->firstRow ? row : row - info->shownRows + 1);
   return ui->RowPoint(list, row);
+}
+
+std::optional<QdRect> UISubsystem::RowFrame(WidgetID list, int32 row) const {
+  Boss* boss = FindWidget(list);
+  WidgetNode* node = NodeOf(boss);
+  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
+  if (!node || !strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
+  QdReal height = RowHeightOf(node);
+  QdPoint at = WindowOffset(node);
+  return QdRect(at.x, at.y + row * height, at.x + node->frame.Width(), at.y + (row + 1) * height);
 }
 
 UiResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {

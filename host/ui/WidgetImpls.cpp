@@ -145,7 +145,7 @@ class ListBox final
       return answer(-1, kNoPart);
     auto row = FirstRow(node, GetCount()) + static_cast<int32>(std::floor(y / RowHeight(node)));
     if (row >= GetCount()) return answer(-1, kBackgroundPart);
-    return answer(row, x < IPanelRowMode::kSmallRowHeight ? kRowIconPart : kRowTextPart);
+    return answer(row, x < UISubsystem::kRowIconWidth ? kRowIconPart : kRowTextPart);
   }
 
   NodeID GetRootNode() const override { return 0; }
