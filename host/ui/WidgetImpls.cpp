@@ -424,6 +424,8 @@ class PageRangeControlData final : public CQdUnknown<IPageRangeControlData> {
     IDocument* document = utils ? utils->GetFrontDocument() : nullptr;
     auto field = Query<ITextControlData>(this);
     std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    // An empty field is no mistake of syntax: it names no page, and the caller must see that.
+    if (text.find_first_not_of(" \t") == std::string::npos) return;
     UIDList found(document ? document->GetDocDataBase() : nullptr);
     std::string message;
     if (!document || !model::ParsePageRange(document, text, found, message)) {

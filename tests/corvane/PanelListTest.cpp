@@ -326,13 +326,19 @@ TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
   // A new table is a new list: nothing is selected.
   EXPECT_TRUE(ui->ListSelection(kList).empty());
 
+  // The back document's table is no longer watched: its news neither rebuilds nor tells.
+  Click("a1");
+  panelHeard.changes.clear();
   AddStyles(second, {"b2"});
-  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"})) << "the back document's table is watched";
+  Delete(second, {"b1"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
+  EXPECT_EQ(SelectedNames(), Texts{"a1"});
+  EXPECT_TRUE(panelHeard.changes.empty());
   AddStyles(first, {"a0"});
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a0", "a1", "a2"}));
 
   model::MakeFront(*host, second);
-  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b1", "b2"}));
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b2"}));
 }
 
 TEST_F(PanelListTest, ShowsTheApplicationsStylesWhenTheLastDocumentCloses) {

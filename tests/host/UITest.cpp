@@ -691,15 +691,23 @@ TEST_F(UITest, PageRangesNamePagesOfTheFrontDocument) {
   auto pages = Query<IPageList>(document);
   struct Case {
     const char* text;
-    std::vector<int32> indices;  // empty: an invalid range
-  } cases[] = {{"2", {1}}, {"2-4", {1, 2, 3}}, {"5,1", {4, 0}}, {"9", {}}, {"two", {}}, {"", {}}};
+    std::vector<int32> indices;
+    bool invalid;
+  } cases[] = {{"2", {1}, false},
+               {"2-4", {1, 2, 3}, false},
+               {"5,1", {4, 0}, false},
+               {"9", {}, true},
+               {"two", {}, true},
+               // An empty field names no page without being wrong: the caller must tell.
+               {"", {}, false},
+               {"  ", {}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(ui->SetDialogField("pages", c.text));
     UIDList found(document->GetDocDataBase());
     int32 failed = 0;
     range->GetPageUIDs(found, &failed);
-    EXPECT_EQ(failed != 0, c.indices.empty());
+    EXPECT_EQ(failed != 0, c.invalid);
     std::vector<UID> expected;
     for (int32 index : c.indices) expected.push_back(pages->GetNthPageUID(index));
     EXPECT_EQ(found.UIDs(), expected);
