@@ -149,7 +149,14 @@ class ListBox final
   }
 
   NodeID GetRootNode() const override { return 0; }
-  void RedisplayFromNode(const NodeID&, bool16) override {}
+  // Drawing is the shell's and the window's; the journal tells which rows were asked for.
+  void RedisplayFromNode(const NodeID& node, bool16 children) override {
+    WidgetNode* widget = Node(Self());
+    RecordCall("IListNodeDisplay::RedisplayFromNode", {{"widget", widget ? widget->id : 0},
+                                                       {"node", node},
+                                                       {"children", children != 0},
+                                                       {"rows", GetCount()}});
+  }
 
   // The row height of the nearest panel that has a row mode; normal without one.
   static QdReal RowHeight(const WidgetNode* node) {

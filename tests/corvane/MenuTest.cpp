@@ -72,6 +72,16 @@ class MenuTest : public PanelTest {
     ASSERT_TRUE(ran) << ran.message;
   }
 
+  // What every dialog of the plug-in is created with: its view in the current locale, a
+  // movable modal dialog.
+  static nlohmann::json DialogArguments(int32 view) {
+    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
+            {"type", 0x56494557u}, {"id", view},
+            {"initialize", 1},     {"kind", 1},
+            {"windowStyle", 1},    {"movable", 1},
+            {"floating", 0}};
+  }
+
   static Actions AllBut(const Actions& left) {
     Actions result;
     for (ActionID action : kAllActions)
@@ -220,7 +230,11 @@ TEST_F(MenuTest, StyleDialogsOpenInTheirModes) {
   Click("Alpha");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.title);
+    host->GetJournal().Clear();
     Run(row.action);
+    auto created = host->GetJournal().Find("IDialogManager::CreateNewDialog");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].args, DialogArguments(kTrapStyleDialogRsrcID));
     auto dialog = ui->Dialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->view, kTrapStyleDialogRsrcID);
@@ -285,12 +299,7 @@ TEST_F(MenuTest, AssignOpensItsDialogOwnedByThePanel) {
 
   auto created = host->GetJournal().Find("IDialogManager::CreateNewDialog");
   ASSERT_EQ(created.size(), 1u);
-  const nlohmann::json expected = {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
-                                   {"type", 0x56494557u}, {"id", 1500},
-                                   {"initialize", 1},     {"kind", 1},
-                                   {"windowStyle", 1},    {"movable", 1},
-                                   {"floating", 0}};
-  EXPECT_EQ(created[0].args, expected);
+  EXPECT_EQ(created[0].args, DialogArguments(1500));
   auto dialog = ui->Dialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->view, kAssignTrapStyleDialogRsrcID);

@@ -30,6 +30,16 @@ class PanelListTest : public PanelTest {
     EXPECT_EQ(SelectedNames(), reversed);
   }
 
+  // A rebuild ends by having every row it added drawn again, from the list's root.
+  void ExpectRedrawnSinceJournalCleared() {
+    auto redrawn = host->GetJournal().Find("IListNodeDisplay::RedisplayFromNode");
+    ASSERT_FALSE(redrawn.empty());
+    EXPECT_EQ(redrawn.back().args["rows"], Rows().size());
+    EXPECT_EQ(redrawn.back().args["node"], 0);
+    EXPECT_EQ(redrawn.back().args["children"], true);
+    host->GetJournal().Clear();
+  }
+
   QdRef<IObserver> ListObserver() { return Query<IObserver>(ListBoss()); }
 
   // The active context tells its observers that its front-document part changed, as the host
@@ -163,29 +173,39 @@ TEST_F(PanelListTest, ShowsFixedStylesTranslatedAndUserStylesAsTyped) {
 
 TEST_F(PanelListTest, RowsMapToTheirStylesAfterEveryRebuild) {
   IDocument* first = MakeDocument({"c", "a", "b"}, 4, "First");
+  host->GetJournal().Clear();
   ShowPanel();
   {
     SCOPED_TRACE("shown");
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "a");
   }
   {
     SCOPED_TRACE("a style added in the middle");
+    host->GetJournal().Clear();
     AddStyles(first, {"ab"});
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "a");
   }
   {
     SCOPED_TRACE("a rename that re-sorts");
+    host->GetJournal().Clear();
     Rename(first, "a", "zz");
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "b");
   }
   {
     SCOPED_TRACE("a deletion");
+    host->GetJournal().Clear();
     Delete(first, {"ab"});
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "b");
   }
+  host->GetJournal().Clear();
   IDocument* second = MakeDocument({"q", "p"}, 2, "Second");
   {
     SCOPED_TRACE("another front document");
+    ExpectRedrawnSinceJournalCleared();
     EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "p", "q"}));
     ExpectRowsMapToTheirStyles(second, "q");
   }

@@ -203,6 +203,11 @@ TEST_F(TrapStyleTableTest, ApplyingAStyleOfAnotherTableChangesNothing) {
   EXPECT_EQ(Utils()->ApplyStyleToPages(PageList(doc, {0}), Table(nullptr)->GetStyleRef(0)),
             kInvalidParameterError);
   EXPECT_EQ(Utils()->ApplyStyleToPages(PageList(doc, {0}), UIDRef::gNull), kInvalidParameterError);
+  // An object of the same database that is no style: a page.
+  const UIDList pages = PageList(doc, {0, 1});
+  EXPECT_EQ(Utils()->ApplyStyleToPages(pages, UIDRef(doc->GetDocDataBase(), pages.UIDs()[1])),
+            kInvalidParameterError);
+  EXPECT_EQ(model::Pages(*host, doc)[0].style, "[Default]");
   EXPECT_EQ(model::UndoName(*host, doc), std::nullopt);
 }
 
