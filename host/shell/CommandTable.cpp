@@ -877,7 +877,8 @@ const std::vector<CommandSpec>& Table() {
       {"locale",
        "NAME",
        "switch the user interface's language (en_US, de_DE, ...; en_XA is the pseudo-locale)",
-       "",
+       "In en_XA every text that goes through translation is shown bracketed, accented and a "
+       "third longer, so a user's name shown translated, or a text left untranslated, stands out.",
        1,
        1,
        kAlways,
