@@ -100,7 +100,9 @@ def test(build_dir, jobs):
 
 def first_failures(output):
     names = re.findall(r"^\s*\d+ - (\S+) \(", output, re.M)
-    return ", ".join(names[:3]) if names else "(see output)"
+    if not names:
+        names = re.findall(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*", output)
+    return ", ".join(dict.fromkeys(names[:3])) if names else "(see output)"
 
 
 def main():

@@ -341,7 +341,18 @@ TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
   Click("b1");
   panelHeard.changes.clear();
 
+  host->GetJournal().Clear();
   model::MakeFront(*host, first);
+  // The old owner's table is let go before the new one is watched.
+  std::vector<std::string> watching;
+  for (const auto& entry : host->GetJournal().Entries()) {
+    if (entry.call != "ISubject::AttachObserver" && entry.call != "ISubject::DetachObserver")
+      continue;
+    EXPECT_EQ(entry.args["protocol"], ITrapStyleTable::kDefaultIID);
+    EXPECT_TRUE(entry.args["changed"]) << entry.call << " of " << entry.args["owner"];
+    watching.push_back(entry.call.substr(10, 6) + " " + entry.args["owner"].get<std::string>());
+  }
+  EXPECT_EQ(watching, (Texts{"Detach Second", "Attach First"}));
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
   // A new table is a new list: nothing is selected.
   EXPECT_TRUE(ui->ListSelection(kList).empty());
