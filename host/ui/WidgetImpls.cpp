@@ -236,10 +236,12 @@ class Button final : public CQdUnknown<IButtonControlData> {
     WidgetNode* node = Node(this);
     RecordCall("IButtonControlData::Press", {{"widget", node ? node->id : 0}});
     auto state = Query<ITriStateControlData>(this);
-    if (state) state->SetState(ITriStateControlData::kSelected, kTrue, kFalse);
+    // As a real button, it tells its state going down and up around the press itself; an
+    // observer must tell the press from them.
+    if (state) state->SetState(ITriStateControlData::kSelected, kTrue, kTrue);
     TellChange(this, kButtonPressedMessage, ITriStateControlData::kDefaultIID);
     TellChange(this, kButtonPressedMessage, IButtonControlData::kDefaultIID);
-    if (state) state->SetState(ITriStateControlData::kUnselected, kTrue, kFalse);
+    if (state) state->SetState(ITriStateControlData::kUnselected, kTrue, kTrue);
   }
 };
 

@@ -169,6 +169,7 @@ TEST_F(LoadStylesTest, ASourceWithoutStylesOfItsOwnIsStillCopied) {
   auto copied = Calls("ITrapStyleTable::LoadStylesFrom");
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_EQ(copied[0].args["loaded"], 0);
+  EXPECT_EQ(copied[0].args["progress"], true) << "the copy moves the range bar";
   auto range = RangeEvents("begin");
   ASSERT_EQ(range.size(), 1u);
   EXPECT_EQ(range[0].maximum, 2) << "only the fixed styles";

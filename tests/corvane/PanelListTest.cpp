@@ -404,6 +404,19 @@ TEST_F(PanelListTest, IgnoresTheSameFrontDocumentReportedAgainAndOtherContextPar
   // No rebuild: the selection stands and the rows were not refilled.
   EXPECT_EQ(SelectedNames(), (Texts{"b"}));
   EXPECT_TRUE(panelHeard.changes.empty());
+
+  // Another part told while the front document has changed unheard: still not a front switch.
+  auto contextSubject = Query<ISubject>(GetExecutionContextSession()->GetActiveContext());
+  ASSERT_TRUE(contextSubject);
+  contextSubject->DetachObserver(ISubject::kRegularAttachment, ListObserver().get(),
+                                 IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  MakeDocument({"c"}, 4, "Other");
+  contextSubject->AttachObserver(ISubject::kRegularAttachment, ListObserver().get(),
+                                 IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  TellFrontDocumentChanged(IControlView::kDefaultIID);
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a", "b"}));
+  TellFrontDocumentChanged();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "c"}));
 }
 
 TEST_F(PanelListTest, RebuildsWithoutReselectingOnALazyNotificationWithoutData) {

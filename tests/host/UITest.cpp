@@ -875,8 +875,9 @@ TEST_F(UITest, RedrawsAreJournaledWithTheirRegion) {
 TEST_F(UITest, ADisabledButtonRefusesItsPress) {
   ASSERT_TRUE(ui->ShowPanel(kPanel));
   ASSERT_TRUE(ui->PressButton(kPlainButton));
+  // Down, the press, up: as a real button tells it.
   EXPECT_EQ(Heard(kPlainButton, ITriStateControlData::kDefaultIID),
-            std::vector<ClassID>({kButtonPressedMessage}));
+            std::vector<ClassID>({kTrueStateMessage, kButtonPressedMessage, kFalseStateMessage}));
   Widget(kButtons)->Get<IControlView>()->Disable();
   UiResult refused = ui->PressButton(kPlainButton);
   EXPECT_FALSE(refused);
