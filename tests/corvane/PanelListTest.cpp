@@ -509,12 +509,16 @@ TEST_F(PanelListTest, AttachesToNothingWhileTheListIsHidden) {
   ASSERT_TRUE(listView);
   listView->Hide();
 
+  host->GetJournal().Clear();
   ShowPanel();
   EXPECT_TRUE(Rows().empty());
   AddStyles(document, {"b"});
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(panelHeard.changes.empty());
   ASSERT_TRUE(ui->HidePanel(kPanel));
+  // Neither attached nor detached: no table was watched, and none is let go.
+  EXPECT_TRUE(host->GetJournal().Find("ISubject::AttachObserver").empty());
+  EXPECT_TRUE(host->GetJournal().Find("ISubject::DetachObserver").empty());
 
   listView->Show();
   ShowPanel();
