@@ -20,12 +20,10 @@ using kestrum::host::StyleSettings;
 
 inline const std::string kNoStyle = "[No Trap Style]";
 inline const std::string kDefaultStyle = "[Default]";
-// The warnings and alerts as an English user reads them (LocaleTextsTest has every locale).
+// The name warnings as an English user reads them (LocaleTextsTest has every locale).
 inline const std::string kEmptyNameText = "Please enter a name for the trap style.";
 inline const std::string kTakenNameText =
     "A trap style of this name exists already. Please enter another name.";
-inline const std::string kBadRangeText =
-    "Value out of range. Please enter pages of this document, such as 1-3, 5.";
 
 // A table and its document's pages, as a user could tell them apart.
 struct Snapshot {
