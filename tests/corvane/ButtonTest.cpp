@@ -83,6 +83,28 @@ TEST_F(ButtonTest, NewTwiceMakesTwoStylesInTwoUndoSteps) {
   EXPECT_EQ(RowOf(first), -1);
 }
 
+// Each of the list's changes the panel passes on makes Delete test the selection again.
+TEST_F(ButtonTest, DeleteRetestsOnEveryListChangeThePanelHears) {
+  MakeDocument({"Alpha"});
+  ShowPanel();
+  Click("Alpha");
+  ASSERT_TRUE(DeleteEnabled());
+  auto panelSubject = Query<ISubject>(ui->PanelBoss(kPanel));
+  ASSERT_TRUE(panelSubject);
+  for (ClassID change :
+       {kListSelectionChangedMessage, kListUserSelectionMessage, kListStateChangedMessage}) {
+    SCOPED_TRACE(change);
+    DeleteView()->Disable(kTrue);  // as left by a change the button has not heard yet
+    panelSubject->Change(change, IListBoxStrings::kDefaultIID, nullptr);
+    EXPECT_TRUE(DeleteEnabled());
+  }
+  DeleteView()->Disable(kTrue);
+  const ClassID kSomeOtherChange = 0x7777;
+  panelSubject->Change(kSomeOtherChange, IListBoxStrings::kDefaultIID, nullptr);
+  EXPECT_FALSE(DeleteEnabled()) << "another change is not the list's";
+  DeleteView()->Enable(kTrue, kTrue);
+}
+
 TEST_F(ButtonTest, NewCopiesTheDefaultStylesSettings) {
   IDocument* document = MakeDocument({"Alpha"});
   ShowPanel();
