@@ -153,8 +153,9 @@ std::optional<std::string> Host::Translate(const std::string& key) const {
     auto table = strings.find("en_US");
     if (table == strings.end()) return std::nullopt;
     auto it = table->second.find(key);
-    if (it == table->second.end()) return std::nullopt;
-    return PseudoTranslation(it->second);
+    // Whatever goes through translation is marked, a text no table holds too: a user's name or
+    // a summary passed as translatable shows up bracketed instead of slipping through as typed.
+    return PseudoTranslation(it == table->second.end() ? key : it->second);
   }
   for (const std::string& name : {locale, std::string("en_US")}) {
     auto table = strings.find(name);

@@ -708,8 +708,6 @@ ErrorCode Model::EndSequence(ICommandSequence* sequence) {
       Commit(*seq);
     } else {
       CommandSequence& outer = *sequences.back();
-      if (outer.fallbackName.empty())
-        outer.fallbackName = !seq->name.empty() ? seq->name : seq->fallbackName;
       for (auto& [ws, log] : seq->changes) {
         ChangeLog& into = outer.changes[ws];
         into.insert(into.end(), std::make_move_iterator(log.begin()),
@@ -755,9 +753,9 @@ void Model::Rollback(CommandSequence& seq) {
 }
 
 void Model::Commit(CommandSequence& seq) {
-  std::string name = !seq.name.empty()           ? seq.name
-                     : !seq.fallbackName.empty() ? seq.fallbackName
-                                                 : std::string("Change");
+  // A step nobody named is shown as such, never under a name guessed from the calls inside it:
+  // a real host's Edit menu would show its generic text, and a missing name must stand out.
+  std::string name = !seq.name.empty() ? seq.name : std::string(kUnnamedStepName);
   for (auto& [ws, log] : seq.changes) {
     StateDiff diff = Summarize(*ws, log, true);
     if (diff.Empty()) continue;  // a sequence that changed nothing makes no step

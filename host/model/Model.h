@@ -284,6 +284,9 @@ class DocumentModel {
   int64 savedMark = 0;
 };
 
+// What history shows for a step whose sequence was given no name.
+inline constexpr const char* kUnnamedStepName = "<unnamed step>";
+
 // An open command sequence.
 class CommandSequence final : public ICommandSequence {
  public:
@@ -291,7 +294,6 @@ class CommandSequence final : public ICommandSequence {
   QdString GetName() const override { return QdString(name); }
 
   std::string name;
-  std::string fallbackName;  // a named step nested in an unnamed sequence names it
   std::string label;
   // A table or utility call's own step: it never looks at the global error, which may be left
   // from an earlier step.

@@ -17,13 +17,33 @@ void SubjectImpl::AttachObserver(IObserver* observer, const QdIID& protocol,
   AttachObserver(kRegularAttachment, observer, protocol, observerIID);
 }
 
+namespace {
+
+// Lazy attachments are a watcher following a document's data: the journal tells whose, so that
+// a test sees which table a panel watches and which it has let go.
+void RecordLazy(const SubjectImpl* subject, const char* call, int32 kind, const QdIID& protocol,
+                bool changed) {
+  if (kind != ISubject::kLazyAttachment) return;
+  Host* host = Host::Current();
+  if (!host) return;
+  Database* db = Database::Of(static_cast<const IQdUnknown*>(subject));
+  DocumentModel* document = db ? db->Document() : nullptr;
+  host->GetJournal().Record(call, {{"kind", kind},
+                                   {"protocol", protocol},
+                                   {"owner", document ? document->Name() : "application"},
+                                   {"changed", changed}});
+}
+
+}  // namespace
+
 void SubjectImpl::AttachObserver(int32 kind, IObserver* observer, const QdIID& protocol,
                                  const QdIID& observerIID) {
   if (!observer) return;
   Attachment a{kind, observer, protocol, observerIID};
   // Attaching twice would make the observer hear every change twice.
-  if (std::find(attachments.begin(), attachments.end(), a) == attachments.end())
-    attachments.push_back(a);
+  const bool fresh = std::find(attachments.begin(), attachments.end(), a) == attachments.end();
+  if (fresh) attachments.push_back(a);
+  RecordLazy(this, "ISubject::AttachObserver", kind, protocol, fresh);
 }
 
 void SubjectImpl::DetachObserver(IObserver* observer, const QdIID& protocol,
@@ -34,7 +54,8 @@ void SubjectImpl::DetachObserver(IObserver* observer, const QdIID& protocol,
 void SubjectImpl::DetachObserver(int32 kind, IObserver* observer, const QdIID& protocol,
                                  const QdIID& observerIID) {
   // Detaching an observer that is not attached does nothing.
-  std::erase(attachments, Attachment{kind, observer, protocol, observerIID});
+  const bool found = std::erase(attachments, Attachment{kind, observer, protocol, observerIID}) > 0;
+  RecordLazy(this, "ISubject::DetachObserver", kind, protocol, found);
 }
 
 bool16 SubjectImpl::IsObserverAttached(int32 kind, IObserver* observer, const QdIID& protocol,

@@ -134,8 +134,8 @@ void TrapStyleTable::GetStyleName(int32 index, QdString& name) const {
     name = QdString();
     return;
   }
+  // As any text is at first: translatable. Which names are keys is the caller's to know.
   name = QdString(ws->State().styles[static_cast<size_t>(index)].settings.name);
-  name.SetTranslatable(index < kFixedStyleCount);
 }
 
 int32 TrapStyleTable::FindStyleByName(const QdString& name) const {

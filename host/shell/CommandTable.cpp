@@ -249,7 +249,14 @@ Result DoubleClick(Shell& shell, const ParsedCommand& c) {
   }
   int32 row = -1;
   if (Result r = shell.ResolveRow(c.args[0], row); !r) return r;
-  return FromUi(shell.Ui().DoubleClickRow(list, row, Keys(c)));
+  if (c.args.size() < 2 || Arg(c, 1) == "text")
+    return FromUi(shell.Ui().DoubleClickRow(list, row, Keys(c)));
+  if (Arg(c, 1) != "icon") return Result::Fail("aim at the row's icon or text, not " + Arg(c, 1));
+  // The middle of the icon, at the row's left end.
+  auto frame = shell.Ui().RowFrame(list, row);
+  if (!frame) return Result::Fail("the list has no row " + std::to_string(row));
+  QdPoint icon(frame->left + UISubsystem::kRowIconWidth / 2, (frame->top + frame->bottom) / 2);
+  return FromUi(shell.Ui().ClickAt(list, icon, Keys(c), true));
 }
 
 Result Button(Shell& shell, const ParsedCommand& c) {
@@ -308,6 +315,13 @@ Result Menu(Shell& shell, const ParsedCommand& c) {
   }
   if (!action) return Result::Fail("no menu item " + Arg(c, 0) + " (" + Choices(names) + ")");
   return FromUi(shell.Ui().RunMenuItem(shell.PanelWidget(), *action, Keys(c)));
+}
+
+Result SavedRows(Shell& shell, const ParsedCommand& c) {
+  if (Result r = shell.NeedPanel(false); !r) return r;
+  if (Arg(c, 0) != "small" && Arg(c, 0) != "normal")
+    return Result::Fail("saved rows are small or normal, not " + Arg(c, 0));
+  return shell.ReadPanelPreferences(Arg(c, 0) == "small");
 }
 
 Result Resize(Shell& shell, const ParsedCommand& c) {
@@ -778,11 +792,11 @@ const std::vector<CommandSpec>& Table() {
        {},
        Click},
       {"dblclick",
-       "ROW|below",
-       "double-click a row, or the empty part of the list below the rows",
+       "ROW [icon|text]|below",
+       "double-click a row (its text, or its icon), or the empty part of the list below the rows",
        "",
        1,
-       1,
+       2,
        kAlways,
        kRow,
        {"below"},
@@ -818,6 +832,17 @@ const std::vector<CommandSpec>& Table() {
        kMenuItem,
        {},
        Menu},
+      {"saved-rows",
+       "small|normal",
+       "read the panel's saved preferences as if saved in small or normal rows",
+       "The panel takes that row size, and it becomes the reference row mode: the menu's row-size "
+       "item is checked while the panel's rows differ from it. kestrum --panel-rows starts so.",
+       1,
+       1,
+       kAlways,
+       kWords,
+       {"small", "normal"},
+       SavedRows},
       {"resize", "W H", "propose a new size for the panel", "", 2, 2, kAlways, kNone, {}, Resize},
       // Dialogs
       {"dialog",
@@ -902,7 +927,8 @@ const std::vector<CommandSpec>& Table() {
       {"locale",
        "NAME",
        "switch the user interface's language (en_US, de_DE, ...; en_XA is the pseudo-locale)",
-       "",
+       "In en_XA every text that goes through translation is shown bracketed, accented and a "
+       "third longer, so a user's name shown translated, or a text left untranslated, stands out.",
        1,
        1,
        kAlways,

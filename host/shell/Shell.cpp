@@ -58,6 +58,9 @@ Result Shell::Boot(const ShellOptions& options) {
     if (!host::model::OpenDocumentFile(*host, path, true, &code))
       return Result::Fail(host::model::LastFileError(*host));
   }
+  if (options.panelRows && panel != kInvalidWidgetID) {
+    if (Result read = ReadPanelPreferences(*options.panelRows == "small"); !read) return read;
+  }
   if (options.showPanel) {
     for (const host::PanelInfo& info : panels) {
       host::UiResult shown = ui->ShowPanel(info.widget);
@@ -240,12 +243,23 @@ std::string Shell::Paint(std::string_view text, std::string_view sgr) const {
   return "\x1b[" + std::string(sgr) + "m" + std::string(text) + "\x1b[0m";
 }
 
+Result Shell::ReadPanelPreferences(bool smallRows) {
+  if (panel == kInvalidWidgetID) return Result::Fail("the plug-in has no panel");
+  // The panel's own saved state, as it was last saved, but in that row size.
+  nlohmann::json saved = ui->SavePanelState(panel);
+  if (saved.is_array() && saved.size() == 4) saved[3] = smallRows;
+  host::UiResult restored = ui->RestorePanelState(panel, saved);
+  if (!restored) return Result::Fail("the panel's preferences cannot be read: " + restored.message);
+  return Result::Ok();
+}
+
 nlohmann::json Shell::PanelState() const {
   nlohmann::json state = {{"visible", false},
                           {"rows", nlohmann::json::array()},
                           {"selected", nlohmann::json::array()},
                           {"delete_enabled", false},
                           {"small_rows", false},
+                          {"reference_small_rows", false},
                           {"size", {0, 0}}};
   if (panel == kInvalidWidgetID) return state;
   auto info = ui->Panel(panel);
@@ -253,6 +267,7 @@ nlohmann::json Shell::PanelState() const {
   state["title"] = info->title;
   state["visible"] = info->shown;
   state["small_rows"] = info->smallRows;
+  state["reference_small_rows"] = info->referenceSmallRows;
   state["size"] = {info->size.x, info->size.y};
   if (info->list != kInvalidWidgetID) {
     for (const host::ListRow& row : ui->ListRows(info->list)) state["rows"].push_back(row.text);

@@ -34,6 +34,8 @@ struct ShellOptions {
   std::optional<std::string> locale;
   std::optional<std::string> undoLimit;  // as the undo-limit command takes it
   bool showPanel = true;
+  // "small" or "normal": the row size of the panel's saved preferences, its reference row mode.
+  std::optional<std::string> panelRows;
   std::vector<std::string> documents;
 };
 
@@ -87,6 +89,10 @@ class Shell {
 
   // Colour for a terminal, nothing otherwise.
   std::string Paint(std::string_view text, std::string_view sgr) const;
+
+  // Reads the panel's saved preferences as if saved in that row size: the panel takes the size
+  // and it becomes the reference row mode the menu's check mark compares with.
+  Result ReadPanelPreferences(bool smallRows);
 
   // The panel as the state's "panel" key gives it.
   nlohmann::json PanelState() const;

@@ -1,5 +1,5 @@
 // kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS] [--script FILE|-]
-//         [--no-panel] [DOCUMENT...]
+//         [--no-panel] [--panel-rows small|normal] [DOCUMENT...]
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,8 +18,11 @@ using kestrum::shell::Shell;
 using kestrum::shell::ShellOptions;
 
 constexpr const char* kUsage =
-    "usage: kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS|unlimited] "
-    "[--script FILE|-] [--no-panel] [DOCUMENT...]\n";
+    "usage: kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS|unlimited]\n"
+    "               [--script FILE|-] [--no-panel] [--panel-rows small|normal] [DOCUMENT...]\n"
+    "  --locale NAME      en_US, de_DE, or en_XA: every translated text bracketed and lengthened\n"
+    "  --panel-rows SIZE  start the panel from saved preferences in small or normal rows; the\n"
+    "                     row-size menu item is checked while the panel differs from them\n";
 
 // The module the build puts beside the shell: build/<preset>/components/panels/corvane.
 std::string DefaultPlugIn() {
@@ -71,6 +74,14 @@ int main(int argc, char** argv) {
       auto v = value("--script");
       if (!v) return 2;
       script = *v;
+    } else if (arg == "--panel-rows") {
+      auto v = value("--panel-rows");
+      if (!v) return 2;
+      if (*v != "small" && *v != "normal") {
+        std::cerr << "kestrum: --panel-rows takes small or normal, not " << *v << "\n" << kUsage;
+        return 2;
+      }
+      options.panelRows = *v;
     } else if (arg == "--no-panel") {
       options.showPanel = false;
     } else if (arg == "--help" || arg == "-h") {

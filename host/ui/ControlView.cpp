@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "ui/UIPrivate.h"
 #include "ui/WidgetNode.h"
 
 using kestrum::host::NodeOf;
@@ -129,5 +130,7 @@ void CKsErasablePanelView::ReadWrite(IQdStream* stream, ImplementationID) {
     SetFrame(QdRect(frame.left, frame.top, frame.left + width, frame.top + height));
     if (rowMode && (rowMode->IsSmallRowMode() != 0) != (small != 0))
       rowMode->SetSmallRowMode(small);
+    // Saved preferences are what the panel starts from: its reference row mode.
+    if (rowMode) kestrum::host::SetReferenceRowMode(rowMode.get(), small);
   }
 }

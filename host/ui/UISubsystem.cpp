@@ -355,9 +355,14 @@ void UISubsystem::Private::Collect() {
     if (dialog->closing) done.push_back(std::move(dialog));
   std::erase(dialogs, nullptr);
   for (auto& dialog : done) {
-    // Nothing stays open behind a dialog that has gone.
-    if (auto* sequence = dialog->boss->Get<IDialogCommandSequence>())
-      if (sequence->GetOpenSequence()) sequence->AbandonSequence();
+    // Nothing stays open behind a dialog that has gone. What it did stays done: only the
+    // dialog's own abandon takes its presses back, so a Cancel that forgets to is seen.
+    if (auto* sequence = dialog->boss->Get<IDialogCommandSequence>()) {
+      if (sequence->GetOpenSequence()) {
+        host->GetJournal().Record("UI::SequenceLeftOpen", {{"view", dialog->view}});
+        sequence->EndSequence();
+      }
+    }
     static_cast<WidgetNode*>(NodeOf(dialog->boss))->dialog = nullptr;
     dialog->boss->ReleaseOwnerRef();
   }
@@ -646,7 +651,10 @@ std::optional<PanelInfo> UISubsystem::Panel(WidgetID widget) const {
   info.shown = panel->shown;
   QdRect frame = panel->boss->Get<IControlView>()->GetFrame();
   info.size = QdPoint(frame.Width(), frame.Height());
-  if (auto* mode = panel->boss->Get<IPanelRowMode>()) info.smallRows = mode->IsSmallRowMode();
+  if (auto* mode = panel->boss->Get<IPanelRowMode>()) {
+    info.smallRows = mode->IsSmallRowMode();
+    info.referenceSmallRows = mode->GetReferenceRowMode();
+  }
   return info;
 }
 
@@ -789,7 +797,7 @@ std::optional<QdPoint> UISubsystem::RowPoint(WidgetID list, int32 row) const {
   if (shown < 0 || shown >= ShownRowsOf(node)) return std::nullopt;
   QdReal height = RowHeightOf(node);
   QdPoint at = WindowOffset(node);
-  QdReal icon = IPanelRowMode::kSmallRowHeight;
+  QdReal icon = kRowIconWidth;
   return QdPoint(at.x + icon + std::max<QdReal>(0, node->frame.Width() - icon) / 2,
                  at.y + shown * height + height / 2);
 }
@@ -802,6 +810,16 @@ std::optional<QdPoint> UISubsystem::Private::RevealRow(WidgetID list, int32 row)
   // The least scroll that brings the row into view.
   ui->ScrollList(list, row < info->firstRow ? row : row - info->shownRows + 1);
   return ui->RowPoint(list, row);
+}
+
+std::optional<QdRect> UISubsystem::RowFrame(WidgetID list, int32 row) const {
+  Boss* boss = FindWidget(list);
+  WidgetNode* node = NodeOf(boss);
+  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
+  if (!node || !strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
+  QdReal height = RowHeightOf(node);
+  QdPoint at = WindowOffset(node);
+  return QdRect(at.x, at.y + row * height, at.x + node->frame.Width(), at.y + (row + 1) * height);
 }
 
 UiResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {

@@ -36,6 +36,7 @@ struct PanelInfo {
   bool shown = false;
   QdPoint size;  // width, height
   bool smallRows = false;
+  bool referenceSmallRows = false;  // the row mode the panel's saved preferences start it in
 };
 
 struct ListRow {
@@ -165,6 +166,10 @@ class KESTRUM_API UISubsystem : public Subsystem {
                    ModifierKeys keys = {});
   // The window point at the middle of a row's text; none while the row is scrolled out of sight.
   std::optional<QdPoint> RowPoint(WidgetID list, int32 row) const;
+  // A row's frame in window coordinates, at the row height the panel's row mode gives. Its
+  // first kRowIconWidth units are the row's icon, the rest its text.
+  std::optional<QdRect> RowFrame(WidgetID list, int32 row) const;
+  static constexpr QdReal kRowIconWidth = 16;
 
   // ---- Panel menu -------------------------------------------------------------------------------
   // The items of the panel's menu with the states its component gives them now.

@@ -145,11 +145,18 @@ class ListBox final
       return answer(-1, kNoPart);
     auto row = FirstRow(node, GetCount()) + static_cast<int32>(std::floor(y / RowHeight(node)));
     if (row >= GetCount()) return answer(-1, kBackgroundPart);
-    return answer(row, x < IPanelRowMode::kSmallRowHeight ? kRowIconPart : kRowTextPart);
+    return answer(row, x < UISubsystem::kRowIconWidth ? kRowIconPart : kRowTextPart);
   }
 
   NodeID GetRootNode() const override { return 0; }
-  void RedisplayFromNode(const NodeID&, bool16) override {}
+  // Drawing is the shell's and the window's; the journal tells which rows were asked for.
+  void RedisplayFromNode(const NodeID& node, bool16 children) override {
+    WidgetNode* widget = Node(Self());
+    RecordCall("IListNodeDisplay::RedisplayFromNode", {{"widget", widget ? widget->id : 0},
+                                                       {"node", node},
+                                                       {"children", children != 0},
+                                                       {"rows", GetCount()}});
+  }
 
   // The row height of the nearest panel that has a row mode; normal without one.
   static QdReal RowHeight(const WidgetNode* node) {
@@ -229,10 +236,12 @@ class Button final : public CQdUnknown<IButtonControlData> {
     WidgetNode* node = Node(this);
     RecordCall("IButtonControlData::Press", {{"widget", node ? node->id : 0}});
     auto state = Query<ITriStateControlData>(this);
-    if (state) state->SetState(ITriStateControlData::kSelected, kTrue, kFalse);
+    // As a real button, it tells its state going down and up around the press itself; an
+    // observer must tell the press from them.
+    if (state) state->SetState(ITriStateControlData::kSelected, kTrue, kTrue);
     TellChange(this, kButtonPressedMessage, ITriStateControlData::kDefaultIID);
     TellChange(this, kButtonPressedMessage, IButtonControlData::kDefaultIID);
-    if (state) state->SetState(ITriStateControlData::kUnselected, kTrue, kFalse);
+    if (state) state->SetState(ITriStateControlData::kUnselected, kTrue, kTrue);
   }
 };
 
@@ -424,6 +433,8 @@ class PageRangeControlData final : public CQdUnknown<IPageRangeControlData> {
     IDocument* document = utils ? utils->GetFrontDocument() : nullptr;
     auto field = Query<ITextControlData>(this);
     std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    // An empty field is no mistake of syntax: it names no page, and the caller must see that.
+    if (text.find_first_not_of(" \t") == std::string::npos) return;
     UIDList found(document ? document->GetDocDataBase() : nullptr);
     std::string message;
     if (!document || !model::ParsePageRange(document, text, found, message)) {
@@ -439,7 +450,8 @@ class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
   using CQdUnknown::CQdUnknown;
   void ToggleRowMode() override { SetSmallRowMode(!small); }
   bool16 IsSmallRowMode() const override { return small; }
-  // The rows are laid out from the mode whenever they are hit or drawn; a change redraws them.
+  // A list's rows are built at the row height, so a switch rebuilds them: as in a real host,
+  // the selection goes with the old rows and only the caller can select again.
   void SetSmallRowMode(bool16 value) override {
     bool16 next = value ? kTrue : kFalse;
     if (next == small) return;
@@ -448,15 +460,28 @@ class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
     RecordCall("IPanelRowMode::SetSmallRowMode",
                {{"panel", node ? node->id : 0}, {"small", small != 0}});
     Walk(node, [](WidgetNode* widget) {
-      if (widget->boss->Get<IListBoxStrings>())
-        if (auto* view = widget->boss->Get<IControlView>()) view->Invalidate();
+      if (!widget->boss->Get<IListBoxStrings>()) return;
+      if (auto* controller = widget->boss->Get<IListBoxController>())
+        controller->DeselectAll(kFalse, kTrue);
+      if (auto* view = widget->boss->Get<IControlView>()) view->Invalidate();
     });
   }
-  bool16 GetReferenceRowMode() const override { return kFalse; }
+  // The mode the panel's saved preferences start it in.
+  bool16 GetReferenceRowMode() const override { return reference; }
+  void SetReference(bool16 value) { reference = value ? kTrue : kFalse; }
 
  private:
   bool16 small = kFalse;
+  bool16 reference = kFalse;
 };
+
+}  // namespace
+
+void SetReferenceRowMode(IPanelRowMode* mode, bool16 small) {
+  if (auto* own = dynamic_cast<PanelRowMode*>(mode)) own->SetReference(small);
+}
+
+namespace {
 
 class PanelUtils final : public CQdUnknown<IPanelUtils> {
  public:

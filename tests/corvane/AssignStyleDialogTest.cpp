@@ -96,6 +96,19 @@ TEST_F(AssignStyleDialogTest, TwoAssignsThenCancelAreUndoneTogether) {
   EXPECT_EQ(PageStyles(document), (std::vector<std::string>{"Alpha", "Beta", "Beta", "Alpha"}));
   EXPECT_NE(FieldText("summary"), summaryAfterFirst);
   EXPECT_TRUE(model::IsSequenceOpen(*host));
+  // One host call per press, with the pages and the style of that press.
+  auto applied = Calls("ITrapStyleUtils::ApplyStyleToPages");
+  ASSERT_EQ(applied.size(), 2u);
+  const auto pages = model::Pages(*host, document);
+  ITrapStyleTable* table = model::StyleTable(*host, document);
+  auto uid = [&](const char* name) {
+    return table->GetStyleRef(table->FindStyleByName(QdString(name))).GetUID();
+  };
+  EXPECT_EQ(applied[0].args["pages"],
+            (std::vector<UID>{pages[0].uid, pages[1].uid, pages[2].uid, pages[3].uid}));
+  EXPECT_EQ(applied[0].args["style"], uid("Alpha"));
+  EXPECT_EQ(applied[1].args["pages"], (std::vector<UID>{pages[1].uid, pages[2].uid}));
+  EXPECT_EQ(applied[1].args["style"], uid("Beta"));
 
   Cancel();
   EXPECT_FALSE(ui->IsDialogOpen());

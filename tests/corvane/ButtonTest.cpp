@@ -83,6 +83,69 @@ TEST_F(ButtonTest, NewTwiceMakesTwoStylesInTwoUndoSteps) {
   EXPECT_EQ(RowOf(first), -1);
 }
 
+// Each of the list's changes the panel passes on makes Delete test the selection again.
+TEST_F(ButtonTest, DeleteRetestsOnEveryListChangeThePanelHears) {
+  MakeDocument({"Alpha"});
+  ShowPanel();
+  Click("Alpha");
+  ASSERT_TRUE(DeleteEnabled());
+  auto panelSubject = Query<ISubject>(ui->PanelBoss(kPanel));
+  ASSERT_TRUE(panelSubject);
+  for (ClassID change :
+       {kListSelectionChangedMessage, kListUserSelectionMessage, kListStateChangedMessage}) {
+    SCOPED_TRACE(change);
+    DeleteView()->Disable(kTrue);  // as left by a change the button has not heard yet
+    panelSubject->Change(change, IListBoxStrings::kDefaultIID, nullptr);
+    EXPECT_TRUE(DeleteEnabled());
+  }
+  DeleteView()->Disable(kTrue);
+  const ClassID kSomeOtherChange = 0x7777;
+  panelSubject->Change(kSomeOtherChange, IListBoxStrings::kDefaultIID, nullptr);
+  EXPECT_FALSE(DeleteEnabled()) << "another change is not the list's";
+  DeleteView()->Enable(kTrue, kTrue);
+}
+
+TEST_F(ButtonTest, NewCopiesTheDefaultStylesSettings) {
+  IDocument* document = MakeDocument({"Alpha"});
+  ShowPanel();
+  ChangeSettings(document, kDefault);
+  const QdReal defaultReal1 = StyleData(document, kDefault)->GetReal1();
+  Press(kNew);
+  const Texts names = StyleNames(document);
+  auto added = StyleData(document, names.back());
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->GetReal1(), defaultReal1);
+  EXPECT_NE(StyleData(document, "Alpha")->GetReal1(), defaultReal1) << "not the factory's";
+}
+
+// Whichever allocation of the table's AddStyle fails, its error is the host's global error and
+// nothing of the press is left.
+TEST_F(ButtonTest, AFailingAddIsReportedThroughTheGlobalError) {
+  IDocument* document = MakeDocument({"Alpha"});
+  ShowPanel();
+  int failures = 0;
+  for (int64 k = 0; k < 200 && failures == 0; ++k) {
+    SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+    const Texts before = StyleNames(document);
+    const auto lastStep = model::UndoName(*host, document);
+    host->GetJournal().Clear();
+    kestrum::host::Allocator::FailAfter(k, 1);
+    Press(kNew);
+    kestrum::host::Allocator::Reset();
+    auto added = host->GetJournal().Find("ITrapStyleTable::AddStyle");
+    if (added.size() != 1 || added[0].args["result"] == kSuccess) continue;
+    ++failures;
+    auto reported = host->GetJournal().Find("ErrorUtils::QdSetGlobalErrorCode");
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].args["error"], added[0].args["result"]);
+    EXPECT_EQ(StyleNames(document), before);
+    EXPECT_EQ(model::UndoName(*host, document), lastStep);
+    EXPECT_FALSE(model::IsSequenceOpen(*host));
+    model::ClearGlobalError(*host);
+  }
+  EXPECT_EQ(failures, 1) << "no allocation of AddStyle was found to fail";
+}
+
 TEST_F(ButtonTest, NewWithoutADocumentAddsToTheApplicationsStyles) {
   ShowPanel();
   const Texts before = StyleNames(nullptr);

@@ -31,7 +31,7 @@ TEST_F(DeleteStylesTest, NoDeletesNothing) {
   RunMenu(kDeleteTrapStyleActionID);
   auto asked = Calls("CAlert::ModalAlert");
   ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0].args["text"], Translated("Preset Deletion."));
+  EXPECT_EQ(asked[0].args["text"], "Delete the selected trap styles?");
   EXPECT_EQ(asked[0].args["buttons"], (std::vector<std::string>{"Yes", "No"}));
   EXPECT_TRUE(Calls("ITrapStyleUtils::DeleteStyles").empty());
   EXPECT_FALSE(ui->IsDialogOpen());
@@ -48,6 +48,11 @@ TEST_F(DeleteStylesTest, UnusedStylesGoAtOnceInSelectionOrder) {
   RunMenu(kDeleteTrapStyleActionID);
   EXPECT_FALSE(ui->IsDialogOpen());
   EXPECT_EQ(DeletedIndices(), expected);
+  auto deleted = Calls("ITrapStyleUtils::DeleteStyles");
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].args["replace"], kFalse) << "no page uses them: nothing to replace";
+  EXPECT_TRUE(deleted[0].args["usage"].is_null());
+  EXPECT_TRUE(deleted[0].args["replacement"].is_null());
   EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Beta"}));
   EXPECT_EQ(Rows(), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Beta"}));
   auto step = model::UndoName(*host, document);
@@ -69,6 +74,14 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   Answer(1);
   RunMenu(kDeleteTrapStyleActionID);
   ASSERT_TRUE(ui->IsDialogOpen());
+  auto created = Calls("IDialogManager::CreateNewDialog");
+  ASSERT_EQ(created.size(), 1u);
+  const nlohmann::json arguments = {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
+                                    {"type", 0x56494557u}, {"id", 1600},
+                                    {"initialize", 1},     {"kind", 1},
+                                    {"windowStyle", 1},    {"movable", 1},
+                                    {"floating", 0}};
+  EXPECT_EQ(created[0].args, arguments);
   auto dialog = ui->Dialog();
   EXPECT_EQ(dialog->view, kDeleteTrapStyleDialogRsrcID);
   EXPECT_EQ(dialog->title, "Delete Trap Styles");
@@ -86,7 +99,12 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   auto deleted = Calls("ITrapStyleUtils::DeleteStyles");
   ASSERT_EQ(deleted.size(), 1u);
   EXPECT_EQ(deleted[0].args["replace"], kTrue);
-  EXPECT_FALSE(deleted[0].args["usage"].is_null()) << "the pages that used the styles";
+  const auto pages = model::Pages(*host, document);
+  EXPECT_EQ(deleted[0].args["usage"], (std::vector<UID>{pages[1].uid, pages[2].uid}))
+      << "the pages that used the styles";
+  ITrapStyleTable* table = model::StyleTable(*host, document);
+  EXPECT_EQ(deleted[0].args["replacement"],
+            table->GetStyleRef(table->FindStyleByName(QdString("Delta"))).GetUID());
   EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Delta"}));
   EXPECT_EQ(PageStyles(document), pagesAfter);
   auto step = model::UndoName(*host, document);

@@ -71,6 +71,36 @@ TEST_F(DoubleClickTest, EditsTheStyleClickedWhenItMayBeEdited) {
   }
 }
 
+// Where in a row the double click lands, by the row's frame: its icon and its text both edit.
+TEST_F(DoubleClickTest, TheIconAndTheTextOfARowBothOpenTheEditDialog) {
+  struct Row {
+    const char* what;
+    QdReal x;  // from the row's left end
+    bool opens;
+  };
+  const QdReal icon = UISubsystem::kRowIconWidth;
+  const Row rows[] = {
+      {"the icon's middle", icon / 2, true},
+      {"the icon's last unit", icon - 1, true},
+      {"the text's first unit", icon, true},
+  };
+  MakeDocument({"Alpha", "Beta"});
+  ShowPanel();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto frame = ui->RowFrame(kList, RowOf("Beta"));
+    ASSERT_TRUE(frame);
+    QdPoint at(frame->left + row.x, (frame->top + frame->bottom) / 2);
+    ASSERT_TRUE(ui->ClickAt(kList, at, {}, true));
+    EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Beta"});
+    EXPECT_EQ(ui->IsDialogOpen(), row.opens);
+    if (ui->IsDialogOpen()) {
+      EXPECT_EQ(OpenDialogTitle(), "Modify Trap Style Options");
+      ASSERT_TRUE(ui->PressCancel());
+    }
+  }
+}
+
 TEST_F(DoubleClickTest, WithCommandHeldNothingHappens) {
   MakeDocument({"Alpha", "Beta"});
   ShowPanel();
@@ -116,7 +146,18 @@ TEST_F(DoubleClickTest, WithAltTheSelectedPagesGetTheStyleFirst) {
     Click(row.style);
     SelectPages(document, "2-3");
     const auto before = PageStyles(document);
+    host->GetJournal().Clear();
     DoubleClick(row.style, Keys(true, false, false));
+    // The click before it assigns as a selection by the user; the double click once more.
+    auto applied = host->GetJournal().Find("ITrapStyleUtils::ApplyStyleToPages");
+    ASSERT_EQ(applied.size(), 2u);
+    ITrapStyleTable* table = model::StyleTable(*host, document);
+    const UID style = table->GetStyleRef(table->FindStyleByName(QdString(row.style))).GetUID();
+    const auto pages = model::Pages(*host, document);
+    for (const auto& call : applied) {
+      EXPECT_EQ(call.args["style"], style);
+      EXPECT_EQ(call.args["pages"], (std::vector<UID>{pages[1].uid, pages[2].uid}));
+    }
     auto after = before;
     after[1] = after[2] = row.style;
     EXPECT_EQ(PageStyles(document), after);

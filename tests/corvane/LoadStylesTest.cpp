@@ -86,7 +86,7 @@ TEST_F(LoadStylesTest, FromAClosedFileItIsOpenedForTheCopyAndClosedAgain) {
 
   auto filters = Calls("IOpenFileDialog::AddFilter");
   ASSERT_EQ(filters.size(), 2u);
-  EXPECT_EQ(filters[0].args["family"], Translated("StyleFileFamily"));
+  EXPECT_EQ(filters[0].args["family"], "Documents and templates");
   EXPECT_EQ(filters[0].args["extension"], "kdoc");
   EXPECT_EQ(filters[1].args["extension"], "kdot");
 
@@ -107,7 +107,7 @@ TEST_F(LoadStylesTest, FromAClosedFileItIsOpenedForTheCopyAndClosedAgain) {
   // Progress: the task bar of two tasks, and the range over the source's styles.
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front().kind, "begin");
-  EXPECT_EQ(progress.front().title, Translated("kLoadingStyles"));
+  EXPECT_EQ(progress.front().title, "Loading trap styles");
   EXPECT_EQ(progress.front().maximum, 2);
   auto range = RangeEvents("begin");
   ASSERT_EQ(range.size(), 1u);
@@ -169,6 +169,7 @@ TEST_F(LoadStylesTest, ASourceWithoutStylesOfItsOwnIsStillCopied) {
   auto copied = Calls("ITrapStyleTable::LoadStylesFrom");
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_EQ(copied[0].args["loaded"], 0);
+  EXPECT_EQ(copied[0].args["progress"], true) << "the copy moves the range bar";
   auto range = RangeEvents("begin");
   ASSERT_EQ(range.size(), 1u);
   EXPECT_EQ(range[0].maximum, 2) << "only the fixed styles";

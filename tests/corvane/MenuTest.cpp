@@ -72,6 +72,16 @@ class MenuTest : public PanelTest {
     ASSERT_TRUE(ran) << ran.message;
   }
 
+  // What every dialog of the plug-in is created with: its view in the current locale, a
+  // movable modal dialog.
+  static nlohmann::json DialogArguments(int32 view) {
+    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
+            {"type", 0x56494557u}, {"id", view},
+            {"initialize", 1},     {"kind", 1},
+            {"windowStyle", 1},    {"movable", 1},
+            {"floating", 0}};
+  }
+
   static Actions AllBut(const Actions& left) {
     Actions result;
     for (ActionID action : kAllActions)
@@ -163,26 +173,48 @@ TEST_F(MenuTest, StatesOfOtherComponentsActionsAreLeftAlone) {
   EXPECT_EQ(list.writes, 2);
 }
 
-TEST_F(MenuTest, RowSizeSwitchKeepsTheSelectedRows) {
+// The host rebuilds the rows at the new height, dropping the selection; the switch selects the
+// same rows again. The check mark tells the panel's rows from those its saved preferences give.
+class RowSizeTest : public MenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RowSizeTest, SwitchKeepsTheSelectedRowsAndChecksAgainstThePreferences) {
+  const bool savedSmall = GetParam();
+  nlohmann::json saved = ui->SavePanelState(kPanel);
+  ASSERT_EQ(saved.size(), 4u);
+  saved[3] = savedSmall;
+  ASSERT_TRUE(ui->RestorePanelState(kPanel, saved));
   MakeDocument({"Alpha", "Beta", "Gamma", "Delta"});
   ShowPanel();
-  ASSERT_GE(Rows().size(), 6u);
+  ASSERT_EQ(ui->Panel(kPanel)->smallRows, savedSmall);
+  EXPECT_EQ(Checked(), Actions{});
   ASSERT_TRUE(ui->ClickRow(kList, 2));
   ModifierKeys command;
   command.command = true;
   ASSERT_TRUE(ui->ClickRow(kList, 5, command));
   ASSERT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
-  ASSERT_FALSE(ui->Panel(kPanel)->smallRows);
 
   Run(kPanelRowSizeActionID);
-  EXPECT_TRUE(ui->Panel(kPanel)->smallRows);
+  EXPECT_EQ(ui->Panel(kPanel)->smallRows, !savedSmall);
   EXPECT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
   EXPECT_EQ(Checked(), Actions{kPanelRowSizeActionID});
 
   Run(kPanelRowSizeActionID);
-  EXPECT_FALSE(ui->Panel(kPanel)->smallRows);
+  EXPECT_EQ(ui->Panel(kPanel)->smallRows, savedSmall);
   EXPECT_EQ(ui->ListSelection(kList), (std::vector<int32>{2, 5}));
   EXPECT_EQ(Checked(), Actions{});
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedRows, RowSizeTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Small" : "Normal"; });
+
+// What the switch relies on: without the plug-in selecting again, the host's switch leaves no
+// row selected.
+TEST_F(MenuTest, TheHostsRowSwitchDropsTheSelection) {
+  MakeDocument({"Alpha", "Beta"});
+  ShowPanel();
+  ASSERT_TRUE(ui->ClickRow(kList, 2));
+  Query<IPanelRowMode>(ui->PanelBoss(kPanel))->ToggleRowMode();
+  EXPECT_TRUE(ui->ListSelection(kList).empty());
 }
 
 TEST_F(MenuTest, StyleDialogsOpenInTheirModes) {
@@ -198,7 +230,11 @@ TEST_F(MenuTest, StyleDialogsOpenInTheirModes) {
   Click("Alpha");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.title);
+    host->GetJournal().Clear();
     Run(row.action);
+    auto created = host->GetJournal().Find("IDialogManager::CreateNewDialog");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].args, DialogArguments(kTrapStyleDialogRsrcID));
     auto dialog = ui->Dialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->view, kTrapStyleDialogRsrcID);
@@ -263,12 +299,7 @@ TEST_F(MenuTest, AssignOpensItsDialogOwnedByThePanel) {
 
   auto created = host->GetJournal().Find("IDialogManager::CreateNewDialog");
   ASSERT_EQ(created.size(), 1u);
-  const nlohmann::json expected = {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
-                                   {"type", 0x56494557u}, {"id", 1500},
-                                   {"initialize", 1},     {"kind", 1},
-                                   {"windowStyle", 1},    {"movable", 1},
-                                   {"floating", 0}};
-  EXPECT_EQ(created[0].args, expected);
+  EXPECT_EQ(created[0].args, DialogArguments(1500));
   auto dialog = ui->Dialog();
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->view, kAssignTrapStyleDialogRsrcID);

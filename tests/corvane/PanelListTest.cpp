@@ -30,6 +30,16 @@ class PanelListTest : public PanelTest {
     EXPECT_EQ(SelectedNames(), reversed);
   }
 
+  // A rebuild ends by having every row it added drawn again, from the list's root.
+  void ExpectRedrawnSinceJournalCleared() {
+    auto redrawn = host->GetJournal().Find("IListNodeDisplay::RedisplayFromNode");
+    ASSERT_FALSE(redrawn.empty());
+    EXPECT_EQ(redrawn.back().args["rows"], Rows().size());
+    EXPECT_EQ(redrawn.back().args["node"], 0);
+    EXPECT_EQ(redrawn.back().args["children"], true);
+    host->GetJournal().Clear();
+  }
+
   QdRef<IObserver> ListObserver() { return Query<IObserver>(ListBoss()); }
 
   // The active context tells its observers that its front-document part changed, as the host
@@ -163,29 +173,39 @@ TEST_F(PanelListTest, ShowsFixedStylesTranslatedAndUserStylesAsTyped) {
 
 TEST_F(PanelListTest, RowsMapToTheirStylesAfterEveryRebuild) {
   IDocument* first = MakeDocument({"c", "a", "b"}, 4, "First");
+  host->GetJournal().Clear();
   ShowPanel();
   {
     SCOPED_TRACE("shown");
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "a");
   }
   {
     SCOPED_TRACE("a style added in the middle");
+    host->GetJournal().Clear();
     AddStyles(first, {"ab"});
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "a");
   }
   {
     SCOPED_TRACE("a rename that re-sorts");
+    host->GetJournal().Clear();
     Rename(first, "a", "zz");
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "b");
   }
   {
     SCOPED_TRACE("a deletion");
+    host->GetJournal().Clear();
     Delete(first, {"ab"});
+    ExpectRedrawnSinceJournalCleared();
     ExpectRowsMapToTheirStyles(first, "b");
   }
+  host->GetJournal().Clear();
   IDocument* second = MakeDocument({"q", "p"}, 2, "Second");
   {
     SCOPED_TRACE("another front document");
+    ExpectRedrawnSinceJournalCleared();
     EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "p", "q"}));
     ExpectRowsMapToTheirStyles(second, "q");
   }
@@ -321,18 +341,35 @@ TEST_F(PanelListTest, FollowsTheFrontDocumentAndWatchesOnlyItsTable) {
   Click("b1");
   panelHeard.changes.clear();
 
+  host->GetJournal().Clear();
   model::MakeFront(*host, first);
+  // The old owner's table is let go before the new one is watched.
+  std::vector<std::string> watching;
+  for (const auto& entry : host->GetJournal().Entries()) {
+    if (entry.call != "ISubject::AttachObserver" && entry.call != "ISubject::DetachObserver")
+      continue;
+    EXPECT_EQ(entry.args["protocol"], ITrapStyleTable::kDefaultIID);
+    EXPECT_TRUE(entry.args["changed"]) << entry.call << " of " << entry.args["owner"];
+    watching.push_back(entry.call.substr(10, 6) + " " + entry.args["owner"].get<std::string>());
+  }
+  EXPECT_EQ(watching, (Texts{"Detach Second", "Attach First"}));
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
   // A new table is a new list: nothing is selected.
   EXPECT_TRUE(ui->ListSelection(kList).empty());
 
+  // The back document's table is no longer watched: its news neither rebuilds nor tells.
+  Click("a1");
+  panelHeard.changes.clear();
   AddStyles(second, {"b2"});
-  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"})) << "the back document's table is watched";
+  Delete(second, {"b1"});
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a1", "a2"}));
+  EXPECT_EQ(SelectedNames(), Texts{"a1"});
+  EXPECT_TRUE(panelHeard.changes.empty());
   AddStyles(first, {"a0"});
   EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a0", "a1", "a2"}));
 
   model::MakeFront(*host, second);
-  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b1", "b2"}));
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "b2"}));
 }
 
 TEST_F(PanelListTest, ShowsTheApplicationsStylesWhenTheLastDocumentCloses) {
@@ -367,6 +404,19 @@ TEST_F(PanelListTest, IgnoresTheSameFrontDocumentReportedAgainAndOtherContextPar
   // No rebuild: the selection stands and the rows were not refilled.
   EXPECT_EQ(SelectedNames(), (Texts{"b"}));
   EXPECT_TRUE(panelHeard.changes.empty());
+
+  // Another part told while the front document has changed unheard: still not a front switch.
+  auto contextSubject = Query<ISubject>(GetExecutionContextSession()->GetActiveContext());
+  ASSERT_TRUE(contextSubject);
+  contextSubject->DetachObserver(ISubject::kRegularAttachment, ListObserver().get(),
+                                 IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  MakeDocument({"c"}, 4, "Other");
+  contextSubject->AttachObserver(ISubject::kRegularAttachment, ListObserver().get(),
+                                 IActiveContext::kDefaultIID, IObserver::kDefaultIID);
+  TellFrontDocumentChanged(IControlView::kDefaultIID);
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "a", "b"}));
+  TellFrontDocumentChanged();
+  EXPECT_EQ(Rows(), (Texts{kNone, kDefault, "c"}));
 }
 
 TEST_F(PanelListTest, RebuildsWithoutReselectingOnALazyNotificationWithoutData) {
@@ -459,12 +509,16 @@ TEST_F(PanelListTest, AttachesToNothingWhileTheListIsHidden) {
   ASSERT_TRUE(listView);
   listView->Hide();
 
+  host->GetJournal().Clear();
   ShowPanel();
   EXPECT_TRUE(Rows().empty());
   AddStyles(document, {"b"});
   EXPECT_TRUE(Rows().empty());
   EXPECT_TRUE(panelHeard.changes.empty());
   ASSERT_TRUE(ui->HidePanel(kPanel));
+  // Neither attached nor detached: no table was watched, and none is let go.
+  EXPECT_TRUE(host->GetJournal().Find("ISubject::AttachObserver").empty());
+  EXPECT_TRUE(host->GetJournal().Find("ISubject::DetachObserver").empty());
 
   listView->Show();
   ShowPanel();

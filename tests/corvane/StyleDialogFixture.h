@@ -20,6 +20,10 @@ using kestrum::host::StyleSettings;
 
 inline const std::string kNoStyle = "[No Trap Style]";
 inline const std::string kDefaultStyle = "[Default]";
+// The name warnings as an English user reads them (LocaleTextsTest has every locale).
+inline const std::string kEmptyNameText = "Please enter a name for the trap style.";
+inline const std::string kTakenNameText =
+    "A trap style of this name exists already. Please enter another name.";
 
 // A table and its document's pages, as a user could tell them apart.
 struct Snapshot {
@@ -104,8 +108,6 @@ class StyleDialogTest : public PanelTest {
       if (alert.kind == kind) texts.push_back(alert.text);
     return texts;
   }
-  std::string Translated(const std::string& key) const { return host->Translate(key).value(); }
-
   // ---- Tables and pages -----------------------------------------------------------------------
 
   Snapshot Take(IDocument* document) {

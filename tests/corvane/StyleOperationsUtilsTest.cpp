@@ -57,6 +57,23 @@ TEST_F(StyleOperationsUtilsTest, DeletingEveryRowOffersNoReplacementAndDeletesNo
   EXPECT_EQ(Take(document), before);
 }
 
+// Called with nothing selected (no button or item of the panel allows it), nothing is asked of
+// the host, whether the user is asked first or not.
+TEST_F(StyleOperationsUtilsTest, DeletingWithNothingSelectedCallsNothing) {
+  IDocument* document = MakeDocument({"Alpha"});
+  ShowPanel();
+  const Snapshot before = Take(document);
+  for (bool16 ask : {kFalse, kTrue}) {
+    SCOPED_TRACE(ask ? "asked" : "not asked");
+    host->Answers().alertButtons.push_back(1);
+    utils::DeleteSelectedStyles(ask);
+    EXPECT_FALSE(ui->IsDialogOpen());
+    EXPECT_TRUE(Calls("ITrapStyleUtils::DeleteStyles").empty());
+    host->Answers().alertButtons.clear();
+  }
+  EXPECT_EQ(Take(document), before);
+}
+
 TEST_F(StyleOperationsUtilsTest, TheSessionInt32ReaderFallsBackForAnythingButAnInt32) {
   const struct {
     const char* what;

@@ -193,7 +193,7 @@ TEST_F(TrapStyleDialogTest, EditByName) {
     } else {
       auto texts = AlertTexts("warning");
       ASSERT_EQ(texts.size(), warnings + 1);
-      EXPECT_EQ(texts.back(), Translated("kDuplicateStyleName"));
+      EXPECT_EQ(texts.back(), kTakenNameText);
       EXPECT_EQ(Take(document), before);
       Cancel();
     }
@@ -245,7 +245,7 @@ TEST_F(TrapStyleDialogTest, AnEmptyNameIsRefusedInEveryModeBeforeAnyOtherCheck) 
     EXPECT_TRUE(ui->IsDialogOpen());
     auto texts = AlertTexts("warning");
     ASSERT_EQ(texts.size(), warnings + 1);
-    EXPECT_EQ(texts.back(), Translated("kEmptyStyleName"));
+    EXPECT_EQ(texts.back(), kEmptyNameText);
     EXPECT_TRUE(AlertTexts("error").empty()) << "no other check ran";
     Cancel();
     EXPECT_EQ(Take(document), before);
@@ -261,7 +261,7 @@ TEST_F(TrapStyleDialogTest, ATakenNameIsRefusedForNewAndDuplicate) {
     Set("name", "Beta");
     OK();
     EXPECT_TRUE(ui->IsDialogOpen());
-    EXPECT_EQ(AlertTexts("warning").back(), Translated("kDuplicateStyleName"));
+    EXPECT_EQ(AlertTexts("warning").back(), kTakenNameText);
     Cancel();
   }
   EXPECT_EQ(model::UndoName(*host, document), lastStep);

@@ -22,9 +22,10 @@ TEST_F(TrapStyleTableTest, FixedStylesComeFirstAndAnswerTheirTests) {
     int32 canEdit, canDelete;
     bool nameLocked;
   };
+  // Every name comes as a translatable text, as any text does: the panel marks the user's own.
   const Row rows[] = {{0, "[No Trap Style]", true, 0, 0, true},
                       {1, "[Default]", true, 1, 0, true},
-                      {2, "Heavy", false, 1, 1, false}};
+                      {2, "Heavy", true, 1, 1, false}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QdString name;
@@ -202,6 +203,11 @@ TEST_F(TrapStyleTableTest, ApplyingAStyleOfAnotherTableChangesNothing) {
   EXPECT_EQ(Utils()->ApplyStyleToPages(PageList(doc, {0}), Table(nullptr)->GetStyleRef(0)),
             kInvalidParameterError);
   EXPECT_EQ(Utils()->ApplyStyleToPages(PageList(doc, {0}), UIDRef::gNull), kInvalidParameterError);
+  // An object of the same database that is no style: a page.
+  const UIDList pages = PageList(doc, {0, 1});
+  EXPECT_EQ(Utils()->ApplyStyleToPages(pages, UIDRef(doc->GetDocDataBase(), pages.UIDs()[1])),
+            kInvalidParameterError);
+  EXPECT_EQ(model::Pages(*host, doc)[0].style, "[Default]");
   EXPECT_EQ(model::UndoName(*host, doc), std::nullopt);
 }
 

@@ -691,15 +691,23 @@ TEST_F(UITest, PageRangesNamePagesOfTheFrontDocument) {
   auto pages = Query<IPageList>(document);
   struct Case {
     const char* text;
-    std::vector<int32> indices;  // empty: an invalid range
-  } cases[] = {{"2", {1}}, {"2-4", {1, 2, 3}}, {"5,1", {4, 0}}, {"9", {}}, {"two", {}}, {"", {}}};
+    std::vector<int32> indices;
+    bool invalid;
+  } cases[] = {{"2", {1}, false},
+               {"2-4", {1, 2, 3}, false},
+               {"5,1", {4, 0}, false},
+               {"9", {}, true},
+               {"two", {}, true},
+               // An empty field names no page without being wrong: the caller must tell.
+               {"", {}, false},
+               {"  ", {}, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ASSERT_TRUE(ui->SetDialogField("pages", c.text));
     UIDList found(document->GetDocDataBase());
     int32 failed = 0;
     range->GetPageUIDs(found, &failed);
-    EXPECT_EQ(failed != 0, c.indices.empty());
+    EXPECT_EQ(failed != 0, c.invalid);
     std::vector<UID> expected;
     for (int32 index : c.indices) expected.push_back(pages->GetNthPageUID(index));
     EXPECT_EQ(found.UIDs(), expected);
@@ -776,12 +784,15 @@ TEST_F(UITest, CancelClosesWithoutApplying) {
   EXPECT_TRUE(host->GetJournal().Find("test.Apply").empty());
 }
 
-TEST_F(UITest, TheHeldSequenceIsKeptByOKAndAbandonedOtherwise) {
+// Only the dialog's own abandon takes the presses back: a sequence it leaves open is ended as it
+// stands when the dialog goes, whichever button closed it.
+TEST_F(UITest, TheHeldSequenceLeftOpenIsKeptWhenTheDialogGoes) {
   struct Case {
     const char* name;
     bool ok;
     std::size_t stylesAfter;
-  } cases[] = {{"OK keeps", true, 2}, {"Cancel abandons", false, 0}};
+    std::size_t leftOpen;
+  } cases[] = {{"OK ends it itself", true, 2, 0}, {"Cancel forgets to abandon", false, 2, 1}};
   ASSERT_TRUE(ui->ShowPanel(kPanel));
   std::size_t before = model::Styles(*host, nullptr).size();
   for (const Case& c : cases) {
@@ -794,11 +805,11 @@ TEST_F(UITest, TheHeldSequenceIsKeptByOKAndAbandonedOtherwise) {
     ASSERT_TRUE(c.ok ? ui->PressOK() : ui->PressCancel());
     EXPECT_FALSE(model::IsSequenceOpen(*host));
     EXPECT_EQ(model::Styles(*host, nullptr).size(), before + c.stylesAfter);
-    if (c.ok) {
-      EXPECT_EQ(model::UndoName(*host, nullptr), std::optional<std::string>("Held Step"));
-      ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
-      EXPECT_EQ(model::Styles(*host, nullptr).size(), before);
-    }
+    EXPECT_EQ(host->GetJournal().Find("UI::SequenceLeftOpen").size(), c.leftOpen);
+    EXPECT_EQ(model::UndoName(*host, nullptr), std::optional<std::string>("Held Step"));
+    ASSERT_EQ(model::Undo(*host, nullptr), kSuccess);
+    EXPECT_EQ(model::Styles(*host, nullptr).size(), before);
+    host->GetJournal().Clear();
   }
 }
 
@@ -864,8 +875,9 @@ TEST_F(UITest, RedrawsAreJournaledWithTheirRegion) {
 TEST_F(UITest, ADisabledButtonRefusesItsPress) {
   ASSERT_TRUE(ui->ShowPanel(kPanel));
   ASSERT_TRUE(ui->PressButton(kPlainButton));
+  // Down, the press, up: as a real button tells it.
   EXPECT_EQ(Heard(kPlainButton, ITriStateControlData::kDefaultIID),
-            std::vector<ClassID>({kButtonPressedMessage}));
+            std::vector<ClassID>({kTrueStateMessage, kButtonPressedMessage, kFalseStateMessage}));
   Widget(kButtons)->Get<IControlView>()->Disable();
   UiResult refused = ui->PressButton(kPlainButton);
   EXPECT_FALSE(refused);

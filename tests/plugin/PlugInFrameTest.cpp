@@ -107,6 +107,19 @@ TEST_F(PlugInFrameTest, RegistersFourteenImplementationsOnlyThePanelWithAFourthF
   EXPECT_EQ(ids, expected);
 }
 
+// The ID the host passes is the one registered under, whatever ID the plug-in holds.
+TEST_F(PlugInFrameTest, RegistersUnderTheIDGivenNotTheOneStored) {
+  const auto* loaded = Load();
+  ASSERT_NE(loaded, nullptr);
+  host->GetJournal().Clear();
+  loaded->plugIn->SetPlugInID(0x20B01);
+  loaded->plugIn->RegisterImplementations(kCorvanePluginID);
+  loaded->plugIn->SetPlugInID(kCorvanePluginID);
+  auto calls = host->GetJournal().Find("IImplementationRegistry::RegisterImplementation");
+  ASSERT_EQ(calls.size(), 14u);
+  for (const auto& call : calls) EXPECT_EQ(call.args["plugIn"], kCorvanePluginID);
+}
+
 struct ClassCase {
   ImplementationID id;
   const char* name;
