@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "desktop/DialogFallback.h"
+#include "desktop/DialogView.h"
 #include "desktop/PanelDock.h"
 #include "model/ModelApi.h"
 
@@ -68,7 +68,7 @@ MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
 
 MainWindow::~MainWindow() = default;
 
-DialogFallback* MainWindow::OpenDialog() const { return dialog; }
+DialogView* MainWindow::OpenDialog() const { return dialog; }
 
 std::unique_ptr<QSettings> MainWindow::Settings() const {
   if (settingsFile.isEmpty())
@@ -291,13 +291,13 @@ void MainWindow::SyncDialog() {
     return;
   }
   if (dialog) {
-    DialogFallback* old = dialog;
+    DialogView* old = dialog;
     dialog = nullptr;
     old->done(QDialog::Rejected);
     old->deleteLater();
   }
   if (!front) return;
-  dialog = new DialogFallback(desktop, this);
+  dialog = new DialogView(desktop, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

@@ -16,7 +16,7 @@ class QSettings;
 namespace kestrum::desktop {
 
 class PanelDock;
-class DialogFallback;
+class DialogView;
 
 class MainWindow final : public QMainWindow {
   Q_OBJECT
@@ -29,7 +29,7 @@ class MainWindow final : public QMainWindow {
   QTabWidget* Tabs() const { return tabs; }
   QTreeWidget* PagesView(IDocument* document) const;
   const std::vector<PanelDock*>& Docks() const { return docks; }
-  DialogFallback* OpenDialog() const;
+  DialogView* OpenDialog() const;
   QAction* UndoAction() const { return undo; }
   QAction* RedoAction() const { return redo; }
 
@@ -65,7 +65,7 @@ class MainWindow final : public QMainWindow {
   QTabWidget* tabs = nullptr;
   std::vector<DocumentTab> documentTabs;
   std::vector<PanelDock*> docks;
-  QPointer<DialogFallback> dialog;
+  QPointer<DialogView> dialog;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
   int untitled = 0;

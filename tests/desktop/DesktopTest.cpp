@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/Desktop.h"
-#include "desktop/DialogFallback.h"
+#include "desktop/DialogView.h"
 #include "desktop/MainWindow.h"
 #include "desktop/PanelDock.h"
 #include "desktop/StyleListView.h"
@@ -110,12 +110,14 @@ class DesktopTest : public QObject {
         .style;
   }
   void Answer(int16 button) { desktop->GetHost().Answers().alertButtons.push_back(button); }
-  DialogFallback* Dialog() const { return window->OpenDialog(); }
+  DialogView* Dialog() const { return window->OpenDialog(); }
   QString DialogTitle() const { return Dialog() ? Dialog()->windowTitle() : QString(); }
   void ClickDialog(QDialogButtonBox::StandardButton which) {
     QVERIFY(Dialog());
-    auto* box = Dialog()->findChild<QDialogButtonBox*>();
-    QTest::mouseClick(box->button(which), Qt::LeftButton);
+    auto* button =
+        Dialog()->findChild<QPushButton*>(which == QDialogButtonBox::Ok ? "ok" : "cancel");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   // Clicks the page items of the front document's tab, as the pages view shows them.
   void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {

@@ -1,0 +1,247 @@
+#include "desktop/DialogView.h"
+
+#include <kestrum/HostIDs.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+
+namespace kestrum::desktop {
+
+namespace {
+
+QRect ToQt(const QdRect& frame) {
+  return QRect(
+      QPoint(static_cast<int>(std::lround(frame.left)), static_cast<int>(std::lround(frame.top))),
+      QSize(static_cast<int>(std::lround(frame.Width())),
+            static_cast<int>(std::lround(frame.Height()))));
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr int kMargin = 10;
+constexpr int kLabelGap = 5;
+
+bool TakesLabelAtLeft(const host::FieldInfo& field) {
+  return !field.label.empty() && (field.kind == "real" || field.kind == "dropdown" ||
+                                  field.kind == "text" || field.kind == "pagerange");
+}
+
+// A field's label goes in the room left of it on its row: from the sibling before it (or the
+// dialog's margin) to just short of the field.
+QRect LabelFrame(const host::FieldInfo& field, const std::vector<host::FieldInfo>& all) {
+  QRect frame = ToQt(field.frame);
+  int left = kMargin;
+  for (const host::FieldInfo& other : all) {
+    if (other.id == field.id || other.parent != field.parent) continue;
+    QRect beside = ToQt(other.frame);
+    bool sameRow = beside.top() < frame.bottom() && beside.bottom() > frame.top();
+    if (sameRow && beside.right() < frame.left())
+      left = std::max(left, beside.right() + 1 + kMargin);
+  }
+  return QRect(QPoint(left, frame.top()), QPoint(frame.left() - kLabelGap - 1, frame.bottom()));
+}
+
+}  // namespace
+
+DialogView::DialogView(Desktop& desktop, QWidget* parent) : QDialog(parent), desktop(desktop) {
+  setObjectName(QStringLiteral("dialog"));
+  setModal(true);
+  dialog = desktop.Ui().FrontDialog();
+  Build();
+  Sync();
+}
+
+void DialogView::Build() {
+  if (!dialog) return;
+  if (IControlView* top = dialog->GetDialogPanel()) setFixedSize(ToQt(top->GetFrame()).size());
+  std::vector<host::FieldInfo> all = desktop.Ui().DialogFields();
+  // Created in the resource's order, which is the order Tab takes them in.
+  for (const host::FieldInfo& field : all) {
+    std::string name = field.name;
+    QString label = Q(field.label);
+    QWidget* control = nullptr;
+    if (field.kind == "text" || field.kind == "real" || field.kind == "pagerange") {
+      auto* edit = new QLineEdit(this);
+      connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] {
+        if (!syncing && edit->isModified()) {
+          edit->setModified(false);
+          Set(name, edit->text().toStdString());
+        }
+      });
+      control = edit;
+    } else if (field.kind == "dropdown") {
+      auto* box = new QComboBox(this);
+      connect(box, &QComboBox::activated, this,
+              [this, box, name](int index) { Set(name, box->itemText(index).toStdString()); });
+      control = box;
+    } else if (field.kind == "checkbox") {
+      auto* check = new QCheckBox(label, this);
+      connect(check, &QCheckBox::clicked, this, [this, name] { Set(name, ""); });
+      control = check;
+    } else if (field.kind == "radio") {
+      auto* radio = new QRadioButton(label, this);
+      // The host decides which of a group is on; Qt's own exclusivity would guess.
+      radio->setAutoExclusive(false);
+      connect(radio, &QRadioButton::clicked, this, [this, name] { Set(name, "on"); });
+      control = radio;
+    } else if (field.kind == "button") {
+      auto* button = new QPushButton(label, this);
+      bool ok = field.id == kDialogOKWidgetID;
+      button->setAutoDefault(false);
+      button->setDefault(ok);
+      if (ok)
+        connect(button, &QPushButton::clicked, this, [this] { Finish(true); });
+      else if (field.id == kDialogCancelWidgetID)
+        connect(button, &QPushButton::clicked, this, [this] { Finish(false); });
+      else
+        connect(button, &QPushButton::clicked, this, [this, name] { Press(name); });
+      control = button;
+    } else if (field.kind == "static") {
+      auto* text = new QLabel(this);
+      // A frame taller than two lines holds a paragraph.
+      if (ToQt(field.frame).height() >= 2 * text->fontMetrics().height()) {
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
+      control = text;
+    } else {
+      continue;
+    }
+    control->setObjectName(Q(name));
+    control->setGeometry(ToQt(field.frame));
+    if (TakesLabelAtLeft(field)) {
+      auto* caption = new QLabel(label, this);
+      caption->setObjectName(Q(name + "-label"));
+      caption->setGeometry(LabelFrame(field, all));
+      caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      caption->setBuddy(control);
+      fields[name + "-label"] = caption;
+    }
+    control->setAccessibleName(label.isEmpty() ? Q(name) : label);
+    fields[name] = control;
+  }
+  // A text field labelled by the static text before it reads that text out.
+  for (size_t i = 1; i < all.size(); ++i)
+    if (all[i - 1].kind == "static" && all[i].label.empty() && all[i].kind == "text")
+      if (QWidget* field = Field(all[i].name))
+        if (auto* caption = qobject_cast<QLabel*>(Field(all[i - 1].name))) {
+          caption->setBuddy(field);
+          field->setAccessibleName(Q(all[i - 1].text));
+        }
+}
+
+QWidget* DialogView::Field(const std::string& name) const {
+  auto found = fields.find(name);
+  return found == fields.end() ? nullptr : found->second;
+}
+
+void DialogView::Sync() {
+  if (!desktop.Running()) return;
+  if (desktop.Ui().FrontDialog() != dialog) {
+    dialog = nullptr;
+    return;
+  }
+  syncing = true;
+  if (auto info = desktop.Ui().Dialog()) setWindowTitle(Q(info->title));
+  for (const host::FieldInfo& field : desktop.Ui().DialogFields()) {
+    QWidget* control = Field(field.name);
+    if (!control) continue;
+    control->setEnabled(field.enabled);
+    control->setVisible(field.visible);
+    if (QWidget* caption = Field(field.name + "-label")) {
+      caption->setEnabled(field.enabled);
+      caption->setVisible(field.visible);
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      // What the person is typing stays until it is finished.
+      if (!edit->isModified() && edit->text() != Q(field.text)) edit->setText(Q(field.text));
+    } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+      QStringList items;
+      for (const std::string& item : field.items) items << Q(item);
+      QStringList shown;
+      for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+      if (items != shown) {
+        box->clear();
+        box->addItems(items);
+      }
+      box->setCurrentIndex(field.selectedIndex);
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+      check->setTristate(field.state == 1);
+      check->setCheckState(field.state == 2   ? Qt::Checked
+                           : field.state == 1 ? Qt::PartiallyChecked
+                                              : Qt::Unchecked);
+    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
+      radio->setChecked(field.state == 2);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      if (!field.label.empty()) button->setText(Q(field.label));
+    } else if (auto* text = qobject_cast<QLabel*>(control)) {
+      text->setText(Q(field.text));
+    }
+  }
+  syncing = false;
+}
+
+void DialogView::Set(const std::string& field, const std::string& value) {
+  if (!desktop.Running() || desktop.Ui().FrontDialog() != dialog) return;
+  host::UiResult set = desktop.Ui().SetDialogField(field, value);
+  if (!set) desktop.Refused(set.message);
+  desktop.Changed();
+}
+
+void DialogView::Press(const std::string& field) {
+  if (!desktop.Running() || desktop.Ui().FrontDialog() != dialog) return;
+  // A field still being typed in counts, as it would when the button takes the focus.
+  for (auto& [name, control] : fields)
+    if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
+      edit->setModified(false);
+      Set(name, edit->text().toStdString());
+    }
+  host::UiResult pressed = desktop.Ui().PressDialogButton(field);
+  if (!pressed) desktop.Refused(pressed.message);
+  desktop.Changed();
+}
+
+void DialogView::accept() { Finish(true); }
+void DialogView::reject() { Finish(false); }
+
+void DialogView::Finish(bool ok) {
+  if (desktop.Running() && desktop.Ui().FrontDialog() == dialog && dialog) {
+    if (ok)
+      for (auto& [name, control] : fields)
+        if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
+          edit->setModified(false);
+          Set(name, edit->text().toStdString());
+          if (desktop.Ui().FrontDialog() != dialog) break;
+        }
+    size_t journaled = desktop.GetHost().GetJournal().Entries().size();
+    host::UiResult closed = ok ? desktop.Ui().PressOK() : desktop.Ui().PressCancel();
+    if (!closed) desktop.Refused(closed.message);
+    if (desktop.Ui().FrontDialog() == dialog) {
+      // Still open: the controller refused a field, which takes the focus.
+      desktop.Changed();
+      const auto& entries = desktop.GetHost().GetJournal().Entries();
+      for (size_t i = entries.size(); i-- > journaled;)
+        if (entries[i].call == "IDialogController::ValidateDialog") {
+          WidgetID bad = entries[i].args.value("result", kInvalidWidgetID);
+          for (const host::FieldInfo& field : desktop.Ui().DialogFields())
+            if (field.id == bad)
+              if (QWidget* control = Field(field.name)) {
+                control->setFocus(Qt::OtherFocusReason);
+                if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+              }
+          break;
+        }
+      return;
+    }
+  }
+  dialog = nullptr;
+  QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);
+  desktop.Changed();
+}
+
+}  // namespace kestrum::desktop
