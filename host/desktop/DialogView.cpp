@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cmath>
 
 namespace kestrum::desktop {
@@ -135,6 +136,20 @@ void DialogView::Build() {
         }
 }
 
+// The first field in Tab order takes the focus, as a person starts at the top.
+void DialogView::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A modal dialog takes the input at once, once its window is up.
+  QTimer::singleShot(0, this, [this] { activateWindow(); });
+  if (focusWidget()) return;
+  for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain())
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isEnabled() && next->isVisibleTo(this)) {
+      next->setFocus(Qt::TabFocusReason);
+      if (auto* edit = qobject_cast<QLineEdit*>(next)) edit->selectAll();
+      return;
+    }
+}
+
 QWidget* DialogView::Field(const std::string& name) const {
   auto found = fields.find(name);
   return found == fields.end() ? nullptr : found->second;
@@ -241,6 +256,8 @@ void DialogView::Finish(bool ok) {
   }
   dialog = nullptr;
   QDialog::done(ok ? QDialog::Accepted : QDialog::Rejected);
+  // The input goes back to the window the dialog came from.
+  if (QWidget* owner = parentWidget()) owner->window()->activateWindow();
   desktop.Changed();
 }
 

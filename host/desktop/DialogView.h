@@ -28,6 +28,9 @@ class DialogView final : public QDialog {
   void accept() override;
   void reject() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void Build();
   void Set(const std::string& field, const std::string& value);

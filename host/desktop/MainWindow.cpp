@@ -66,7 +66,8 @@ MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
   desktop.Changed();
 }
 
-MainWindow::~MainWindow() = default;
+// Docks hidden while the window goes would have it redraw itself half destroyed.
+MainWindow::~MainWindow() { disconnect(&desktop, nullptr, this, nullptr); }
 
 DialogView* MainWindow::OpenDialog() const { return dialog; }
 

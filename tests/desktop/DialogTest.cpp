@@ -1,0 +1,389 @@
+// The plug-in's dialogs in the desktop window, filled in with Qt's own key and mouse events as a
+// person fills them in; each story checks the stored styles, the pages and the undo history,
+// and the ledger when the host stops.
+#include <kestrum/Widgets.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+#include "desktop/Desktop.h"
+#include "desktop/DialogView.h"
+#include "desktop/MainWindow.h"
+#include "desktop/PanelDock.h"
+#include "desktop/StyleListView.h"
+#include "model/ModelApi.h"
+
+using namespace kestrum::desktop;
+namespace model = kestrum::host::model;
+using kestrum::host::StyleInfo;
+
+class DialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<MainWindow> window;
+
+  void Start(const char* locale = nullptr) {
+    folder = std::make_unique<QTemporaryDir>();
+    desktop = std::make_unique<Desktop>();
+    DesktopOptions options;
+    options.plugIns = {CORVANE_MODULE};
+    if (locale) options.locale = locale;
+    options.documents = {SAMPLE_DOCUMENT};
+    std::string error = desktop->Boot(options);
+    QVERIFY2(error.empty(), error.c_str());
+    window = std::make_unique<MainWindow>(*desktop, folder->filePath("settings.ini"));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  kestrum::host::Host& GetHost() const { return desktop->GetHost(); }
+  PanelDock* Dock() const { return window->Docks().at(0); }
+  StyleListView* List() const { return Dock()->List(); }
+  QPushButton* PanelButton(const char* name) const {
+    return Dock()->Canvas()->findChild<QPushButton*>(name);
+  }
+  DialogView* Dialog() const { return window->OpenDialog(); }
+  template <class T = QWidget>
+  T* Field(const char* name) const {
+    return Dialog() ? qobject_cast<T*>(Dialog()->Field(name)) : nullptr;
+  }
+  std::vector<StyleInfo> Styles() const {
+    return model::Styles(GetHost(), model::FrontDocument(GetHost()));
+  }
+  std::optional<StyleInfo> Style(const std::string& name) const {
+    for (const StyleInfo& style : Styles())
+      if (style.name == name) return style;
+    return std::nullopt;
+  }
+  QStringList UndoNames() const {
+    QStringList names;
+    for (const std::string& name : model::UndoNames(GetHost(), model::FrontDocument(GetHost())))
+      names << QString::fromStdString(name);
+    return names;
+  }
+  QStringList PageStyles() const {
+    QStringList styles;
+    for (const auto& page : model::Pages(GetHost(), model::FrontDocument(GetHost())))
+      styles << QString::fromStdString(page.label + "=" + page.style.value_or("-"));
+    return styles;
+  }
+  void ClickRow(const QString& text, Qt::KeyboardModifiers keys = {}) {
+    int row = -1;
+    for (int i = 0; i < List()->model()->rowCount(); ++i)
+      if (List()->model()->index(i, 0).data().toString() == text) row = i;
+    QVERIFY2(row >= 0, qPrintable(text));
+    QRect rect = List()->visualRect(List()->model()->index(row, 0));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys,
+                      QPoint(rect.left() + 60, rect.center().y()));
+  }
+  void RunMenu(const QString& text) {
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QVERIFY(menu);
+      for (QAction* action : menu->actions())
+        if (action->text() == text) {
+          found = true;
+          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+          return;
+        }
+      menu->close();
+    });
+    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
+    QVERIFY2(found, qPrintable(text));
+  }
+  void WaitForDialog() {
+    QVERIFY(Dialog());
+    // The offscreen platform activates the window a moment after it shows.
+    QTRY_VERIFY(Dialog()->isActiveWindow());
+  }
+  // Keys go where the focus is, as the keyboard's do.
+  void Key(Qt::Key key, Qt::KeyboardModifiers keys = {}) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, key, keys);
+  }
+  void Type(const QString& text) {
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+  }
+  QString FocusName() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QString();
+  }
+  // Opens the drop-down with the mouse and clicks the item in its list.
+  void Pick(const char* field, const QString& item) {
+    auto* box = Field<QComboBox>(field);
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    QVERIFY(view->isVisible());
+    int row = box->findText(item);
+    QVERIFY2(row >= 0, qPrintable(item));
+    QRect rect = view->visualRect(view->model()->index(row, 0));
+    // The list ignores a release that comes as quickly as the click that opened it.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseMove(view->viewport(), rect.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    QVERIFY(!view->isVisible());
+  }
+  void Click(const char* field) {
+    QWidget* control = Field(field);
+    QVERIFY2(control, field);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2));
+  }
+
+ private slots:
+  void cleanup() {
+    window.reset();
+    if (desktop) {
+      std::string report;
+      bool balanced = desktop->Finish(&report);
+      desktop.reset();
+      QVERIFY2(balanced, report.c_str());
+    }
+  }
+
+  void drawsTheDialogsAtTheirResourcesFrames() {
+    Start();
+    struct Case {
+      const char* opens;  // a panel menu item
+      const char* select;
+      QSize size;
+      const char* field;
+      QRect frame;
+      const char* label;  // the field's label, drawn at its left
+      QRect labelFrame;
+    } cases[] = {
+        {"New Trap Style...",
+         nullptr,
+         {520, 430},
+         "blackWidth",
+         {405, 50, 105, 22},
+         "Black width:",
+         {265, 50, 135, 22}},
+        {"Assign Trap Style...",
+         "Heavy",
+         {460, 330},
+         "style",
+         {120, 10, 210, 22},
+         "Trap style:",
+         {10, 10, 105, 22}},
+        {"Delete Trap Styles...",
+         "Heavy",
+         {400, 150},
+         "replacement",
+         {120, 60, 270, 22},
+         "Replace with:",
+         {10, 60, 105, 22}},
+    };
+    for (const Case& c : cases) {
+      if (c.select) ClickRow(c.select);
+      if (QString(c.opens).startsWith("Delete")) GetHost().Answers().alertButtons.push_back(1);
+      RunMenu(c.opens);
+      WaitForDialog();
+      QCOMPARE(Dialog()->size(), c.size);
+      QVERIFY2(Field(c.field), c.field);
+      QCOMPARE(Field(c.field)->geometry(), c.frame);
+      auto* label = Field<QLabel>((std::string(c.field) + "-label").c_str());
+      QVERIFY(label);
+      QCOMPARE(label->text(), QString(c.label));
+      QCOMPARE(label->geometry(), c.labelFrame);
+      QCOMPARE(label->buddy(), Field(c.field));
+      QVERIFY(Field<QPushButton>("ok")->isDefault());
+      QVERIFY(!Field<QPushButton>("cancel")->isDefault());
+      Key(Qt::Key_Escape);
+      QVERIFY(!Dialog());
+      QVERIFY(!desktop->Ui().IsDialogOpen());
+    }
+    QCOMPARE(UndoNames(), QStringList());
+  }
+
+  void createsAStyleByTypingTabbingAndClicking() {
+    Start();
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
+    WaitForDialog();
+    QCOMPARE(Dialog()->windowTitle(), QString("New Trap Style"));
+    QCOMPARE(FocusName(), QString("name"));
+    Type("Coated Stock");
+    Key(Qt::Key_Tab);
+    QCOMPARE(FocusName(), QString("width"));
+    QCOMPARE(Field<QLineEdit>("width")->text(), QString("0.25 pt"));
+    Type("0.3");
+    Key(Qt::Key_Tab);
+    QCOMPARE(FocusName(), QString("blackWidth"));
+    Pick("join", "Round");
+    Pick("placement", "Spread");
+    Click("internalImages");
+    QCOMPARE(Field<QCheckBox>("internalImages")->checkState(), Qt::Checked);
+    Click("objectsToImages");
+    QCOMPARE(Field<QCheckBox>("objectsToImages")->checkState(), Qt::Unchecked);
+    Field("slidingTrap")->setFocus();
+    Type("55");
+    Key(Qt::Key_Return);
+    QVERIFY(!Dialog());
+    auto style = Style("Coated Stock");
+    QVERIFY(style);
+    QCOMPARE(style->settings.real1, 0.3);
+    QCOMPARE(style->settings.real5, 55.0);
+    QCOMPARE(style->settings.choice1, 1);
+    QCOMPARE(style->settings.choice3, 2);
+    QCOMPARE(style->settings.flag1, 0);
+    QCOMPARE(style->settings.flag3, 1);
+    QCOMPARE(UndoNames(), QStringList({"New Style"}));
+  }
+
+  void escapeAndCancelLeaveEverythingAsItWas() {
+    Start();
+    std::vector<StyleInfo> before = Styles();
+    for (bool escape : {true, false}) {
+      ClickRow("Heavy");
+      QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
+                         List()->visualRect(List()->model()->index(2, 0)).center());
+      WaitForDialog();
+      QCOMPARE(Dialog()->windowTitle(), QString("Modify Trap Style Options"));
+      Type("Heavier");
+      Click("imagesToImages");
+      Pick("end", "Overlap");
+      if (escape)
+        Key(Qt::Key_Escape);
+      else
+        QTest::mouseClick(Field("cancel"), Qt::LeftButton);
+      QVERIFY(!Dialog());
+      QCOMPARE(Styles().size(), before.size());
+      for (size_t i = 0; i < before.size(); ++i) QCOMPARE(Styles()[i].settings, before[i].settings);
+      QCOMPARE(UndoNames(), QStringList());
+    }
+  }
+
+  void aRefusedOKKeepsTheDialogWithTheFocusOnTheField() {
+    Start();
+    struct Case {
+      const char* field;
+      const char* bad;
+      const char* good;
+      const char* alert;
+    } cases[] = {
+        {"name", "Light", "Heavy 2",
+         "A trap style of this name exists already. Please enter another name."},
+        {"name", "", "Heavy 3", "Please enter a name for the trap style."},
+        {"width", "9", "1", nullptr},
+    };
+    for (const Case& c : cases) {
+      ClickRow("Heavy");
+      RunMenu("Duplicate Trap Style...");
+      WaitForDialog();
+      size_t alerts = GetHost().Answers().alerts.size();
+      Field(c.field)->setFocus();
+      Type(c.bad);
+      Key(Qt::Key_Tab);
+      QTest::mouseClick(Field("ok"), Qt::LeftButton);
+      QVERIFY(Dialog());
+      QVERIFY(desktop->Ui().IsDialogOpen());
+      QCOMPARE(FocusName(), QString(c.field));
+      QCOMPARE(Field<QLineEdit>(c.field)->selectedText(), Field<QLineEdit>(c.field)->text());
+      QCOMPARE(GetHost().Answers().alerts.size(), alerts + 1);
+      if (c.alert)
+        QCOMPARE(QString::fromStdString(GetHost().Answers().alerts.back().text), QString(c.alert));
+      Type(c.good);
+      Key(Qt::Key_Return);
+      QVERIFY(!Dialog());
+    }
+    QVERIFY(Style("Heavy 2") && Style("Heavy 3"));
+    QCOMPARE(UndoNames(), QStringList({"Duplicate Style", "Duplicate Style", "Duplicate Style"}));
+  }
+
+  void assignsWithTheDropDownRadiosRangeAndAssignButton() {
+    Start();
+    QStringList before = PageStyles();
+    RunMenu("Assign Trap Style...");
+    WaitForDialog();
+    QCOMPARE(Dialog()->windowTitle(), QString("Assign Trap Style"));
+    Pick("style", "Newsprint");
+    Click("rangeChoice");
+    QVERIFY(Field<QRadioButton>("rangeChoice")->isChecked());
+    QVERIFY(!Field<QRadioButton>("allPages")->isChecked());
+    QVERIFY(Field("range")->isEnabled());
+    QTest::mouseClick(Field("range"), Qt::LeftButton);
+    Type("X1-X3");
+    QTest::mouseClick(Field("assign"), Qt::LeftButton);
+    QVERIFY(Dialog());
+    QCOMPARE(PageStyles().mid(8, 3), QStringList({"X1=Newsprint", "X2=Newsprint", "X3=Newsprint"}));
+    QVERIFY(Field<QLabel>("summary")->wordWrap());
+    QVERIFY(!Field<QLabel>("summary")->text().isEmpty());
+    // The other radio button, and the Return key as OK.
+    Pick("style", "Light");
+    Click("allPages");
+    QVERIFY(!Field<QRadioButton>("rangeChoice")->isChecked());
+    QTest::mouseClick(Field("assign"), Qt::LeftButton);
+    for (const QString& page : PageStyles()) QVERIFY2(page.endsWith("=Light"), qPrintable(page));
+    // A range naming no page refuses OK; the range field takes the focus.
+    Click("rangeChoice");
+    QTest::mouseClick(Field("range"), Qt::LeftButton);
+    Type("Q9");
+    Key(Qt::Key_Return);
+    QVERIFY(Dialog());
+    QCOMPARE(FocusName(), QString("range"));
+    QCOMPARE(QString::fromStdString(GetHost().Answers().alerts.back().text),
+             QString("Value out of range. Please enter pages of this document, such as 1-3, 5."));
+    Type("F1");
+    Key(Qt::Key_Return);
+    QVERIFY(!Dialog());
+    // Every press of the dialog is one step.
+    QCOMPARE(UndoNames(), QStringList({"Assign Trap Style"}));
+    QTRY_VERIFY(window->isActiveWindow());
+    QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(PageStyles(), before);
+  }
+
+  void replacesADeletedStyleChosenWithTheMouse() {
+    Start();
+    ClickRow("Heavy");
+    GetHost().Answers().alertButtons.push_back(1);
+    QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
+    WaitForDialog();
+    QCOMPARE(Dialog()->windowTitle(), QString("Delete Trap Style"));
+    QVERIFY(Field<QLabel>("prompt")->wordWrap());
+    Pick("replacement", "Spot Colour");
+    Key(Qt::Key_Return);
+    QVERIFY(!Dialog());
+    QVERIFY(!Style("Heavy"));
+    QCOMPARE(PageStyles().at(2), QString("C1=Spot Colour"));
+    QCOMPARE(UndoNames(), QStringList({"Delete Trap Styles"}));
+  }
+
+  void showsAMixedCheckBoxAsMixed() {
+    Start();
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
+    WaitForDialog();
+    kestrum::host::Boss* flag = desktop->Ui().FindDialogField("oneBitImages");
+    QVERIFY(flag);
+    flag->Get<ITriStateControlData>()->SetState(ITriStateControlData::kMixed, kTrue, kFalse);
+    desktop->Changed();
+    QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(), Qt::PartiallyChecked);
+    Click("oneBitImages");
+    QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(),
+             desktop->Ui().DescribeWidget(flag).state == 2 ? Qt::Checked : Qt::Unchecked);
+    Key(Qt::Key_Escape);
+    QVERIFY(!Dialog());
+  }
+};
+
+QTEST_MAIN(DialogTest)
+#include "DialogTest.moc"
