@@ -201,7 +201,7 @@ int16 Ask(AlertRecord record, int16 fallback) {
 void Tell(const char* kind, const QdString& message) {
   Host* host = Host::Current();
   if (!host) return;
-  AlertRecord record{kind, message.GetDisplayString(), {}, 0};
+  AlertRecord record{kind, message.GetDisplayString(), {}, 0, 0, 0};
   host->GetJournal().Record(
       std::string("CAlert::") + (kind[0] == 'w' ? "Warning" : "Error") + "Alert",
       {{"text", record.text}, {"key", message.GetUTF8String()}});
@@ -212,10 +212,9 @@ void Tell(const char* kind, const QdString& message) {
 
 int16 CAlert::ModalAlert(const QdString& message, const QdString& button1, const QdString& button2,
                          const QdString& button3, int16 defaultButton, int16 cancelButton) {
-  AlertRecord record{"modal", message.GetDisplayString(), {}, 0};
+  AlertRecord record{"modal", message.GetDisplayString(), {}, 0, defaultButton, cancelButton};
   for (const QdString* button : {&button1, &button2, &button3})
     if (!button->IsEmpty()) record.buttons.push_back(button->GetDisplayString());
-  (void)defaultButton;
   // Nobody to answer: the safe choice is the cancelling button.
   return Ask(std::move(record), cancelButton > 0 ? cancelButton : 1);
 }

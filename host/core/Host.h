@@ -64,6 +64,13 @@ struct AlertRecord {
   std::string text;  // as the user saw it
   std::vector<std::string> buttons;
   int16 answer = 0;
+  int16 defaultButton = 0;  // 1-based, as the plug-in gave it; 0 for none
+  int16 cancelButton = 0;   // the one Escape answers; 0 for none
+};
+// One filter of a file dialog: the family as the user reads it, and its extension.
+struct FileFilter {
+  std::string family;
+  std::string extension;
 };
 class KESTRUM_API UserAnswers {
  public:
@@ -71,7 +78,7 @@ class KESTRUM_API UserAnswers {
   std::deque<std::optional<std::string>> fileChoices;  // nullopt: cancel
   // Asks the person: gives the button number, or nullopt when nobody can answer.
   std::function<std::optional<int16>(const AlertRecord&)> askAlert;
-  std::function<std::optional<std::optional<std::string>>(const std::vector<std::string>&)> askFile;
+  std::function<std::optional<std::optional<std::string>>(const std::vector<FileFilter>&)> askFile;
   std::vector<AlertRecord> alerts;  // every alert of the session, in order
   // Set when a modal question found no answer: the caller's command failed.
   std::optional<std::string> unanswered;

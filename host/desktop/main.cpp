@@ -1,12 +1,10 @@
 // kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] [DOCUMENT...]
 #include <QApplication>
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
 
+#include "desktop/AlertPresenter.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
 
@@ -26,28 +24,6 @@ std::string DefaultPlugIn() {
   if (error) return "corvane.so";
   return fs::weakly_canonical(self.parent_path() / "../../components/panels/corvane/corvane.so")
       .string();
-}
-
-// Modal questions go to the person in a message box, file choices to a file dialog.
-void InstallPersonHooks(Desktop& desktop, QWidget* window) {
-  kestrum::host::UserAnswers& answers = desktop.GetHost().Answers();
-  answers.askAlert = [window](const kestrum::host::AlertRecord& alert) -> std::optional<int16> {
-    QMessageBox box(window);
-    box.setText(QString::fromStdString(alert.text));
-    std::vector<QAbstractButton*> buttons;
-    for (const std::string& text : alert.buttons)
-      buttons.push_back(box.addButton(QString::fromStdString(text), QMessageBox::AcceptRole));
-    box.exec();
-    for (size_t i = 0; i < buttons.size(); ++i)
-      if (box.clickedButton() == buttons[i]) return static_cast<int16>(i + 1);
-    return static_cast<int16>(buttons.size());
-  };
-  answers.askFile =
-      [window](const std::vector<std::string>&) -> std::optional<std::optional<std::string>> {
-    QString path = QFileDialog::getOpenFileName(window);
-    if (path.isEmpty()) return std::optional<std::string>();
-    return std::optional<std::string>(path.toStdString());
-  };
 }
 
 }  // namespace
@@ -98,7 +74,7 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     MainWindow window(desktop);
-    InstallPersonHooks(desktop, &window);
+    AlertPresenter alerts(desktop, &window);
     window.show();
     if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
     status = app.exec();

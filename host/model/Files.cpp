@@ -41,7 +41,11 @@ bool16 OpenFileDialogImpl::DoDialog(IQdUnknown*, SysFileList* files, bool16 allo
   Host* host = Host::Current();
   if (!host || !files) return kFalse;
   std::vector<std::string> extensions;
-  for (const auto& [family, extension] : filters) extensions.push_back(extension);
+  std::vector<FileFilter> shown;
+  for (const auto& [family, extension] : filters) {
+    extensions.push_back(extension);
+    shown.push_back({family, extension});
+  }
   host->GetJournal().Record("IOpenFileDialog::DoDialog",
                             {{"extensions", extensions},
                              {"allowMultiple", allowMultiple},
@@ -52,7 +56,7 @@ bool16 OpenFileDialogImpl::DoDialog(IQdUnknown*, SysFileList* files, bool16 allo
     choice = answers.fileChoices.front();
     answers.fileChoices.pop_front();
   } else if (answers.askFile) {
-    auto asked = answers.askFile(extensions);
+    auto asked = answers.askFile(shown);
     if (!asked) {
       answers.unanswered = "the file dialog found no answer";
       return kFalse;

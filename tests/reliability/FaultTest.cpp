@@ -354,7 +354,7 @@ TEST_P(BadLoadTest, LoadingStylesFromItLoadsNothing) {
 TEST_P(BadLoadTest, TheFileRemovedBetweenTheChoiceAndTheOpening) {
   auto& answers = session.GetHost().Answers();
   const std::string chosen = path.string();
-  answers.askFile = [chosen](const std::vector<std::string>&) {
+  answers.askFile = [chosen](const std::vector<kestrum::host::FileFilter>&) {
     std::filesystem::remove_all(chosen);
     return std::optional<std::optional<std::string>>(chosen);
   };

@@ -1,0 +1,165 @@
+#include "desktop/AlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
+namespace kestrum::desktop {
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+AlertPresenter::AlertPresenter(Desktop& desktop, QWidget* window)
+    : QObject(window), desktop(desktop), window(window) {
+  host::UserAnswers& answers = desktop.GetHost().Answers();
+  noticesShown = answers.alerts.size();
+  answers.askAlert = [this](const host::AlertRecord& alert) { return Ask(alert); };
+  answers.askFile = [this](const std::vector<host::FileFilter>& filters) {
+    return ChooseFile(filters);
+  };
+  host::model::SetProgressPrinter(desktop.GetHost(),
+                                  [this](const host::ProgressEvent& event) { Progress(event); });
+  connect(&desktop, &Desktop::changed, this, &AlertPresenter::ShowNotices);
+}
+
+AlertPresenter::~AlertPresenter() {
+  if (!desktop.Running()) return;
+  host::UserAnswers& answers = desktop.GetHost().Answers();
+  answers.askAlert = nullptr;
+  answers.askFile = nullptr;
+  host::model::SetProgressPrinter(desktop.GetHost(), nullptr);
+}
+
+// The box goes over what takes the input now: an open dialog, else the window.
+QWidget* AlertPresenter::Owner() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return window;
+}
+
+std::optional<int16> AlertPresenter::Ask(const host::AlertRecord& alert) {
+  QPointer<QWidget> owner = Owner();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Kestrum"), Q(alert.text),
+                  QMessageBox::NoButton, owner);
+  box.setObjectName(QStringLiteral("question"));
+  std::vector<QPushButton*> buttons;
+  for (size_t i = 0; i < alert.buttons.size(); ++i) {
+    int16 number = static_cast<int16>(i + 1);
+    QMessageBox::ButtonRole role =
+        number == alert.cancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+    buttons.push_back(box.addButton(Q(alert.buttons[i]), role));
+  }
+  if (alert.defaultButton > 0 && static_cast<size_t>(alert.defaultButton) <= buttons.size())
+    box.setDefaultButton(buttons[alert.defaultButton - 1]);
+  if (alert.cancelButton > 0 && static_cast<size_t>(alert.cancelButton) <= buttons.size())
+    box.setEscapeButton(buttons[alert.cancelButton - 1]);
+  box.exec();
+  if (owner) owner->window()->activateWindow();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int16>(i + 1);
+  // Closed without a button: as the cancelling one.
+  if (alert.cancelButton > 0) return alert.cancelButton;
+  return static_cast<int16>(buttons.size());
+}
+
+QStringList AlertPresenter::Filters(const std::vector<host::FileFilter>& filters) {
+  std::vector<std::pair<QString, QStringList>> families;
+  for (const host::FileFilter& filter : filters) {
+    QString extension = Q(filter.extension);
+    while (extension.startsWith('*') || extension.startsWith('.')) extension.remove(0, 1);
+    if (extension.isEmpty()) continue;
+    auto found = std::find_if(families.begin(), families.end(),
+                              [&](const auto& family) { return family.first == Q(filter.family); });
+    if (found == families.end()) {
+      families.push_back({Q(filter.family), {}});
+      found = families.end() - 1;
+    }
+    found->second << QStringLiteral("*.") + extension;
+  }
+  QStringList shown;
+  for (const auto& [family, patterns] : families)
+    shown << family + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
+  shown << QStringLiteral("All files (*)");
+  return shown;
+}
+
+std::optional<std::optional<std::string>> AlertPresenter::ChooseFile(
+    const std::vector<host::FileFilter>& filters) {
+  QPointer<QWidget> owner = Owner();
+  QFileDialog chooser(owner, QStringLiteral("Open"));
+  chooser.setObjectName(QStringLiteral("file-chooser"));
+  // Qt's own dialog everywhere, so that it reads the same on every desktop and in the tests.
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setFileMode(QFileDialog::ExistingFile);
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  chooser.setNameFilters(Filters(filters));
+  int chosen = chooser.exec();
+  if (owner) owner->window()->activateWindow();
+  if (chosen != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+    return std::optional<std::string>();
+  return std::optional<std::string>(chooser.selectedFiles().front().toStdString());
+}
+
+void AlertPresenter::Progress(const host::ProgressEvent& event) {
+  if (event.kind == "begin") {
+    if (progressDepth++ == 0) {
+      progress = new QProgressDialog(Owner());
+      progress->setObjectName(QStringLiteral("progress"));
+      progress->setWindowTitle(event.title.empty() ? QStringLiteral("Kestrum") : Q(event.title));
+      progress->setWindowModality(Qt::WindowModal);
+      progress->setCancelButton(nullptr);
+      progress->setAutoClose(false);
+      progress->setAutoReset(false);
+      progress->setMinimumDuration(moment);
+    }
+    if (progress) {
+      if (!event.title.empty()) progress->setLabelText(Q(event.title));
+      progress->setRange(event.minimum, std::max(event.maximum, event.minimum));
+      progress->setValue(event.position);
+    }
+  } else if (event.kind == "end") {
+    if (progressDepth > 0 && --progressDepth == 0 && progress) {
+      progress->close();
+      progress->deleteLater();
+      progress = nullptr;
+    }
+  } else if (progress) {
+    if (event.kind == "task" && !event.title.empty()) progress->setLabelText(Q(event.title));
+    progress->setValue(std::clamp(event.position, progress->minimum(), progress->maximum()));
+  }
+  if (progress && progress->isVisible() && !progress->property("counted").toBool()) {
+    progress->setProperty("counted", true);
+    ++progressShown;
+  }
+}
+
+// Warnings and errors need no answer: their boxes stay until the person closes them, and the
+// work goes on meanwhile.
+void AlertPresenter::ShowNotices() {
+  if (!desktop.Running()) return;
+  const auto& alerts = desktop.GetHost().Answers().alerts;
+  for (; noticesShown < alerts.size(); ++noticesShown) {
+    const host::AlertRecord& alert = alerts[noticesShown];
+    if (alert.kind == "modal") continue;
+    QPointer<QWidget> owner = Owner();
+    auto* box =
+        new QMessageBox(alert.kind == "error" ? QMessageBox::Critical : QMessageBox::Warning,
+                        QStringLiteral("Kestrum"), Q(alert.text), QMessageBox::Ok, owner);
+    box->setObjectName(Q(alert.kind));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QDialog::finished, this, [owner] {
+      if (owner) owner->window()->activateWindow();
+    });
+    box->open();
+    // It takes the input as soon as its window is up, like every box that must be read.
+    QTimer::singleShot(0, box, [box] { box->activateWindow(); });
+  }
+}
+
+}  // namespace kestrum::desktop

@@ -1,0 +1,195 @@
+// The host's questions, notices, file choices and progress in the desktop window, answered as a
+// person answers them: by clicking the box's buttons, pressing Return or Escape, typing a file
+// name into the file dialog.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include "WindowStory.h"
+#include "desktop/AlertPresenter.h"
+
+using namespace kestrum::desktop;
+
+class AlertTest : public WindowStory {
+  Q_OBJECT
+
+ private:
+  AlertPresenter* alerts = nullptr;  // the window owns it
+
+  void StartWithAlerts() {
+    Start();
+    alerts = new AlertPresenter(*desktop, window.get());
+  }
+  QString FirstUnusedStyle() const {
+    for (const StyleInfo& style : Styles())
+      if (!style.fixed && !style.used) return QString::fromStdString(style.name);
+    return {};
+  }
+  // A copy of the sample whose "Heavy" style is called "Glossy".
+  QString GlossySample() const {
+    QFile sample(SAMPLE_DOCUMENT);
+    if (!sample.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = sample.readAll().replace("\"Heavy\"", "\"Glossy\"");
+    QString path = folder->filePath("glossy.kdoc");
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size()) return {};
+    return path;
+  }
+  QStringList ButtonsLeftToRight(QMessageBox* box) const {
+    QList<QAbstractButton*> buttons = box->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+      return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+    });
+    QStringList texts;
+    for (QAbstractButton* button : buttons) texts << button->text();
+    return texts;
+  }
+
+ private slots:
+  void cleanup() { Stop(); }
+
+  void asksWithThePlugInsButtonsInTheirOrderAndItsDefault() {
+    StartWithAlerts();
+    enum class Answer { kReturn, kEscape, kClickNo, kClickYes };
+    struct Case {
+      Answer answer;
+      bool deleted;
+    } cases[] = {
+        {Answer::kEscape, false},
+        {Answer::kClickNo, false},
+        {Answer::kReturn, true},
+        {Answer::kClickYes, true},
+    };
+    for (const Case& c : cases) {
+      // A new style is one that no page uses.
+      if (FirstUnusedStyle().isEmpty()) QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
+      QString style = FirstUnusedStyle();
+      QVERIFY(!style.isEmpty());
+      ClickRow(style);
+      bool asked = false;
+      WhenModal<QMessageBox>([&](QMessageBox* box) {
+        asked = true;
+        QCOMPARE(box->icon(), QMessageBox::Question);
+        QCOMPARE(box->text(), QString("Delete the selected trap styles?"));
+        QCOMPARE(ButtonsLeftToRight(box), QStringList({"Yes", "No"}));
+        QVERIFY(box->defaultButton());
+        QCOMPARE(box->defaultButton()->text(), QString("Yes"));
+        auto button = [box](const char* text) {
+          for (QAbstractButton* b : box->buttons())
+            if (b->text() == text) return b;
+          return static_cast<QAbstractButton*>(nullptr);
+        };
+        switch (c.answer) {
+          case Answer::kReturn:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+          case Answer::kEscape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+          case Answer::kClickNo:
+            QTest::mouseClick(button("No"), Qt::LeftButton);
+            break;
+          case Answer::kClickYes:
+            QTest::mouseClick(button("Yes"), Qt::LeftButton);
+            break;
+        }
+      });
+      QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
+      QVERIFY(asked);
+      QCOMPARE(!Style(style.toStdString()), c.deleted);
+      QCOMPARE(GetHost().Answers().alerts.back().answer, c.deleted ? 1 : 2);
+    }
+    QCOMPARE(UndoNames(),
+             QStringList({"Delete Trap Styles", "New Trap Style", "Delete Trap Styles"}));
+  }
+
+  void tellsWarningsAndErrorsInBoxesOfTheirKind() {
+    StartWithAlerts();
+    struct Case {
+      const char* opens;
+      const char* field;
+      const char* bad;
+      const char* good;
+      QMessageBox::Icon icon;
+      const char* text;
+    } cases[] = {
+        {"Duplicate Trap Style...", "name", "Light", "Heavy 2", QMessageBox::Warning,
+         "A trap style of this name exists already. Please enter another name."},
+        {"Assign Trap Style...", "range", "Q9", "C1", QMessageBox::Critical,
+         "Value out of range. Please enter pages of this document, such as 1-3, 5."},
+    };
+    for (const Case& c : cases) {
+      ClickRow("Heavy");
+      RunMenu(c.opens);
+      WaitForDialog();
+      if (QString(c.field) == "range") Click("rangeChoice");
+      Field(c.field)->setFocus();
+      Type(c.bad);
+      QTest::mouseClick(Field("ok"), Qt::LeftButton);
+      // The box comes over the dialog, which stays open behind it.
+      QMessageBox* box = nullptr;
+      QTRY_VERIFY((box = Dialog()->findChild<QMessageBox*>()) && box->isVisible());
+      QCOMPARE(box->icon(), c.icon);
+      QCOMPARE(box->text(), QString(c.text));
+      QVERIFY(Dialog());
+      QTRY_VERIFY(box->isActiveWindow());
+      QTest::keyClick(box, Qt::Key_Return);
+      QTRY_VERIFY(Dialog()->isActiveWindow());
+      QCOMPARE(FocusName(), QString(c.field));
+      Type(c.good);
+      Key(Qt::Key_Return);
+      QVERIFY(!Dialog());
+      QVERIFY(!Dialog() && !desktop->Ui().IsDialogOpen());
+    }
+    QVERIFY(Style("Heavy 2"));
+    QCOMPARE(UndoNames(), QStringList({"Duplicate Style"}));
+  }
+
+  void choosesAFileWithThePlugInsFilters() {
+    StartWithAlerts();
+    QString glossy = GlossySample();
+    QVERIFY(!glossy.isEmpty());
+    for (bool cancel : {true, false}) {
+      bool asked = false;
+      WhenModal<QFileDialog>([&](QFileDialog* chooser) {
+        asked = true;
+        QCOMPARE(chooser->nameFilters(),
+                 QStringList({"Documents and templates (*.kdoc *.kdot)", "All files (*)"}));
+        auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(name);
+        if (cancel) {
+          QTest::keyClick(name, Qt::Key_Escape);
+          return;
+        }
+        QTest::keyClicks(name, glossy);
+        QTest::keyClick(name, Qt::Key_Return);
+      });
+      RunMenu("Load Trap Styles...");
+      QVERIFY(asked);
+      QVERIFY(!QApplication::activeModalWidget());
+      QCOMPARE(bool(Style("Glossy")), !cancel);
+    }
+    QCOMPARE(UndoNames(), QStringList({"Load Trap Style"}));
+  }
+
+  void showsProgressOnlyForWorkLongerThanAMoment() {
+    StartWithAlerts();
+    QString glossy = GlossySample();
+    struct Case {
+      int moment;
+      bool shown;
+    } cases[] = {{AlertPresenter::kMoment, false}, {0, true}};
+    for (const Case& c : cases) {
+      alerts->SetMoment(c.moment);
+      int before = alerts->ProgressShown();
+      GetHost().Answers().fileChoices.push_back(glossy.toStdString());
+      RunMenu("Load Trap Styles...");
+      QCOMPARE(alerts->ProgressShown() > before, c.shown);
+      QTRY_VERIFY(!window->findChild<QProgressDialog*>());
+    }
+    QVERIFY(Style("Glossy"));
+  }
+};
+
+QTEST_MAIN(AlertTest)
+#include "AlertTest.moc"
