@@ -122,7 +122,7 @@ class AlertTest : public WindowStory {
       ClickRow("Heavy");
       RunMenu(c.opens);
       WaitForDialog();
-      if (QString(c.field) == "range") Click("rangeChoice");
+      if (QString(c.field) == "range") Click("pages-range");
       Field(c.field)->setFocus();
       Type(c.bad);
       QTest::mouseClick(Field("ok"), Qt::LeftButton);

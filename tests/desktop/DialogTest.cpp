@@ -24,25 +24,25 @@ class DialogTest : public WindowStory {
     } cases[] = {
         {"New Trap Style...",
          nullptr,
-         {520, 430},
+         {675, 430},
          "blackWidth",
-         {405, 50, 105, 22},
+         {560, 50, 105, 22},
          "Black width:",
-         {265, 50, 135, 22}},
+         {345, 50, 210, 22}},
         {"Assign Trap Style...",
          "Heavy",
-         {460, 330},
+         {480, 390},
          "style",
-         {120, 10, 210, 22},
+         {140, 10, 210, 22},
          "Trap style:",
-         {10, 10, 105, 22}},
+         {10, 10, 125, 22}},
         {"Delete Trap Styles...",
          "Heavy",
-         {400, 150},
+         {420, 150},
          "replacement",
-         {120, 60, 270, 22},
+         {160, 60, 250, 22},
          "Replace with:",
-         {10, 60, 105, 22}},
+         {10, 60, 145, 22}},
     };
     for (const Case& c : cases) {
       if (c.select) ClickRow(c.select);
@@ -167,9 +167,9 @@ class DialogTest : public WindowStory {
     WaitForDialog();
     QCOMPARE(Dialog()->windowTitle(), QString("Assign Trap Style"));
     Pick("style", "Newsprint");
-    Click("rangeChoice");
-    QVERIFY(Field<QRadioButton>("rangeChoice")->isChecked());
-    QVERIFY(!Field<QRadioButton>("allPages")->isChecked());
+    Click("pages-range");
+    QVERIFY(Field<QRadioButton>("pages-range")->isChecked());
+    QVERIFY(!Field<QRadioButton>("pages-all")->isChecked());
     QVERIFY(Field("range")->isEnabled());
     QTest::mouseClick(Field("range"), Qt::LeftButton);
     Type("X1-X3");
@@ -180,12 +180,12 @@ class DialogTest : public WindowStory {
     QVERIFY(!Field<QLabel>("summary")->text().isEmpty());
     // The other radio button, and the Return key as OK.
     Pick("style", "Light");
-    Click("allPages");
-    QVERIFY(!Field<QRadioButton>("rangeChoice")->isChecked());
+    Click("pages-all");
+    QVERIFY(!Field<QRadioButton>("pages-range")->isChecked());
     QTest::mouseClick(Field("assign"), Qt::LeftButton);
     for (const QString& page : PageStyles()) QVERIFY2(page.endsWith("=Light"), qPrintable(page));
     // A range naming no page refuses OK; the range field takes the focus.
-    Click("rangeChoice");
+    Click("pages-range");
     QTest::mouseClick(Field("range"), Qt::LeftButton);
     Type("Q9");
     Key(Qt::Key_Return);

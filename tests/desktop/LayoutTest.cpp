@@ -1,0 +1,193 @@
+// Every view of the plug-in, drawn in every locale, checked as a person's eye would: each text
+// fits its widget with the font in use, no two siblings overlap, every widget lies inside its
+// parent, and Tab visits every control in reading order.
+#include <QFontInfo>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include "WindowStory.h"
+
+using namespace kestrum::desktop;
+
+namespace {
+
+constexpr WidgetID kAssignMenuAction = 0x10A11;
+
+QString Describe(QWidget* widget) {
+  return widget->objectName().isEmpty() ? QString(widget->metaObject()->className())
+                                        : widget->objectName();
+}
+
+// Reading order: rows from the top, and left to right within a row.
+bool ReadsBefore(QWidget* a, QWidget* b) {
+  QRect x = a->geometry(), y = b->geometry();
+  if (x.bottom() < y.top()) return true;
+  if (y.bottom() < x.top()) return false;
+  return x.left() < y.left();
+}
+
+bool Focusable(QWidget* widget) {
+  return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisible();
+}
+
+}  // namespace
+
+class LayoutTest : public WindowStory {
+  Q_OBJECT
+
+ private:
+  QStringList faults;
+
+  void Fault(QWidget* widget, const QString& what) {
+    faults << Describe(widget) + QStringLiteral(": ") + what;
+  }
+
+  void CheckText(QWidget* widget, const QString& text, int room) {
+    QFontMetrics metrics(widget->font());
+    int needs = metrics.horizontalAdvance(text);
+    if (needs > room)
+      Fault(widget, QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(needs).arg(room));
+  }
+
+  void CheckFits(QWidget* widget) {
+    QString family = QFontInfo(widget->font()).family();
+    if (family != QStringLiteral("DejaVu Sans")) Fault(widget, "drawn in " + family);
+    QStyle* style = widget->style();
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (label->text().isEmpty()) return;
+      if (label->wordWrap()) {
+        int needs = label->heightForWidth(label->width());
+        if (needs > label->height())
+          Fault(widget, QStringLiteral("\"%1\" needs %2 px of height, has %3")
+                            .arg(label->text())
+                            .arg(needs)
+                            .arg(label->height()));
+      } else {
+        CheckText(widget, label->text(), label->contentsRect().width());
+      }
+    } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
+      auto* button = static_cast<QAbstractButton*>(widget);
+      if (button->sizeHint().width() > button->width())
+        Fault(widget, QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(button->text())
+                          .arg(button->sizeHint().width())
+                          .arg(button->width()));
+    } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      if (button->icon().isNull())
+        CheckText(
+            widget, button->text(),
+            button->width() - 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button));
+    } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+      QStyleOptionComboBox option;
+      option.initFrom(box);
+      option.editable = box->isEditable();
+      QRect field =
+          style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+      for (int i = 0; i < box->count(); ++i) CheckText(widget, box->itemText(i), field.width());
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      QMargins margins = edit->textMargins();
+      int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+      CheckText(widget, edit->text(),
+                edit->width() - 2 * frame - margins.left() - margins.right() - 4);
+    } else if (auto* list = qobject_cast<StyleListView*>(widget)) {
+      // The fixed styles' names are translated; the others are the user's.
+      for (int row = 0; row < list->model()->rowCount() && row < 2; ++row) {
+        QRect rect = list->visualRect(list->model()->index(row, 0));
+        CheckText(widget, list->model()->index(row, 0).data().toString(), rect.width() - 24);
+      }
+    }
+  }
+
+  // The direct children of `view` that a person sees.
+  QList<QWidget*> Controls(QWidget* view) const {
+    QList<QWidget*> controls;
+    for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child->isVisible() && !child->isWindow()) controls << child;
+    return controls;
+  }
+
+  void CheckLayout(QWidget* view) {
+    QList<QWidget*> controls = Controls(view);
+    QVERIFY(!controls.isEmpty());
+    for (QWidget* control : controls) {
+      CheckFits(control);
+      if (!view->rect().contains(control->geometry()))
+        Fault(control, QStringLiteral("lies outside its parent"));
+    }
+    for (int i = 0; i < controls.size(); ++i)
+      for (int j = i + 1; j < controls.size(); ++j)
+        if (controls[i]->geometry().intersects(controls[j]->geometry()))
+          Fault(controls[i], "overlaps " + Describe(controls[j]));
+  }
+
+  // Tab from the first control visits the focusable ones in reading order.
+  void CheckTabOrder(QWidget* view, QWidget* first) {
+    QList<QWidget*> expected;
+    for (QWidget* control : Controls(view))
+      if (Focusable(control)) expected << control;
+    std::stable_sort(expected.begin(), expected.end(), ReadsBefore);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(first, expected.front());
+    first->setFocus(Qt::TabFocusReason);
+    QStringList visited{Describe(first)};
+    for (int i = 0; i < 40 && visited.size() < expected.size(); ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY(focus);
+      QTest::keyClick(focus, Qt::Key_Tab);
+      QWidget* now = QApplication::focusWidget();
+      if (now == first) break;
+      if (now && expected.contains(now)) visited << Describe(now);
+    }
+    QStringList wanted;
+    for (QWidget* control : expected) wanted << Describe(control);
+    QCOMPARE(visited, wanted);
+  }
+
+ private slots:
+  void cleanup() {
+    faults.clear();
+    Stop();
+  }
+
+  void everyViewFitsInEveryLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("view");
+    for (const char* locale : {"en_US", "de_DE", "en_XA"})
+      for (int view : {1100, 1400, 1500, 1600})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(locale).arg(view))) << locale << view;
+  }
+
+  void everyViewFitsInEveryLocale() {
+    QFETCH(QString, locale);
+    QFETCH(int, view);
+    Start(qPrintable(locale));
+    QWidget* drawn = nullptr;
+    QWidget* first = nullptr;
+    if (view == 1100) {
+      drawn = Dock()->Canvas();
+      first = List();
+      QTest::mouseClick(PanelButton("new"), Qt::LeftButton);  // Delete takes a selection
+    } else {
+      if (view == 1400) {
+        QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
+      } else if (view == 1500) {
+        QVERIFY(desktop->Ui().RunMenuItem(Dock()->PanelID(), kAssignMenuAction));
+        desktop->Changed();
+      } else {
+        ClickRow("Heavy");
+        GetHost().Answers().alertButtons.push_back(1);
+        QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
+      }
+      WaitForDialog();
+      QCOMPARE(desktop->Ui().Dialog()->view, view);
+      drawn = Dialog();
+      first = QApplication::focusWidget();
+    }
+    CheckLayout(drawn);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    CheckTabOrder(drawn, first);
+  }
+};
+
+QTEST_MAIN(LayoutTest)
+#include "LayoutTest.moc"
