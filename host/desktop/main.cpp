@@ -1,5 +1,7 @@
-// kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] [DOCUMENT...]
+// kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] [--screenshot DIR]
+//                 [DOCUMENT...]
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
@@ -7,6 +9,7 @@
 #include "desktop/AlertPresenter.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
+#include "desktop/Screenshots.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ using namespace kestrum::desktop;
 
 constexpr const char* kUsage =
     "usage: kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] "
-    "[DOCUMENT...]\n";
+    "[--screenshot DIR] [DOCUMENT...]\n";
 
 // The module the build puts beside the program: build/<preset>/components/panels/corvane.
 std::string DefaultPlugIn() {
@@ -29,9 +32,15 @@ std::string DefaultPlugIn() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures need no display: without one named, they are drawn offscreen.
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--screenshot" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   DesktopOptions options;
   bool quitAfterStart = false;
+  std::optional<QString> screenshots;
   QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     std::string arg = args[i].toStdString();
@@ -54,6 +63,10 @@ int main(int argc, char** argv) {
       options.locale = *v;
     } else if (arg == "--quit-after-start") {
       quitAfterStart = true;
+    } else if (arg == "--screenshot") {
+      auto v = value("--screenshot");
+      if (!v) return 2;
+      screenshots = QString::fromStdString(*v);
     } else if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
@@ -72,7 +85,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  {
+  if (screenshots) {
+    // Sizes as the resources give them, whatever the user's settings hold.
+    QTemporaryDir settings;
+    MainWindow window(desktop, settings.filePath("settings.ini"));
+    window.resize(720, 400);  // pictures small enough for a README
+    window.show();
+    std::vector<QString> written;
+    std::string failed = TakeScreenshots(desktop, window, *screenshots, &written);
+    for (const QString& path : written) std::cout << path.toStdString() << "\n";
+    if (!failed.empty()) std::cerr << "kestrum-desktop: " << failed << "\n";
+    status = failed.empty() ? 0 : 1;
+  } else {
     MainWindow window(desktop);
     AlertPresenter alerts(desktop, &window);
     window.show();

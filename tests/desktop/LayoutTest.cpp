@@ -2,10 +2,12 @@
 // fits its widget with the font in use, no two siblings overlap, every widget lies inside its
 // parent, and Tab visits every control in reading order.
 #include <QFontInfo>
+#include <QImage>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
 #include "WindowStory.h"
+#include "desktop/Screenshots.h"
 
 using namespace kestrum::desktop;
 
@@ -186,6 +188,32 @@ class LayoutTest : public WindowStory {
     CheckLayout(drawn);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     CheckTabOrder(drawn, first);
+  }
+
+  void picturesShowThePanelAndEveryDialog() {
+    Start("de_DE");
+    std::vector<QString> written;
+    std::string error = TakeScreenshots(*desktop, *window, folder->filePath("pictures"), &written);
+    QVERIFY2(error.empty(), error.c_str());
+    struct Expected {
+      const char* name;
+      QSize size;  // zero: the panel's, as the dock has it
+    } expected[] = {
+        {"panel-normal-de_DE.png", {}},        {"panel-small-de_DE.png", {}},
+        {"dialog-1400-de_DE.png", {675, 430}}, {"dialog-1600-de_DE.png", {420, 150}},
+        {"dialog-1500-de_DE.png", {480, 390}},
+    };
+    QCOMPARE(written.size(), std::size(expected));
+    for (size_t i = 0; i < written.size(); ++i) {
+      QCOMPARE(QFileInfo(written[i]).fileName(), QString(expected[i].name));
+      QImage picture(written[i], "PNG");
+      QVERIFY(!picture.isNull());
+      QSize size = expected[i].size.isEmpty() ? Dock()->size() : expected[i].size;
+      QCOMPARE(picture.size() / picture.devicePixelRatio(), size);
+    }
+    // The two row sizes are two different pictures.
+    QVERIFY(QImage(written[0]) != QImage(written[1]));
+    QVERIFY(!desktop->Ui().IsDialogOpen());
   }
 };
 
