@@ -66,8 +66,12 @@ MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
   desktop.Changed();
 }
 
-// Docks hidden while the window goes would have it redraw itself half destroyed.
-MainWindow::~MainWindow() { disconnect(&desktop, nullptr, this, nullptr); }
+// Docks hidden while the window goes would have it hide the host's panels and redraw itself
+// half destroyed.
+MainWindow::~MainWindow() {
+  disconnect(&desktop, nullptr, this, nullptr);
+  for (PanelDock* dock : docks) disconnect(dock->toggleViewAction(), nullptr, this, nullptr);
+}
 
 DialogView* MainWindow::OpenDialog() const { return dialog; }
 
