@@ -36,22 +36,28 @@ std::string TakeScreenshots(Desktop& desktop, MainWindow& window, const QString&
   for (PanelDock* dock : window.Docks()) {
     auto info = ui.Panel(dock->PanelID());
     if (!info || !info->shown) continue;
-    // A row below the fixed ones, selected, shows what a selection looks like.
-    if (info->list != kInvalidWidgetID && ui.List(info->list) && ui.List(info->list)->rows > 2)
-      ui.ClickRow(info->list, 2);
+    // A row below the fixed ones, selected, shows what a selection looks like; a switch of the
+    // row size drops the selection, so it is made again after each.
+    auto select = [&] {
+      if (info->list != kInvalidWidgetID && ui.List(info->list) && ui.List(info->list)->rows > 2)
+        ui.ClickRow(info->list, 2);
+      desktop.Changed();
+    };
     auto* rows = ui.PanelBoss(dock->PanelID())->Get<IPanelRowMode>();
     QString prefix = dock->PanelID() == window.Docks().front()->PanelID()
                          ? QStringLiteral("panel")
                          : QStringLiteral("panel-%1").arg(dock->PanelID(), 0, 16);
     for (bool small : {false, true}) {
-      if (rows) rows->SetSmallRowMode(small ? kTrue : kFalse);
-      desktop.Changed();
+      if (rows && bool(rows->IsSmallRowMode()) != small)
+        rows->SetSmallRowMode(small ? kTrue : kFalse);
+      select();
       std::string error = save(dock, prefix + (small ? "-small" : "-normal"));
       if (!error.empty()) return error;
       if (!rows) break;
     }
-    if (rows) rows->SetSmallRowMode(info->smallRows ? kTrue : kFalse);
-    desktop.Changed();
+    if (rows && bool(rows->IsSmallRowMode()) != info->smallRows)
+      rows->SetSmallRowMode(info->smallRows ? kTrue : kFalse);
+    select();
 
     // Every dialog the panel's menu opens, once per view; questions on the way get their first
     // answer and file choices are cancelled, as a person looking around would.
