@@ -1,6 +1,7 @@
 // The contract's free functions and small value types, answered by the running Host.
 #include <kestrum/Actions.h>
 #include <kestrum/Alerts.h>
+#include <kestrum/Check.h>
 #include <kestrum/Commands.h>
 #include <kestrum/Dialogs.h>
 #include <kestrum/DragDrop.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "core/Host.h"
 
@@ -246,6 +248,15 @@ void ErrorUtils::QdSetGlobalErrorCode(ErrorCode error, const QdString*, const Qd
   if (!host) return;
   host->GetJournal().Record("ErrorUtils::QdSetGlobalErrorCode", {{"error", error}});
   host->SetGlobalError(error);
+}
+
+void KsCheckFailed(const char* condition, const char* file, int line) {
+  Host* host = Host::Current();
+  if (!host) return;
+  host->GetJournal().RecordMiss(
+      {{"condition", condition ? condition : ""},
+       {"file", file ? std::filesystem::path(file).filename().string() : ""},
+       {"line", line}});
 }
 
 ErrorCode ErrorUtils::QdGetGlobalErrorCode() {

@@ -72,6 +72,11 @@ void Journal::Record(std::string call, nlohmann::json args) {
   entries.push_back({std::move(call), std::move(args)});
 }
 
+void Journal::RecordMiss(nlohmann::json args) {
+  misses.push_back({"KsCheckFailed", args});
+  Record("KsCheckFailed", std::move(args));
+}
+
 std::vector<JournalEntry> Journal::Find(const std::string& call) const {
   std::vector<JournalEntry> found;
   for (const JournalEntry& entry : entries)

@@ -52,9 +52,16 @@ class KESTRUM_API Journal {
     if (!on) Clear();
   }
 
+  // A plug-in's failed check, recorded as the call "KsCheckFailed" and kept among the misses.
+  void RecordMiss(nlohmann::json args);
+  // Kept past Clear() and while not recording, so that nothing can hide a miss.
+  const std::vector<JournalEntry>& Misses() const { return misses; }
+  void ForgetMisses() { misses.clear(); }
+
  private:
   std::vector<JournalEntry> entries;
   bool recording = true;
+  std::vector<JournalEntry> misses;
 };
 
 // Answers for modal questions, queued by a script or a test; the person at the terminal is

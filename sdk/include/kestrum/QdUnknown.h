@@ -149,6 +149,12 @@ class QdRef {
   I* ptr = nullptr;
 };
 
+// Adopt(p): holds a pointer already AddRef'd, as a holder of p's own type.
+template <class I>
+QdRef<I> Adopt(I* alreadyAddRefed) {
+  return QdRef<I>::Adopt(alreadyAddRefed);
+}
+
 // Query<IFoo>(object): the IFoo of object's boss, or an empty holder.
 template <class I>
 QdRef<I> Query(const IQdUnknown* from, QdIID iid = I::kDefaultIID) {

@@ -1,0 +1,19 @@
+// A check for what a plug-in cannot work without: an interface the host should always give.
+#pragma once
+
+#include <kestrum/KestrumTypes.h>
+
+// Tells the host that a check failed. The host records it, so that a boss wired without an
+// interface fails a test instead of quietly doing nothing.
+KESTRUM_API void KsCheckFailed(const char* condition, const char* file, int line);
+
+// KS_CHECK(condition, action): when the condition is false, tells the host and runs the action,
+// typically `return` or `return {}`.
+#define KS_CHECK(condition, action)                \
+  if (condition) {                                 \
+  } else {                                         \
+    KsCheckFailed(#condition, __FILE__, __LINE__); \
+    action;                                        \
+  }                                                \
+  do {                                             \
+  } while (0)
