@@ -15,7 +15,7 @@ TEST_F(StyleOperationsUtilsTest, AnUnknownModeOpensTheDialogUntitledAndChangesNo
   ShowPanel();
   const Snapshot before = Take(document);
   const auto lastStep = model::UndoName(*host, document);
-  utils::OpenTrapStyleDialog(7);
+  utils::OpenTrapStyleDialog(static_cast<utils::TrapStyleDialogMode>(7));
   ASSERT_TRUE(ui->IsDialogOpen());
   auto titles = Calls("IWindow::SetTitle");
   ASSERT_EQ(titles.size(), 1u);

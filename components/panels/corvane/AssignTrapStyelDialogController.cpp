@@ -41,14 +41,13 @@ void AssignTrapStyelDialogController::InitializeDialogFields(IActiveContext*) {
 
   IDocument* document = FrontDocument();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  auto table = styleUtils ? QdRef<ITrapStyleTable>::Adopt(styleUtils->QueryTrapStyleTable(document))
-                          : QdRef<ITrapStyleTable>();
+  auto table =
+      styleUtils ? Adopt(styleUtils->QueryTrapStyleTable(document)) : QdRef<ITrapStyleTable>();
 
   std::vector<QdString> names;
   TrapStylePanelUtils::GetPanelStyleNames(GetOwner(), names, kFalse);
 
-  auto styles =
-      QdRef<IStringListControlData>::Adopt(QueryListControlDataInterface(kAssignStyleListWidgetID));
+  auto styles = Adopt(QueryListControlDataInterface(kAssignStyleListWidgetID));
   if (styles) {
     styles->Clear(kFalse, kFalse);
     for (const QdString& name : names) styles->AddString(name, kAtEnd, kFalse, kFalse);
@@ -102,7 +101,7 @@ void AssignTrapStyelDialogController::ApplyDialogFields(IActiveContext*, const W
   IDocument* document = FrontDocument();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
   if (!document || !styleUtils) return;
-  auto table = QdRef<ITrapStyleTable>::Adopt(styleUtils->QueryTrapStyleTable(document));
+  auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
 
   UIDList pages(document->GetDocDataBase());
@@ -115,8 +114,7 @@ void AssignTrapStyelDialogController::ApplyDialogFields(IActiveContext*, const W
     if (auto range = QueryRangeField<IPageRangeControlData>()) range->GetPageUIDs(pages, nullptr);
   }
 
-  auto styles =
-      QdRef<IStringListControlData>::Adopt(QueryListControlDataInterface(kAssignStyleListWidgetID));
+  auto styles = Adopt(QueryListControlDataInterface(kAssignStyleListWidgetID));
   auto selection = Query<IDropDownSelection>(styles);
   if (!selection) return;
   const int32 index = selection->GetSelectedIndex();

@@ -13,10 +13,7 @@ namespace {
 
 // The subject of the panel that holds the button.
 QdRef<ISubject> QueryPanelSubject(const IQdUnknown* button) {
-  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  if (!widgetUtils) return nullptr;
-  return QdRef<ISubject>::AdoptUnknown(
-      widgetUtils->QueryWidgetInterface(button, kTrapStylePanelWidgetID, ISubject::kDefaultIID));
+  return TrapStylePanelUtils::QueryWidget<ISubject>(button, kTrapStylePanelWidgetID);
 }
 
 }  // namespace
@@ -64,10 +61,7 @@ void DeleteTrapStyleButtonObserver::AutoDetach() {
 
 // Redraws only when the state changes: most selection changes leave it as it is.
 void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {
-  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  if (!panelUtils) return;
-  auto panel =
-      QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
+  auto panel = TrapStylePanelUtils::QueryTrapStylePanel();
   if (!panel) return;
   auto view = Query<IControlView>(this);
   if (!view) return;

@@ -13,9 +13,8 @@ DeleteTrapStyleDialogController::~DeleteTrapStyleDialogController() = default;
 
 void DeleteTrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   deletedIndices.clear();
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
-  auto items = QdRef<IStringListControlData>::Adopt(
-      QueryListControlDataInterface(kReplacementStyleWidgetID));
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   if (items) items->Clear(kFalse, kFalse);
 
   auto panelUtils = UtilsBoss::Query<IPanelUtils>();
@@ -23,8 +22,7 @@ void DeleteTrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   IControlView* owner = GetOwner();
   if (table && panelUtils && widgetUtils && owner) {
     const WidgetID listID = panelUtils->GetPanelListWidgetID(kTrapStylePanelWidgetID, kFalse);
-    auto list = QdRef<IListBoxController>::AdoptUnknown(
-        widgetUtils->QueryWidgetInterface(owner, listID, IListBoxController::kDefaultIID));
+    auto list = TrapStylePanelUtils::QueryWidget<IListBoxController>(*widgetUtils, owner, listID);
     auto rows = Query<IListBoxStrings>(list);
     if (rows) {
       const int32 count = rows->GetCount();
@@ -55,8 +53,7 @@ void DeleteTrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
 }
 
 int32 DeleteTrapStyleDialogController::GetReplacementIndex() const {
-  auto items = QdRef<IStringListControlData>::Adopt(
-      QueryListControlDataInterface(kReplacementStyleWidgetID));
+  auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   auto selection = Query<IDropDownSelection>(items);
   if (!selection) return -1;
   const int32 index = selection->GetSelectedIndex();
@@ -75,12 +72,11 @@ void DeleteTrapStyleDialogController::ApplyDialogFields(IActiveContext*, const W
   if (index < 0) return;
   auto holder = Query<IUIDListHolder>(this);
   const UIDList* usage = holder ? holder->GetList() : nullptr;
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
   if (!table || !styleUtils) return;
 
-  auto items = QdRef<IStringListControlData>::Adopt(
-      QueryListControlDataInterface(kReplacementStyleWidgetID));
+  auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   const UIDRef replacement = table->GetStyleRef(table->FindStyleByName(items->GetString(index)));
   styleUtils->DeleteStyles(table.get(), &deletedIndices, kTrue, usage, &replacement);
 }

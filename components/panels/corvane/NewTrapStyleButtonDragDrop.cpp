@@ -17,6 +17,6 @@ DragDrop::TargetResponse NewTrapStyleButtonDragDrop::CouldAcceptTypes(DataObject
 // The drag carries no styles: the list's selection is what was dragged.
 ErrorCode NewTrapStyleButtonDragDrop::ProcessDragDropCommand(IDragDropController*,
                                                              DragDrop::eCommandType) {
-  TrapStylePanelUtils::OpenTrapStyleDialog(3);
+  TrapStylePanelUtils::OpenTrapStyleDialog(TrapStylePanelUtils::TrapStyleDialogMode::kDuplicate);
   return kSuccess;
 }

@@ -21,14 +21,13 @@ void NewTrapStyleButtonObserver::Update(const ClassID& change, ISubject*, const 
 
   if (alt) {
     // The dialog creates the style on OK, in its own sequence.
-    TrapStylePanelUtils::OpenTrapStyleDialog(1);
+    TrapStylePanelUtils::OpenTrapStyleDialog(TrapStylePanelUtils::TrapStyleDialogMode::kNew);
     return;
   }
 
   ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
   if (sequence) sequence->SetName(QdString("New Trap Style"));
-  if (auto table =
-          QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable())) {
+  if (auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable())) {
     const QdString name = table->MakeUniqueName(QdString());
     const ErrorCode error = table->AddStyle(1, name);
     if (error != kSuccess) ErrorUtils::QdSetGlobalErrorCode(error, nullptr, nullptr, nullptr);

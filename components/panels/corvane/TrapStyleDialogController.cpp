@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr int32 kNewMode = 1;
-constexpr int32 kEditMode = 2;
-constexpr int32 kDuplicateMode = 3;
+using TrapStylePanelUtils::TrapStyleDialogMode;
+constexpr TrapStyleDialogMode kNewMode = TrapStyleDialogMode::kNew;
+constexpr TrapStyleDialogMode kEditMode = TrapStyleDialogMode::kEdit;
+constexpr TrapStyleDialogMode kDuplicateMode = TrapStyleDialogMode::kDuplicate;
 
 // The number fields in widget order, each with the setting it carries.
 struct RealField {
@@ -47,19 +48,6 @@ constexpr IntField kFlagFields[] = {
     {kTrapStyleFlag4WidgetID, &ITrapStyleData::GetFlag4, &ITrapStyleData::SetFlag4},
 };
 
-const char* SequenceName(int32 mode) {
-  switch (mode) {
-    case kNewMode:
-      return "New Style";
-    case kEditMode:
-      return "Edit Style";
-    case kDuplicateMode:
-      return "Duplicate Style";
-    default:
-      return nullptr;
-  }
-}
-
 }  // namespace
 
 TrapStyleDialogController::TrapStyleDialogController(IQdUnknown* boss) : CDialogController(boss) {}
@@ -68,14 +56,12 @@ TrapStyleDialogController::~TrapStyleDialogController() = default;
 
 template <class I>
 QdRef<I> TrapStyleDialogController::QueryDialogWidget(WidgetID widget) const {
-  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  if (!widgetUtils) return {};
-  return QdRef<I>::AdoptUnknown(widgetUtils->QueryWidgetInterface(this, widget, I::kDefaultIID));
+  return TrapStylePanelUtils::QueryWidget<I>(this, widget);
 }
 
-int32 TrapStyleDialogController::GetMode() const {
+TrapStyleDialogMode TrapStyleDialogController::GetMode() const {
   auto mode = Query<ITrapStyleDialogMode>(this);
-  return mode ? mode->GetMode() : 0;
+  return static_cast<TrapStyleDialogMode>(mode ? mode->GetMode() : 0);
 }
 
 void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
@@ -86,9 +72,9 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   if (nameLabel) nameLabel->Enable(kTrue, kTrue);
   if (nameField) nameField->Enable(kTrue, kTrue);
 
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   if (!table) return;
-  const int32 mode = GetMode();
+  const TrapStyleDialogMode mode = GetMode();
 
   QdRef<ITrapStyleData> shown;
   if (mode == kNewMode) {
@@ -138,8 +124,8 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
 
 WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context) {
   const QdString text = GetTextControlData(kTrapStyleNameWidgetID);
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
-  const int32 mode = GetMode();
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  const TrapStyleDialogMode mode = GetMode();
 
   QdString storedName;
   if (mode == kEditMode) {
@@ -201,11 +187,12 @@ void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetI
     (scratch.get()->*field.set)(on ? 1 : 0);
   }
 
-  const int32 mode = GetMode();
+  const TrapStyleDialogMode mode = GetMode();
   ICommandSequence* sequence = CmdUtils::BeginCommandSequence();
-  if (const char* name = SequenceName(mode); name && sequence) sequence->SetName(QdString(name));
+  if (const char* name = TrapStylePanelUtils::TrapStyleSequenceName(mode); name && sequence)
+    sequence->SetName(QdString(name));
 
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   // Without a table there is nothing to change; the sequence still ends below.
   ErrorCode error = kSuccess;
   if (table && (mode == kNewMode || mode == kDuplicateMode)) {

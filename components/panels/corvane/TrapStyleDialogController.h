@@ -4,6 +4,8 @@
 #include <kestrum/Dialogs.h>
 #include <kestrum/UID.h>
 
+#include "TrapStylePanelUtils.h"
+
 class TrapStyleDialogController : public CDialogController {
  public:
   explicit TrapStyleDialogController(IQdUnknown* boss);
@@ -16,7 +18,7 @@ class TrapStyleDialogController : public CDialogController {
   // A widget of this dialog, AddRef'd.
   template <class I>
   QdRef<I> QueryDialogWidget(WidgetID widget) const;
-  int32 GetMode() const;
+  TrapStylePanelUtils::TrapStyleDialogMode GetMode() const;
 
   // The existing style worked on in Edit and Duplicate modes.
   UIDRef styleRef;

@@ -38,7 +38,7 @@ void WatchDocumentStyles(IDocument* document, IObserver* observer, AttachMode mo
 void WatchSessionStyles(IObserver* observer, AttachMode mode) {
   ISession* session = GetExecutionContextSession();
   if (!session) return;
-  auto workspace = QdRef<IWorkspace>::Adopt(session->QuerySessionWorkspace());
+  auto workspace = Adopt(session->QuerySessionWorkspace());
   if (workspace) WatchStyles(workspace.get(), observer, mode);
 }
 
@@ -177,7 +177,7 @@ void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID& protocol,
 }
 
 void TrapStyleListBoxObserver::RebuildList() {
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto strings = Query<IListBoxStrings>(this);
   if (!strings) return;
   strings->Clear(kTrue, kTrue);
@@ -224,10 +224,7 @@ void TrapStyleListBoxObserver::DetachFromDocumentStyles(IDocument* doc) {
 void TrapStyleListBoxObserver::DetachFromSessionStyles() { WatchSessionStyles(this, kDetach); }
 
 void TrapStyleListBoxObserver::ForwardListChange(ClassID change, QdIID protocol) {
-  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  if (!widgetUtils) return;
-  auto panelSubject = QdRef<ISubject>::AdoptUnknown(
-      widgetUtils->QueryWidgetInterface(this, kTrapStylePanelWidgetID, ISubject::kDefaultIID));
+  auto panelSubject = TrapStylePanelUtils::QueryWidget<ISubject>(this, kTrapStylePanelWidgetID);
   if (!panelSubject) return;
   // A change of the table reaches the panel as a change of the list.
   ClassID sent = protocol == ITrapStyleTable::kDefaultIID ? kListSelectionChangedMessage : change;

@@ -11,11 +11,10 @@ TrapStyleListDragDropSource::~TrapStyleListDragDropSource() = default;
 // list's selection, which is what the user dragged.
 bool16 TrapStyleListDragDropSource::AddDragContent(IDragDropController* controller) {
   if (!controller) return kFalse;
-  auto handler =
-      QdRef<IDataExchangeHandler>::Adopt(controller->QueryFlavorHandler(kQdTrapStyleListFlavor));
+  auto handler = Adopt(controller->QueryFlavorHandler(kQdTrapStyleListFlavor));
   if (!handler) return kFalse;
   controller->SetSourceHandler(handler.get());
-  auto item = QdRef<IQdDataObject>::Adopt(controller->AddDragItem(1));
+  auto item = Adopt(controller->AddDragItem(1));
   // The handler alone is no content: without its item the drag carries nothing, and says so.
   if (!item) return kFalse;
   item->PromiseFlavor(kQdTrapStyleListFlavor, 0);

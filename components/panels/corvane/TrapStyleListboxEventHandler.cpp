@@ -35,10 +35,11 @@ bool16 TrapStyleListboxEventHandler::ButtonDblClk(IEvent* event) {
   controller->GetSelected(selected);
   if (selected.size() != 1) return kTrue;
 
-  auto table = QdRef<ITrapStyleTable>::Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
+  auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto strings = Query<IListBoxStrings>(this);
   if (!table || !strings) return kTrue;
   const int32 index = table->FindStyleByName(strings->GetString(selected.front()));
-  if (table->CanEditStyle(index) != 0) TrapStylePanelUtils::OpenTrapStyleDialog(2);
+  if (table->CanEditStyle(index) != 0)
+    TrapStylePanelUtils::OpenTrapStyleDialog(TrapStylePanelUtils::TrapStyleDialogMode::kEdit);
   return kTrue;
 }

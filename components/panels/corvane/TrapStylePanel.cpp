@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "CorvaneID.h"
+#include "TrapStylePanelUtils.h"
 
 namespace {
 constexpr QdReal kMinimumWidth = 240;
@@ -31,12 +32,8 @@ QdPoint TrapStylePanel::ConstrainProposedSize(const QdPoint& proposed) {
   }
 
   QdReal row = IPanelRowMode::kNormalRowHeight;
-  if (auto panelUtils = UtilsBoss::Query<IPanelUtils>()) {
-    auto panel =
-        QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
-    auto rowMode = Query<IPanelRowMode>(panel);
-    if (rowMode && rowMode->IsSmallRowMode()) row = IPanelRowMode::kSmallRowHeight;
-  }
+  auto rowMode = Query<IPanelRowMode>(TrapStylePanelUtils::QueryTrapStylePanel());
+  if (rowMode && rowMode->IsSmallRowMode()) row = IPanelRowMode::kSmallRowHeight;
 
   // Never fewer than no rows: a panel lower than its buttons would cut them off.
   QdReal rows = std::max<QdReal>(0, std::floor((result.Y() - fixed) / row));

@@ -10,14 +10,11 @@
 
 namespace {
 
+using TrapStylePanelUtils::QueryTrapStylePanel;
+using TrapStylePanelUtils::TrapStyleDialogMode;
+
 constexpr int16 kActionEnabled = IActionStateList::kEnabled;
 constexpr int16 kActionEnabledChecked = IActionStateList::kEnabled | IActionStateList::kChecked;
-
-QdRef<IPanelControlData> QueryTrapStylePanel() {
-  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  if (!panelUtils) return nullptr;
-  return QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
-}
 
 // The check mark says the panel runs in the other row size than its preferences start with.
 int16 RowSizeState(const IPanelControlData* panel) {
@@ -60,8 +57,7 @@ void SwitchRowSize() {
       panel->FindWidget(kTrapStylePanelWidgetID, IPanelControlData::kMaxSearchDepth));
   if (!rowMode) return;
   rowMode->ToggleRowMode();
-  auto controller =
-      QdRef<IListBoxController>::Adopt(TrapStylePanelUtils::QueryPanelListController(nullptr));
+  auto controller = Adopt(TrapStylePanelUtils::QueryPanelListController(nullptr));
   if (!controller) return;
   for (int32 row : selection) controller->Select(row, kTrue, kTrue);
 }
@@ -69,15 +65,7 @@ void SwitchRowSize() {
 // Without a panel the dialog opens with no owner; its controller then finds no list to read.
 void OpenAssignDialog() {
   auto panel = QueryTrapStylePanel();
-  ISession* session = GetExecutionContextSession();
-  if (!session) return;
-  auto application = QdRef<IApplication>::Adopt(session->QueryApplication());
-  auto dialogManager = Query<IDialogManager>(application);
-  if (!dialogManager) return;
-  const ResourceSpec spec(WLocaleSetting::GetLocale(), kCorvanePluginID, kViewRsrcType,
-                          kAssignTrapStyleDialogRsrcID, kTrue);
-  const int32 kind = IDialog::kMovableModal;
-  IDialog* dialog = dialogManager->CreateNewDialog(spec, kind, 1, kTrue, kFalse);
+  IDialog* dialog = TrapStylePanelUtils::CreatePlugInDialog(kAssignTrapStyleDialogRsrcID);
   if (!dialog) return;
   auto owner = Query<IControlView>(panel);
   dialog->Open(owner.get(), kTrue);
@@ -109,16 +97,16 @@ void TrapStylePanelMenuComponent::DoAction(IActiveContext*, ActionID action, Sys
   using namespace TrapStylePanelUtils;
   switch (action) {
     case kNewTrapStyleActionID:
-      OpenTrapStyleDialog(1);
+      OpenTrapStyleDialog(TrapStyleDialogMode::kNew);
       break;
     case kDuplicateTrapStyleActionID:
-      OpenTrapStyleDialog(3);
+      OpenTrapStyleDialog(TrapStyleDialogMode::kDuplicate);
       break;
     case kDeleteTrapStyleActionID:
       DeleteSelectedStyles(kTrue);
       break;
     case kEditTrapStyleActionID:
-      OpenTrapStyleDialog(2);
+      OpenTrapStyleDialog(TrapStyleDialogMode::kEdit);
       break;
     case kLoadTrapStylesActionID:
       LoadTrapStyles();

@@ -1,4 +1,4 @@
-// Selection and names, and page assignment.
+// The shared ways to the host's objects, selection and names, and page assignment.
 #include "TrapStylePanelUtils.h"
 
 #include <kestrum/Alerts.h>
@@ -11,22 +11,70 @@ namespace TrapStylePanelUtils {
 
 namespace {
 
+struct ModeNames {
+  TrapStyleDialogMode mode;
+  const char* title;
+  const char* sequence;
+};
+constexpr ModeNames kModeNames[] = {
+    {TrapStyleDialogMode::kNew, "New Trap Style", "New Style"},
+    {TrapStyleDialogMode::kEdit, "Modify Trap Style Options", "Edit Style"},
+    {TrapStyleDialogMode::kDuplicate, "Duplicate Trap Style", "Duplicate Style"},
+};
+
+const ModeNames* NamesOf(TrapStyleDialogMode mode) {
+  for (const ModeNames& names : kModeNames)
+    if (names.mode == mode) return &names;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* TrapStyleDialogTitle(TrapStyleDialogMode mode) {
+  const ModeNames* names = NamesOf(mode);
+  return names ? names->title : "";
+}
+
+const char* TrapStyleSequenceName(TrapStyleDialogMode mode) {
+  const ModeNames* names = NamesOf(mode);
+  return names ? names->sequence : nullptr;
+}
+
+QdRef<IPanelControlData> QueryTrapStylePanel() {
+  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
+  KS_CHECK(panelUtils, return {});
+  return Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
+}
+
+IDialog* CreatePlugInDialog(int32 resourceID) {
+  ISession* session = GetExecutionContextSession();
+  KS_CHECK(session, return nullptr);
+  auto application = Adopt(session->QueryApplication());
+  auto dialogManager = Query<IDialogManager>(application);
+  KS_CHECK(dialogManager, return nullptr);
+  ResourceSpec spec(WLocaleSetting::GetLocale(), kCorvanePluginID, kViewRsrcType, resourceID,
+                    kTrue);
+  const int32 kind = IDialog::kMovableModal;
+  return dialogManager->CreateNewDialog(spec, kind, 1, kTrue, kFalse);
+}
+
+namespace {
+
 // The panel to search from: the one given, else the Trap Styles panel itself.
 QdRef<IQdUnknown> PanelOrLookUp(IQdUnknown* panel) {
   if (panel) return QdRef<IQdUnknown>::Wrap(panel);
-  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  if (!panelUtils) return {};
-  return QdRef<IQdUnknown>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
+  return QueryTrapStylePanel();
 }
 
-// The interface iid of the panel's list, searched from panel (never null here).
+// The interface I of the panel's list, searched from panel.
 template <class I>
 QdRef<I> QueryPanelList(const IQdUnknown* panel) {
   auto panelUtils = UtilsBoss::Query<IPanelUtils>();
   auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  if (!panel || !panelUtils || !widgetUtils) return {};
+  KS_CHECK(panelUtils && widgetUtils, return {});
+  if (!panel) return {};
   WidgetID list = panelUtils->GetPanelListWidgetID(kTrapStylePanelWidgetID, kFalse);
-  return QdRef<I>::AdoptUnknown(widgetUtils->QueryWidgetInterface(panel, list, I::kDefaultIID));
+  return QueryWidget<I>(*widgetUtils, panel, list);
 }
 
 // Whether every selected style passes the table's test, and at least one is selected.
@@ -36,7 +84,7 @@ bool EverySelectedStyle(IQdUnknown* panel, int32 (ITrapStyleTable::*test)(int32)
   std::vector<QdString> names;
   GetPanelStyleNames(searched.get(), names, kTrue);
   if (names.empty()) return false;
-  auto table = QdRef<ITrapStyleTable>::Adopt(QueryActiveTrapStyleTable());
+  auto table = Adopt(QueryActiveTrapStyleTable());
   if (!table) return false;
   for (const QdString& name : names) {
     if (((*table).*test)(table->FindStyleByName(name)) == 0) return false;
@@ -52,7 +100,7 @@ IListBoxController* QueryPanelListController(IQdUnknown* panel) {
 }
 
 void GetPanelSelection(std::vector<int32>& selection, IQdUnknown* panel) {
-  auto controller = QdRef<IListBoxController>::Adopt(QueryPanelListController(panel));
+  auto controller = Adopt(QueryPanelListController(panel));
   if (controller) controller->GetSelected(selection);
 }
 
@@ -74,7 +122,7 @@ void GetPanelStyleNames(IQdUnknown* panel, std::vector<QdString>& names, bool16 
 bool IsSingleStyleSelected(IQdUnknown* panel) {
   std::vector<int32> selection;
   if (panel) {
-    auto controller = QdRef<IListBoxController>::Adopt(QueryPanelListController(panel));
+    auto controller = Adopt(QueryPanelListController(panel));
     if (controller) controller->GetSelected(selection);
   } else {
     GetPanelSelection(selection, nullptr);
@@ -84,8 +132,8 @@ bool IsSingleStyleSelected(IQdUnknown* panel) {
 
 ITrapStyleTable* QueryActiveTrapStyleTable() {
   auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
-  if (!documents) return nullptr;
-  auto owner = QdRef<IQdUnknown>::Adopt(documents->QueryActiveStyleOwner());
+  KS_CHECK(documents, return nullptr);
+  auto owner = Adopt(documents->QueryActiveStyleOwner());
   return Query<ITrapStyleTable>(owner).release();
 }
 
@@ -98,13 +146,13 @@ bool CanEditSelectedStyles(IQdUnknown* panel) {
 }
 
 void SelectUnusedStyles() {
-  auto controller = QdRef<IListBoxController>::Adopt(QueryPanelListController(nullptr));
+  auto controller = Adopt(QueryPanelListController(nullptr));
   auto strings = Query<IListBoxStrings>(controller);
   if (!controller || !strings) return;
   std::vector<int32> before;
   controller->GetSelected(before);
 
-  auto table = QdRef<ITrapStyleTable>::Adopt(QueryActiveTrapStyleTable());
+  auto table = Adopt(QueryActiveTrapStyleTable());
   if (!table) return;
   UIDList used = table->GetUsedStyles(UIDList(GetDataBase(table.get())), 2);
   for (int32 row = 0; row < strings->GetCount(); ++row) {
@@ -119,10 +167,7 @@ void SelectUnusedStyles() {
   controller->GetSelected(after);
   // The flags above told nobody, so the panel hears of a real change here, once.
   if (before == after) return;
-  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  if (!widgetUtils) return;
-  auto panelSubject = QdRef<ISubject>::AdoptUnknown(widgetUtils->QueryWidgetInterface(
-      controller.get(), kTrapStylePanelWidgetID, ISubject::kDefaultIID));
+  auto panelSubject = QueryWidget<ISubject>(controller.get(), kTrapStylePanelWidgetID);
   if (panelSubject)
     panelSubject->Change(kListSelectionChangedMessage, IListBoxStrings::kDefaultIID, nullptr);
 }
@@ -137,10 +182,10 @@ void ApplyStyleToSelectedPages() {
 
   auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  if (!documents || !styleUtils) return;
+  KS_CHECK(documents && styleUtils, return );
   IDocument* document = documents->GetFrontDocument();
   if (!document) return;
-  auto table = QdRef<ITrapStyleTable>::Adopt(styleUtils->QueryTrapStyleTable(document));
+  auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
   // A name the table no longer knows gives -1, whose reference the host refuses to assign.
   int32 index = table->FindStyleByName(names.front());
@@ -156,8 +201,8 @@ void BuildPageAssignmentText(IDocument* document, const std::vector<QdString>& n
                              QdString& out) {
   if (!document) return;
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  if (!styleUtils) return;
-  auto table = QdRef<ITrapStyleTable>::Adopt(styleUtils->QueryTrapStyleTable(document));
+  KS_CHECK(styleUtils, return );
+  auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
   IDataBase* db = document->GetDocDataBase();
   const int32 count = static_cast<int32>(names.size());

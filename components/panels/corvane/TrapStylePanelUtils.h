@@ -2,13 +2,40 @@
 // every call asks the host afresh for the panel, its list, the selection and the table.
 #pragma once
 
+#include <kestrum/Check.h>
+#include <kestrum/Dialogs.h>
 #include <kestrum/Documents.h>
+#include <kestrum/Session.h>
 #include <kestrum/TrapStyles.h>
 #include <kestrum/Widgets.h>
 
 #include <vector>
 
 namespace TrapStylePanelUtils {
+
+// The trap style dialog's modes, as its ITrapStyleDialogMode holds them.
+enum class TrapStyleDialogMode : int32 { kNew = 1, kEdit = 2, kDuplicate = 3 };
+// The dialog's window title in a mode; empty for a mode outside the three.
+const char* TrapStyleDialogTitle(TrapStyleDialogMode mode);
+// The name of the undo step a mode's OK makes; null for a mode outside the three.
+const char* TrapStyleSequenceName(TrapStyleDialogMode mode);
+
+// Host objects the panel's parts reach the same way.
+// The Trap Styles panel, or an empty holder while the host shows none.
+QdRef<IPanelControlData> QueryTrapStylePanel();
+// A new dialog from one of the plug-in's view resources. Not AddRef'd: the host keeps it.
+IDialog* CreatePlugInDialog(int32 resourceID);
+// The interface I of the widget found from `from` (any part of a widget in the same window).
+template <class I>
+QdRef<I> QueryWidget(const IWidgetUtils& widgetUtils, const IQdUnknown* from, WidgetID widget) {
+  return QdRef<I>::AdoptUnknown(widgetUtils.QueryWidgetInterface(from, widget, I::kDefaultIID));
+}
+template <class I>
+QdRef<I> QueryWidget(const IQdUnknown* from, WidgetID widget) {
+  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
+  KS_CHECK(widgetUtils, return {});
+  return QueryWidget<I>(*widgetUtils, from, widget);
+}
 
 // Selection and names. A panel argument is where the list is searched from: the panel's
 // IPanelControlData, or a dialog's owner view; null looks the panel up.
@@ -21,8 +48,8 @@ bool CanDeleteSelectedStyles(IQdUnknown* panel);
 bool CanEditSelectedStyles(IQdUnknown* panel);
 void SelectUnusedStyles();
 
-// New, duplicate and edit: mode 1 new, 2 edit, 3 duplicate.
-void OpenTrapStyleDialog(int32 mode);
+// New, duplicate and edit.
+void OpenTrapStyleDialog(TrapStyleDialogMode mode);
 // Delete styles.
 void DeleteSelectedStyles(bool16 askConfirmation);
 // Load styles.

@@ -13,49 +13,14 @@
 
 namespace TrapStylePanelUtils {
 
-namespace {
-
-// A new dialog from one of the plug-in's view resources; not AddRef'd, the host keeps it.
-IDialog* CreateDialog(IDialogManager* dialogManager, int32 resourceID) {
-  ResourceSpec spec(WLocaleSetting::GetLocale(), kCorvanePluginID, kViewRsrcType, resourceID,
-                    kTrue);
-  const int32 kind = IDialog::kMovableModal;
-  return dialogManager->CreateNewDialog(spec, kind, 1, kTrue, kFalse);
-}
-
-QdRef<IPanelControlData> QueryTrapStylePanel() {
-  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  if (!panelUtils) return {};
-  return QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
-}
-
-const char* TrapStyleDialogTitle(int32 mode) {
-  switch (mode) {
-    case 1:
-      return "New Trap Style";
-    case 2:
-      return "Modify Trap Style Options";
-    case 3:
-      return "Duplicate Trap Style";
-    default:
-      return "";
-  }
-}
-
-}  // namespace
-
-void OpenTrapStyleDialog(int32 mode) {
-  ISession* session = GetExecutionContextSession();
-  if (!session) return;
-  auto application = QdRef<IApplication>::Adopt(session->QueryApplication());
-  auto dialogManager = Query<IDialogManager>(application);
-  if (!dialogManager) return;
-  IDialog* dialog = CreateDialog(dialogManager.get(), kTrapStyleDialogRsrcID);
+void OpenTrapStyleDialog(TrapStyleDialogMode mode) {
+  IDialog* dialog = CreatePlugInDialog(kTrapStyleDialogRsrcID);
   if (!dialog) return;
 
   if (IControlView* top = dialog->GetDialogPanel()) {
     // Set before the dialog opens, so that its initialisation already sees the mode.
-    if (auto dialogMode = Query<ITrapStyleDialogMode>(top)) dialogMode->SetMode(mode);
+    if (auto dialogMode = Query<ITrapStyleDialogMode>(top))
+      dialogMode->SetMode(static_cast<int32>(mode));
     if (auto parent = Query<IWidgetParent>(top)) {
       auto window = QdRef<IWindow>::AdoptUnknown(parent->QueryParentFor(IWindow::kDefaultIID));
       if (window) {
@@ -86,19 +51,14 @@ void DeleteSelectedStyles(bool16 askConfirmation) {
 
   auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  if (!documentUtils || !styleUtils) return;
+  KS_CHECK(documentUtils && styleUtils, return );
   IDocument* document = documentUtils->GetFrontDocument();
   UIDList usage;
   if (document) usage = styleUtils->GetStyleUsage(document, &names);
 
   if (document && !usage.IsEmpty()) {
     // Pages still use some of the styles: the replacement dialog deletes on OK.
-    ISession* session = GetExecutionContextSession();
-    if (!session) return;
-    auto application = QdRef<IApplication>::Adopt(session->QueryApplication());
-    auto dialogManager = Query<IDialogManager>(application);
-    if (!dialogManager) return;
-    IDialog* dialog = CreateDialog(dialogManager.get(), kDeleteTrapStyleDialogRsrcID);
+    IDialog* dialog = CreatePlugInDialog(kDeleteTrapStyleDialogRsrcID);
     if (!dialog) return;
     IControlView* top = dialog->GetDialogPanel();
     if (auto holder = Query<IUIDListHolder>(top)) holder->SetList(new UIDList(usage));
@@ -112,7 +72,7 @@ void DeleteSelectedStyles(bool16 askConfirmation) {
     return;
   }
 
-  auto table = QdRef<ITrapStyleTable>::Adopt(QueryActiveTrapStyleTable());
+  auto table = Adopt(QueryActiveTrapStyleTable());
   if (!table) return;
   std::vector<int32> indices;
   indices.reserve(names.size());
@@ -157,7 +117,7 @@ void CopyStylesFrom(IDocument* document) {
   UIDRef workspaceRef = document->GetWorkspaceRef();
   auto workspace = Instantiate<IDocumentWorkspace>(workspaceRef);
   auto source = Query<ITrapStyleTable>(workspace);
-  auto target = QdRef<ITrapStyleTable>::Adopt(QueryActiveTrapStyleTable());
+  auto target = Adopt(QueryActiveTrapStyleTable());
   // Without both tables there is nothing to copy, and no empty step is left in the history.
   if (!source || !target) return;
 
@@ -205,11 +165,11 @@ void LoadTrapStyles() {
   KsFile file(fileUtility.GetSysFile());
 
   ISession* session = GetExecutionContextSession();
-  if (!session) return;
-  auto application = QdRef<IApplication>::Adopt(session->QueryApplication());
-  if (!application) return;
-  auto documentList = QdRef<IDocumentList>::Adopt(application->QueryDocumentList());
-  if (!documentList) return;
+  KS_CHECK(session, return );
+  auto application = Adopt(session->QueryApplication());
+  KS_CHECK(application, return );
+  auto documentList = Adopt(application->QueryDocumentList());
+  KS_CHECK(documentList, return );
 
   auto fileUtils = UtilsBoss::Query<IDocumentFileUtils>();
   IDocument* document = documentList->FindDocument(file);
