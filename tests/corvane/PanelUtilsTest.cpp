@@ -4,6 +4,8 @@
 #include <kestrum/Alerts.h>
 #include <kestrum/Documents.h>
 
+#include <functional>
+
 #include "PanelFixture.h"
 #include "TrapStylePanelUtils.h"
 
@@ -28,7 +30,7 @@ class PanelUtilsTest : public PanelTest {
   // The panel as the menu and the buttons pass it.
   QdRef<IPanelControlData> Panel() {
     auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-    return QdRef<IPanelControlData>::Adopt(panelUtils->QueryPanelByWidgetID(kPanel));
+    return Adopt(panelUtils->QueryPanelByWidgetID(kPanel));
   }
 
   Texts Names(bool16 selectedOnly) {
@@ -269,6 +271,41 @@ TEST_F(PanelUtilsTest, AppendsToWhatTheTextHeldAlready) {
   names.front().SetTranslatable(kFalse);
   utils::BuildPageAssignmentText(document, names, out);
   EXPECT_EQ(out.GetUTF8String(), "Summary\nb:\n  B1-B2");
+}
+
+// A host never started gives no session and no utilities: every operation that needs one tells
+// the host which it went without, instead of quietly doing nothing.
+TEST(PanelUtilsMissTest, AnOperationWithoutTheUtilityItNeedsRecordsTheMiss) {
+  struct Case {
+    const char* operation;
+    std::function<void()> call;
+    std::string condition;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"the panel", [] { EXPECT_FALSE(utils::QueryTrapStylePanel()); }, "panelUtils",
+       "TrapStylePanelUtils.cpp"},
+      {"a widget",
+       [] { EXPECT_FALSE(utils::QueryWidget<ISubject>(nullptr, kTrapStyleListWidgetID)); },
+       "widgetUtils", "TrapStylePanelUtils.h"},
+      {"the unused styles", [] { utils::SelectUnusedStyles(); }, "panelUtils",
+       "TrapStylePanelUtils.cpp"},
+      {"the new-style dialog", [] { utils::OpenTrapStyleDialog(utils::TrapStyleDialogMode::kNew); },
+       "session", "TrapStylePanelUtils.cpp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    Host host;
+    c.call();
+    const auto& misses = host.GetJournal().Misses();
+    ASSERT_FALSE(misses.empty());
+    EXPECT_EQ(misses.front().args["condition"], c.condition);
+    EXPECT_EQ(misses.front().args["file"], c.file);
+    EXPECT_EQ(host.GetJournal().Find("KsCheckFailed").size(), misses.size());
+    host.GetJournal().Clear();
+    EXPECT_EQ(host.GetJournal().Misses().size(), misses.size()) << "kept past Clear";
+    EXPECT_EQ(Ledger::Outstanding(host.Objects()), 0) << Ledger::Describe(host.Objects());
+  }
 }
 
 }  // namespace

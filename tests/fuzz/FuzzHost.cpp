@@ -50,6 +50,11 @@ void ExpectBalanced() {
     std::fprintf(stderr, "graphics regions left: %d\n", KsLiveRegionCount());
     std::abort();
   }
+  if (!host.GetJournal().Misses().empty()) {
+    std::fprintf(stderr, "the plug-in went without %s\n",
+                 host.GetJournal().Misses().front().args.dump().c_str());
+    std::abort();
+  }
 }
 
 }  // namespace fuzz

@@ -51,6 +51,8 @@ class PlugInFrameTest : public ::testing::Test {
   void SetUp() override { host = CreateStandardHost(); }
   void TearDown() override {
     Allocator::Reset();
+    for (const auto& miss : host->GetJournal().Misses())
+      ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
   }

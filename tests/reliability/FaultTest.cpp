@@ -149,6 +149,8 @@ TEST_P(AllocationFaultTest, NoCrashNoLeakNothingHalfChanged) {
     Allocator::FailAfter(k, 1);
     Run(session, c.operation);
     Allocator::Reset();
+    // A utility the host could not make is missed as a mis-wired one would be: expected here.
+    session.GetHost().GetJournal().ForgetMisses();
     auto failed = session.Check();
     ASSERT_FALSE(failed) << *failed;
     const std::string now = session.State(false);

@@ -620,6 +620,8 @@ UiResult Session::Execute(const Action& a) {
 
 std::optional<std::string> Session::Check() {
   if (reopenFailure) return reopenFailure;
+  if (!host->GetJournal().Misses().empty())
+    return "the plug-in went without " + host->GetJournal().Misses().front().args.dump();
   if (Ledger::Outstanding(host->Objects()) != 0)
     return "the reference ledger does not balance: " + Ledger::Describe(host->Objects());
   if (KsLiveRegionCount() != 0)
