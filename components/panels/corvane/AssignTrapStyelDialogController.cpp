@@ -100,7 +100,8 @@ void AssignTrapStyelDialogController::ApplyDialogFields(IActiveContext*, const W
   if (widget != kAssignButtonWidgetID) return;
   IDocument* document = FrontDocument();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  if (!document || !styleUtils) return;
+  if (!document) return;
+  KS_CHECK(styleUtils, return );
   auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
 

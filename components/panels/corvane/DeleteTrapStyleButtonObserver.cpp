@@ -64,7 +64,7 @@ void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {
   auto panel = TrapStylePanelUtils::QueryTrapStylePanel();
   if (!panel) return;
   auto view = Query<IControlView>(this);
-  if (!view) return;
+  KS_CHECK(view, return );
 
   const bool allowed = TrapStylePanelUtils::CanDeleteSelectedStyles(panel.get());
   const bool enabled = view->GetEnableState() != kFalse;

@@ -74,7 +74,8 @@ void DeleteTrapStyleDialogController::ApplyDialogFields(IActiveContext*, const W
   const UIDList* usage = holder ? holder->GetList() : nullptr;
   auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  if (!table || !styleUtils) return;
+  if (!table) return;
+  KS_CHECK(styleUtils, return );
 
   auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   const UIDRef replacement = table->GetStyleRef(table->FindStyleByName(items->GetString(index)));

@@ -1,5 +1,6 @@
 #include "PlugIn.h"
 
+#include <kestrum/Check.h>
 #include <kestrum/Session.h>
 #include <platform/Module.h>
 
@@ -63,7 +64,7 @@ void PlugIn::RegisterImplementations(PluginID plugIn) {
   ISession* session = GetExecutionContextSession();
   if (!session) return;
   auto registry = Query<IImplementationRegistry>(session);
-  if (!registry) return;
+  KS_CHECK(registry, return );
   for (const ImplementationRegistration* r = gRegistrationList; r; r = r->next)
     registry->RegisterImplementation(plugIn, r->id, r->create, r->destroy, r->size, r->fourth,
                                      r->fifth, r->sixth);

@@ -164,7 +164,7 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context
 
 void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetID&) {
   auto scratch = Query<ITrapStyleData>(this);
-  if (!scratch) return;
+  KS_CHECK(scratch, return );
 
   auto panelData = Query<IPanelControlData>(this);
   IControlView* nameField =

@@ -93,7 +93,8 @@ void TrapStyleListBoxObserver::Update(const ClassID& change, ISubject*, const Qd
 
 void TrapStyleListBoxObserver::AutoAttach() {
   auto view = Query<IControlView>(this);
-  if (!view || !view->IsVisible(kFalse)) return;
+  KS_CHECK(view, return );
+  if (!view->IsVisible(kFalse)) return;
 
   if (IActiveContext* context = ActiveContext()) {
     auto contextSubject = Query<ISubject>(context);
@@ -179,7 +180,7 @@ void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID& protocol,
 void TrapStyleListBoxObserver::RebuildList() {
   auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto strings = Query<IListBoxStrings>(this);
-  if (!strings) return;
+  KS_CHECK(strings, return );
   strings->Clear(kTrue, kTrue);
   rowUIDs.clear();
   if (table) {
