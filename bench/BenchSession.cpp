@@ -1,7 +1,5 @@
 #include "BenchSession.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "CorvaneHarness.h"
 #include "CorvaneID.h"
 #include "TrapStyleListBoxObserver.h"
 
@@ -59,27 +58,15 @@ nlohmann::json DocumentContent(const std::string& name, const std::vector<std::s
 
 namespace {
 
-const std::filesystem::path& ScratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto path =
-        std::filesystem::temp_directory_path() / ("corvane-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
+// Removed when the suite ends.
+const corvane_harness::ScratchFolder& Scratch() {
+  static const corvane_harness::ScratchFolder folder("corvane-bench");
   return folder;
 }
 
-// Removes the scratch folder when the suite ends.
-struct ScratchCleanup {
-  ~ScratchCleanup() {
-    std::error_code ignored;
-    std::filesystem::remove_all(ScratchFolder(), ignored);
-  }
-} scratchCleanup;
-
 }  // namespace
 
-std::string ScratchPath(const std::string& fileName) { return ScratchFolder() / fileName; }
+std::string ScratchPath(const std::string& fileName) { return Scratch() / fileName; }
 
 std::string WriteDocument(const nlohmann::json& content, const std::string& fileName) {
   std::string path = ScratchPath(fileName);
@@ -96,9 +83,10 @@ std::string ReadFile(const std::string& path) {
 
 // ---- The host -----------------------------------------------------------------------------------
 
-Session::Session() : host(kestrum::host::CreateStandardHost()) {
+Session::Session() {
   std::string error;
-  if (!host->LoadPlugIn(CORVANE_MODULE, error))
+  host = corvane_harness::BootHostWithModule(error);
+  if (!error.empty())
     throw std::runtime_error("cannot load " + std::string(CORVANE_MODULE) + ": " + error);
   ui = host->Find<UISubsystem>();
   if (!ui || !ui->PanelBoss(kTrapStylePanelWidgetID))

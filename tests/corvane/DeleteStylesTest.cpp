@@ -53,8 +53,8 @@ TEST_F(DeleteStylesTest, UnusedStylesGoAtOnceInSelectionOrder) {
   EXPECT_EQ(deleted[0].args["replace"], kFalse) << "no page uses them: nothing to replace";
   EXPECT_TRUE(deleted[0].args["usage"].is_null());
   EXPECT_TRUE(deleted[0].args["replacement"].is_null());
-  EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Beta"}));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Beta"}));
+  EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNone, kDefault, "Beta"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{kNone, kDefault, "Beta"}));
   auto step = model::UndoName(*host, document);
   ASSERT_TRUE(step);
   ExpectUndoRestores(document, *step, before);
@@ -90,7 +90,7 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
 
   auto replacement = Field("replacement");
   ASSERT_TRUE(replacement);
-  EXPECT_EQ(replacement->items, (std::vector<std::string>{kNoStyle, kDefaultStyle, "Delta"}));
+  EXPECT_EQ(replacement->items, (std::vector<std::string>{kNone, kDefault, "Delta"}));
   EXPECT_EQ(replacement->selectedIndex, 0);
   Set("replacement", "Delta");
   OK();
@@ -105,7 +105,7 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   ITrapStyleTable* table = model::StyleTable(*host, document);
   EXPECT_EQ(deleted[0].args["replacement"],
             table->GetStyleRef(table->FindStyleByName(QdString("Delta"))).GetUID());
-  EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Delta"}));
+  EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNone, kDefault, "Delta"}));
   EXPECT_EQ(PageStyles(document), pagesAfter);
   auto step = model::UndoName(*host, document);
   ASSERT_TRUE(step);
@@ -136,19 +136,19 @@ TEST_F(DeleteStylesTest, TheReplacementDialogListsTheUnselectedRowsInRowOrder) {
   IDocument* document = MakeDocument({"D", "C", "B", "A"});
   ShowPanel();
   AssignStyle(document, "D", "4");
-  ASSERT_EQ(Rows(), (std::vector<std::string>{kNoStyle, kDefaultStyle, "A", "B", "C", "D"}));
+  ASSERT_EQ(Rows(), (std::vector<std::string>{kNone, kDefault, "A", "B", "C", "D"}));
   SelectInOrder({"D", "B"});
   const std::vector<int32> expected{IndexOf(document, "B"), IndexOf(document, "D")};
   Answer(1);
   RunMenu(kDeleteTrapStyleActionID);
   auto replacement = Field("replacement");
   ASSERT_TRUE(replacement);
-  EXPECT_EQ(replacement->items, (std::vector<std::string>{kNoStyle, kDefaultStyle, "A", "C"}));
+  EXPECT_EQ(replacement->items, (std::vector<std::string>{kNone, kDefault, "A", "C"}));
   EXPECT_EQ(replacement->selectedIndex, 0);
   OK();
   EXPECT_EQ(DeletedIndices(), expected);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{kNoStyle, kDefaultStyle, "A", "C"}));
-  EXPECT_EQ(PageStyles(document)[3], kNoStyle) << "the first remaining row replaces";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{kNone, kDefault, "A", "C"}));
+  EXPECT_EQ(PageStyles(document)[3], kNone) << "the first remaining row replaces";
 }
 
 TEST_F(DeleteStylesTest, WithoutADocumentTheApplicationsStylesGoAtOnce) {
@@ -159,7 +159,7 @@ TEST_F(DeleteStylesTest, WithoutADocumentTheApplicationsStylesGoAtOnce) {
   Answer(1);
   RunMenu(kDeleteTrapStyleActionID);
   EXPECT_FALSE(ui->IsDialogOpen());
-  EXPECT_EQ(StyleNames(nullptr), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Alpha"}));
+  EXPECT_EQ(StyleNames(nullptr), (std::vector<std::string>{kNone, kDefault, "Alpha"}));
   auto step = model::UndoName(*host, nullptr);
   ASSERT_TRUE(step);
   ExpectUndoRestores(nullptr, *step, before);

@@ -7,9 +7,6 @@
 namespace corvane_test {
 namespace {
 
-const std::string kNone = "[No Trap Style]";
-const std::string kDefault = "[Default]";
-
 ModifierKeys Keys(bool alt, bool command, bool shift) {
   ModifierKeys keys;
   keys.alt = alt;

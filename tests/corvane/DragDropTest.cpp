@@ -9,9 +9,6 @@
 namespace corvane_test {
 namespace {
 
-const std::string kNone = "[No Trap Style]";
-const std::string kDefault = "[Default]";
-
 using Texts = std::vector<std::string>;
 using kestrum::host::ObjectModel;
 

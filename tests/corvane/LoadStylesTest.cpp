@@ -1,7 +1,6 @@
 // Loading the trap styles of another document file from the panel menu: the file choice, the
 // document found open or opened and closed again, progress, the one named step and its undo,
 // and what a cancelled choice leaves in the session data.
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,10 +19,7 @@ class LoadStylesTest : public StyleDialogTest {
  protected:
   void SetUp() override {
     StyleDialogTest::SetUp();
-    folder = std::filesystem::temp_directory_path() /
-             ("corvane-load-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
+    folder.emplace("corvane-load", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     model::SetProgressPrinter(*host, [this](const ProgressEvent& event) {
       progress.push_back(event);
       if (onProgress) onProgress(event);
@@ -33,7 +29,7 @@ class LoadStylesTest : public StyleDialogTest {
     Allocator::Reset();
     if (host) model::SetProgressPrinter(*host, nullptr);
     StyleDialogTest::TearDown();
-    std::filesystem::remove_all(folder);
+    folder.reset();
   }
 
   // A saved document file holding these styles; closed unless keepOpen.
@@ -45,7 +41,7 @@ class LoadStylesTest : public StyleDialogTest {
     EXPECT_NE(source, nullptr) << error;
     if (!source) return {};
     AddStyles(source, styles);
-    const std::string path = (folder / (name + ".kdoc")).string();
+    const std::string path = (*folder / (name + ".kdoc")).string();
     EXPECT_EQ(model::SaveDocument(*host, source, path), kSuccess) << model::LastFileError(*host);
     if (!keepOpen) {
       EXPECT_EQ(model::CloseDocument(*host, source), kSuccess);
@@ -70,7 +66,7 @@ class LoadStylesTest : public StyleDialogTest {
     return events;
   }
 
-  std::filesystem::path folder;
+  std::optional<corvane_harness::ScratchFolder> folder;
   std::vector<ProgressEvent> progress;
   std::function<void(const ProgressEvent&)> onProgress;
 };
@@ -101,7 +97,7 @@ TEST_F(LoadStylesTest, FromAClosedFileItIsOpenedForTheCopyAndClosedAgain) {
   EXPECT_FALSE(IsOpen("Source"));
   EXPECT_EQ(model::FrontDocument(*host), document);
 
-  EXPECT_EQ(Rows(), (std::vector<std::string>{kNoStyle, kDefaultStyle, "Alpha", "Gamma"}));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{kNone, kDefault, "Alpha", "Gamma"}));
   EXPECT_EQ(Settings(document, "Alpha")->real1, 0.25) << "Alpha took the loaded settings";
 
   // Progress: the task bar of two tasks, and the range over the source's styles.
@@ -181,7 +177,7 @@ TEST_F(LoadStylesTest, ASourceWithoutStylesOfItsOwnIsStillCopied) {
 TEST_F(LoadStylesTest, AFileThatCannotBeOpenedLoadsNothingAndOpensNoSequence) {
   IDocument* document = MakeDocument({"Alpha"});
   ShowPanel();
-  const std::string path = (folder / "broken.kdoc").string();
+  const std::string path = (*folder / "broken.kdoc").string();
   std::ofstream(path) << "{ not a document";
   const Snapshot before = Take(document);
   const auto lastStep = model::UndoName(*host, document);

@@ -11,9 +11,6 @@
 namespace corvane_test {
 namespace {
 
-const std::string kNone = "[No Trap Style]";
-const std::string kDefault = "[Default]";
-
 using Actions = std::set<ActionID>;
 
 const Actions kAllActions = {kNewTrapStyleActionID,    kDuplicateTrapStyleActionID,

@@ -8,18 +8,18 @@
 #include <kestrum/Subject.h>
 #include <kestrum/TrapStyles.h>
 #include <kestrum/Widgets.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CorvaneHarness.h"
 #include "CorvaneID.h"
-#include "StandardHost.h"
 #include "core/ObjectModel.h"
 #include "model/ModelApi.h"
 #include "ui/UISubsystem.h"
@@ -27,6 +27,8 @@
 namespace corvane_test {
 
 namespace model = kestrum::host::model;
+using corvane_harness::kDefault;
+using corvane_harness::kNone;
 using kestrum::host::Boss;
 using kestrum::host::Host;
 using kestrum::host::Ledger;
@@ -67,9 +69,9 @@ class PanelTest : public ::testing::Test {
   static constexpr WidgetID kList = kTrapStyleListWidgetID;
 
   void SetUp() override {
-    host = kestrum::host::CreateStandardHost();
     std::string error;
-    ASSERT_NE(host->LoadPlugIn(CORVANE_MODULE, error), nullptr) << error;
+    host = corvane_harness::BootHostWithModule(error);
+    ASSERT_TRUE(error.empty()) << error;
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
     ASSERT_NE(ui->PanelBoss(kPanel), nullptr) << "the module's resources built no panel";
@@ -86,7 +88,7 @@ class PanelTest : public ::testing::Test {
       ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    scratch.reset();
   }
 
   // ---- Documents and styles ---------------------------------------------------------------------
@@ -104,13 +106,10 @@ class PanelTest : public ::testing::Test {
 
   // Opens a document written as a file, for what only a file can hold (pages with no style).
   IDocument* OpenDocument(const nlohmann::json& content, const std::string& name = "doc") {
-    if (scratch.empty()) {
-      scratch = std::filesystem::temp_directory_path() /
-                ("corvane-panel-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-      std::filesystem::create_directories(scratch);
-    }
-    std::filesystem::path path = scratch / (name + ".kdoc");
+    if (!scratch)
+      scratch.emplace("corvane-panel",
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path path = *scratch / (name + ".kdoc");
     std::ofstream(path) << content.dump();
     ErrorCode code = kSuccess;
     IDocument* document = model::OpenDocumentFile(*host, path.string(), true, &code);
@@ -255,7 +254,7 @@ class PanelTest : public ::testing::Test {
   UISubsystem* ui = nullptr;
   // What the panel's own subject hears from its list.
   Listener panelHeard{IListBoxStrings::kDefaultIID};
-  std::filesystem::path scratch;
+  std::optional<corvane_harness::ScratchFolder> scratch;
 };
 
 }  // namespace corvane_test

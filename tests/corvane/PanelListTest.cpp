@@ -10,9 +10,6 @@
 namespace corvane_test {
 namespace {
 
-const std::string kNone = "[No Trap Style]";
-const std::string kDefault = "[Default]";
-
 using Texts = std::vector<std::string>;
 
 class PanelListTest : public PanelTest {

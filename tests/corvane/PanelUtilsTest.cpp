@@ -14,9 +14,6 @@ namespace {
 
 namespace utils = TrapStylePanelUtils;
 
-const std::string kNone = "[No Trap Style]";
-const std::string kDefault = "[Default]";
-
 using Texts = std::vector<std::string>;
 
 Texts Stored(const std::vector<QdString>& names) {

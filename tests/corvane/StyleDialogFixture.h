@@ -18,8 +18,6 @@ using kestrum::host::FieldInfo;
 using kestrum::host::JournalEntry;
 using kestrum::host::StyleSettings;
 
-inline const std::string kNoStyle = "[No Trap Style]";
-inline const std::string kDefaultStyle = "[Default]";
 // The name warnings as an English user reads them (LocaleTextsTest has every locale).
 inline const std::string kEmptyNameText = "Please enter a name for the trap style.";
 inline const std::string kTakenNameText =

@@ -73,7 +73,7 @@ class TrapStyleDialogTest : public StyleDialogTest {
     PanelTest::SetUp();
     document = MakeDocument({"Alpha", "Beta"});
     ShowPanel();
-    SetDistinctSettings(document, kDefaultStyle);
+    SetDistinctSettings(document, kDefault);
     SetDistinctSettings(document, "Alpha");
   }
 };
@@ -94,9 +94,9 @@ TEST_F(TrapStyleDialogTest, NewShowsAFreshNameAndTheDefaultStylesSettings) {
   EXPECT_EQ(created[0].args["type"], kViewRsrcType);
 
   EXPECT_EQ(FieldText("name"), fresh);
-  EXPECT_NE(FieldText("name"), kDefaultStyle);
+  EXPECT_NE(FieldText("name"), kDefault);
   EXPECT_TRUE(Field("name")->enabled);
-  ExpectShows(*Settings(document, kDefaultStyle));
+  ExpectShows(*Settings(document, kDefault));
   Cancel();
 }
 
@@ -104,7 +104,7 @@ TEST_F(TrapStyleDialogTest, NewCreatesTheTypedStyleWithTheDialogsValuesInOneStep
   const Snapshot before = Take(document);
   RunMenu(kNewTrapStyleActionID);
   Set("name", "Gamma");
-  StyleSettings expected = EnterOtherValues(*Settings(document, kDefaultStyle));
+  StyleSettings expected = EnterOtherValues(*Settings(document, kDefault));
   expected.name = "Gamma";
   OK();
   EXPECT_FALSE(ui->IsDialogOpen());
@@ -172,8 +172,7 @@ TEST_F(TrapStyleDialogTest, EditByName) {
       {"unchanged name, although the table has it", "en_US", "Alpha", std::nullopt, true, "Alpha"},
       {"renamed to a free name", "en_US", "Alpha", "Alpha 2", true, "Alpha 2"},
       {"renamed to another style's name", "en_US", "Alpha", "Beta", false, "Alpha"},
-      {"a translated fixed name left as shown", "de_DE", kDefaultStyle, std::nullopt, true,
-       kDefaultStyle},
+      {"a translated fixed name left as shown", "de_DE", kDefault, std::nullopt, true, kDefault},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -202,7 +201,7 @@ TEST_F(TrapStyleDialogTest, EditByName) {
 }
 
 TEST_F(TrapStyleDialogTest, EditOfALockedNameKeepsTheStoredNameWhateverTheFieldHolds) {
-  Click(kDefaultStyle);
+  Click(kDefault);
   const Snapshot before = Take(document);
   RunMenu(kEditTrapStyleActionID);
   EXPECT_FALSE(Field("name")->enabled);
@@ -214,7 +213,7 @@ TEST_F(TrapStyleDialogTest, EditOfALockedNameKeepsTheStoredNameWhateverTheFieldH
   Set("step", "44");
   OK();
   ASSERT_FALSE(ui->IsDialogOpen());
-  EXPECT_EQ(Settings(document, kDefaultStyle)->real3, 44);
+  EXPECT_EQ(Settings(document, kDefault)->real3, 44);
   EXPECT_FALSE(Settings(document, "Something else"));
   ExpectUndoRestores(document, "Edit Style", before);
 
@@ -279,7 +278,7 @@ TEST_F(TrapStyleDialogTest, AMixedCheckBoxIsStoredAsOff) {
 // Values finer than the fields show, and some outside their ranges (a document file may hold
 // them): an OK that changed nothing must store them as they were, in every mode.
 TEST_F(TrapStyleDialogTest, AnUntouchedFieldGivesBackExactlyTheValueItWasGiven) {
-  for (const char* name : {kDefaultStyle.c_str(), "Alpha"}) {
+  for (const char* name : {kDefault.c_str(), "Alpha"}) {
     auto data = StyleData(document, name);
     ASSERT_TRUE(data);
     data->SetReal3(12.5);     // step, shown without decimals
@@ -296,7 +295,7 @@ TEST_F(TrapStyleDialogTest, AnUntouchedFieldGivesBackExactlyTheValueItWasGiven) 
     const char* mode;
     ActionID action;
     std::string source;
-  } modes[] = {{"new", kNewTrapStyleActionID, kDefaultStyle},
+  } modes[] = {{"new", kNewTrapStyleActionID, kDefault},
                {"edit", kEditTrapStyleActionID, "Alpha"},
                {"duplicate", kDuplicateTrapStyleActionID, "Alpha"}};
   for (const auto& mode : modes) {

@@ -1,7 +1,6 @@
 #include "FuzzHost.h"
 
 #include <platform/Regions.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +13,9 @@ namespace fuzz {
 
 kestrum::host::Host& SharedHost() {
   static std::unique_ptr<kestrum::host::Host> host = [] {
-    auto made = kestrum::host::CreateStandardHost();
     std::string error;
-    if (!made->LoadPlugIn(CORVANE_MODULE, error)) {
+    auto made = corvane_harness::BootHostWithModule(error);
+    if (!error.empty()) {
       std::fprintf(stderr, "the module does not load: %s\n", error.c_str());
       std::abort();
     }
@@ -28,10 +27,11 @@ kestrum::host::Host& SharedHost() {
 kestrum::host::UISubsystem& SharedUI() { return *SharedHost().Find<kestrum::host::UISubsystem>(); }
 
 std::string ScratchFile(const char* name) {
-  std::filesystem::path dir = std::filesystem::exists("/dev/shm")
-                                  ? std::filesystem::path("/dev/shm")
-                                  : std::filesystem::temp_directory_path();
-  return (dir / ("kestrum-fuzz-" + std::to_string(::getpid()) + "-" + name)).string();
+  static const corvane_harness::ScratchFolder folder("kestrum-fuzz", {},
+                                                     std::filesystem::exists("/dev/shm")
+                                                         ? std::filesystem::path("/dev/shm")
+                                                         : std::filesystem::temp_directory_path());
+  return (folder / name).string();
 }
 
 void WriteScratch(const std::string& path, const unsigned char* data, std::size_t size) {

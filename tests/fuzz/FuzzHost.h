@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "StandardHost.h"
+#include "CorvaneHarness.h"
 #include "core/ObjectModel.h"
 #include "ui/UISubsystem.h"
 

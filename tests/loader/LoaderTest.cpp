@@ -8,17 +8,17 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "CorvaneHarness.h"
 #include "CorvaneID.h"
-#include "StandardHost.h"
 #include "core/ObjectModel.h"
 #include "ui/UIPrivate.h"
 #include "ui/UISubsystem.h"
 
 namespace fs = std::filesystem;
-using kestrum::host::CreateStandardHost;
 using kestrum::host::Host;
 using kestrum::host::Ledger;
 using kestrum::host::UISubsystem;
@@ -35,14 +35,13 @@ std::string Fixture(const std::string& name) {
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch = fs::temp_directory_path() / ("kestrum-loader-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
+    scratch.emplace("kestrum-loader");
     regionsBefore = KsLiveRegionCount();
-    host = CreateStandardHost();
+    std::string error;
+    host = corvane_harness::BootHostWithModule(error);
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
-    std::string error;
-    ASSERT_NE(host->LoadPlugIn(CORVANE_MODULE, error), nullptr) << error;
+    ASSERT_TRUE(error.empty()) << error;
   }
 
   void TearDown() override {
@@ -50,12 +49,12 @@ class LoaderTest : public ::testing::Test {
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
     EXPECT_EQ(KsLiveRegionCount(), regionsBefore);
-    fs::remove_all(scratch);
+    scratch.reset();
   }
 
   // A file in the scratch folder holding the given bytes.
   std::string Write(const std::string& name, const std::string& bytes) {
-    fs::path path = scratch / name;
+    fs::path path = *scratch / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
   }
@@ -74,7 +73,7 @@ class LoaderTest : public ::testing::Test {
     ASSERT_TRUE(ui->HidePanel(kTrapStylePanelWidgetID));
   }
 
-  fs::path scratch;
+  std::optional<corvane_harness::ScratchFolder> scratch;
   int32_t regionsBefore = 0;
   std::unique_ptr<Host> host;
   UISubsystem* ui = nullptr;
@@ -98,9 +97,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
   const std::string corvanePath = fs::canonical(CORVANE_MODULE).string();
   const RefusalCase cases[] = {
       {"empty path", "", "cannot load plug-in: no path given"},
-      {"missing file", (scratch / "missing.so").string(),
+      {"missing file", (*scratch / "missing.so").string(),
        "missing.so: cannot load plug-in: no such file"},
-      {"a folder", scratch.string(), ": not a loadable module: not a regular file"},
+      {"a folder", scratch->Path().string(), ": not a loadable module: not a regular file"},
       {"not ELF", text, "notes.so: not a loadable module: not an ELF file"},
       {"truncated", truncated, "truncated.so: not a loadable module: truncated"},
       {"loaded already", CORVANE_MODULE, corvanePath + ": plug-in is loaded already"},

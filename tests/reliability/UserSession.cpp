@@ -385,19 +385,16 @@ Session::Session() = default;
 Session::~Session() {
   if (ui && ui->IsDialogOpen()) ui->PressCancel();
   host.reset();
-  if (!folder.empty()) std::filesystem::remove_all(folder);
 }
 
 bool Session::Start(std::string& error) {
   static std::atomic<int> counter{0};
-  folder = std::filesystem::temp_directory_path() /
-           ("corvane-session-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  scratch.emplace("corvane-session", std::to_string(++counter));
+  const std::filesystem::path& folder = scratch->Path();
   WriteFiles(folder);
 
-  host = kestrum::host::CreateStandardHost();
-  if (!host->LoadPlugIn(CORVANE_MODULE, error)) return false;
+  host = corvane_harness::BootHostWithModule(error);
+  if (!error.empty()) return false;
   // The end of a session undoes every step back to the start.
   model::SetUndoLimit(*host, kestrum::host::kUnlimitedUndo);
   ui = host->Find<kestrum::host::UISubsystem>();
@@ -519,7 +516,7 @@ UiResult Session::Execute(const Action& a) {
     case Do::kMenu:
       if (a.index == static_cast<int>(kLoadTrapStylesActionID))
         answers.fileChoices.push_back(a.text.empty() ? std::nullopt
-                                                     : std::optional((folder / a.text).string()));
+                                                     : std::optional((Folder() / a.text).string()));
       return ui->RunMenuItem(kTrapStylePanelWidgetID, static_cast<ActionID>(a.index), keys);
     case Do::kNewButton:
       return ui->PressButton(kNewTrapStyleButtonWidgetID, keys);
@@ -565,7 +562,8 @@ UiResult Session::Execute(const Action& a) {
       if (auto refused = blocked()) return *refused;
       const auto before = model::Documents(*host);
       ErrorCode code = kSuccess;
-      IDocument* document = model::OpenDocumentFile(*host, (folder / a.text).string(), true, &code);
+      IDocument* document =
+          model::OpenDocumentFile(*host, (Folder() / a.text).string(), true, &code);
       model::DeliverLazyNotifications(*host);
       if (!document) return UiResult::Refused(model::LastFileError(*host));
       if (std::find(before.begin(), before.end(), document) == before.end())
@@ -597,7 +595,7 @@ UiResult Session::Execute(const Action& a) {
           std::find(startDocuments.begin(), startDocuments.end(), front) != startDocuments.end();
       // A made document has no file yet; the start documents keep the files they came with.
       std::string path;
-      if (!start) path = (folder / ("saved-" + std::to_string(++made) + ".kdoc")).string();
+      if (!start) path = (Folder() / ("saved-" + std::to_string(++made) + ".kdoc")).string();
       if (model::SaveDocument(*host, front, path) != kSuccess)
         return UiResult::Refused(model::LastFileError(*host));
       // Every file the host writes, it opens again.
@@ -720,7 +718,7 @@ std::optional<std::string> Session::ProbeRowStyles() {
 
 std::optional<std::string> Session::Saved(IDocument* document, const std::string& as,
                                           std::string& bytes) {
-  std::filesystem::path dir = folder / as;
+  std::filesystem::path dir = Folder() / as;
   std::filesystem::create_directories(dir);
   const auto documents = model::Documents(*host);
   const std::size_t index =

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "StandardHost.h"
+#include "CorvaneHarness.h"
 #include "ui/UISubsystem.h"
 
 class IDocument;
@@ -103,7 +103,7 @@ class Session {
 
   kestrum::host::Host& GetHost() { return *host; }
   kestrum::host::UISubsystem& UI() { return *ui; }
-  const std::filesystem::path& Folder() const { return folder; }
+  const std::filesystem::path& Folder() const { return scratch->Path(); }
   // How many actions of each kind were taken and how many of them refused, as text.
   std::string Statistics() const;
 
@@ -118,7 +118,7 @@ class Session {
 
   std::unique_ptr<kestrum::host::Host> host;
   kestrum::host::UISubsystem* ui = nullptr;
-  std::filesystem::path folder;
+  std::optional<corvane_harness::ScratchFolder> scratch;
   std::vector<IDocument*> startDocuments;
   std::vector<std::string> startFiles;       // the saved bytes of each at the start
   std::optional<std::string> reopenFailure;  // a file the session saved that does not open
