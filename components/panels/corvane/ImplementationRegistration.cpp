@@ -23,12 +23,12 @@ ImplementationRegistration::ImplementationRegistration(ImplementationID id,
                                                        ImplementationCreateProc create,
                                                        ImplementationDestroyProc destroy,
                                                        ImplementationSizeProc size,
-                                                       ImplementationReadWriteProc fourth)
+                                                       ImplementationReadWriteProc readWrite)
     : id(id),
       create(create),
       destroy(destroy),
       size(size),
-      fourth(fourth),
+      readWrite(readWrite),
       fifth(nullptr),
       sixth(nullptr),
       next(gRegistrationList) {
@@ -39,9 +39,9 @@ namespace {
 
 template <class T>
 ImplementationRegistration Record(ImplementationID id,
-                                  ImplementationReadWriteProc fourth = nullptr) {
+                                  ImplementationReadWriteProc readWrite = nullptr) {
   return ImplementationRegistration(id, &CreateImplementation<T>, &DestroyImplementation<T>,
-                                    &ImplementationSize<T>, fourth);
+                                    &ImplementationSize<T>, readWrite);
 }
 
 // The panel's persisted state is its base view's; the host reaches it through the record.

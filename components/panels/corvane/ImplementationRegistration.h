@@ -7,13 +7,13 @@
 struct ImplementationRegistration {
   ImplementationRegistration(ImplementationID id, ImplementationCreateProc create,
                              ImplementationDestroyProc destroy, ImplementationSizeProc size,
-                             ImplementationReadWriteProc fourth = nullptr);
+                             ImplementationReadWriteProc readWrite = nullptr);
 
   ImplementationID id;
   ImplementationCreateProc create;
   ImplementationDestroyProc destroy;
   ImplementationSizeProc size;
-  ImplementationReadWriteProc fourth;
+  ImplementationReadWriteProc readWrite;
   ImplementationReservedProc fifth;
   ImplementationReservedProc sixth;
   const ImplementationRegistration* next;

@@ -66,7 +66,7 @@ void PlugIn::RegisterImplementations(PluginID plugIn) {
   auto registry = Query<IImplementationRegistry>(session);
   KS_CHECK(registry, return );
   for (const ImplementationRegistration* r = gRegistrationList; r; r = r->next)
-    registry->RegisterImplementation(plugIn, r->id, r->create, r->destroy, r->size, r->fourth,
+    registry->RegisterImplementation(plugIn, r->id, r->create, r->destroy, r->size, r->readWrite,
                                      r->fifth, r->sixth);
 }
 

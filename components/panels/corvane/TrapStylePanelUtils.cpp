@@ -9,37 +9,6 @@
 
 namespace TrapStylePanelUtils {
 
-namespace {
-
-struct ModeNames {
-  TrapStyleDialogMode mode;
-  const char* title;
-  const char* sequence;
-};
-constexpr ModeNames kModeNames[] = {
-    {TrapStyleDialogMode::kNew, "New Trap Style", "New Style"},
-    {TrapStyleDialogMode::kEdit, "Modify Trap Style Options", "Edit Style"},
-    {TrapStyleDialogMode::kDuplicate, "Duplicate Trap Style", "Duplicate Style"},
-};
-
-const ModeNames* NamesOf(TrapStyleDialogMode mode) {
-  for (const ModeNames& names : kModeNames)
-    if (names.mode == mode) return &names;
-  return nullptr;
-}
-
-}  // namespace
-
-const char* TrapStyleDialogTitle(TrapStyleDialogMode mode) {
-  const ModeNames* names = NamesOf(mode);
-  return names ? names->title : "";
-}
-
-const char* TrapStyleSequenceName(TrapStyleDialogMode mode) {
-  const ModeNames* names = NamesOf(mode);
-  return names ? names->sequence : nullptr;
-}
-
 QdRef<IPanelControlData> QueryTrapStylePanel() {
   auto panelUtils = UtilsBoss::Query<IPanelUtils>();
   KS_CHECK(panelUtils, return {});

@@ -1,5 +1,6 @@
 // The operations the panel, its buttons, its menu and the dialogs share. They keep no state:
-// every call asks the host afresh for the panel, its list, the selection and the table.
+// every call asks the host afresh for the panel, its list, the selection and the table. The
+// commands' operations are declared in TrapStylePanelOperations.h, included here.
 #pragma once
 
 #include <kestrum/Check.h>
@@ -11,16 +12,10 @@
 
 #include <vector>
 
+#include "TrapStylePanelOperations.h"
+
 namespace TrapStylePanelUtils {
 
-// The trap style dialog's modes, as its ITrapStyleDialogMode holds them.
-enum class TrapStyleDialogMode : int32 { kNew = 1, kEdit = 2, kDuplicate = 3 };
-// The dialog's window title in a mode; empty for a mode outside the three.
-const char* TrapStyleDialogTitle(TrapStyleDialogMode mode);
-// The name of the undo step a mode's OK makes; null for a mode outside the three.
-const char* TrapStyleSequenceName(TrapStyleDialogMode mode);
-
-// Host objects the panel's parts reach the same way.
 // The Trap Styles panel, or an empty holder while the host shows none.
 QdRef<IPanelControlData> QueryTrapStylePanel();
 // A new dialog from one of the plug-in's view resources. Not AddRef'd: the host keeps it.
@@ -48,13 +43,6 @@ bool CanDeleteSelectedStyles(IQdUnknown* panel);
 bool CanEditSelectedStyles(IQdUnknown* panel);
 void SelectUnusedStyles();
 
-// New, duplicate and edit.
-void OpenTrapStyleDialog(TrapStyleDialogMode mode);
-// Delete styles.
-void DeleteSelectedStyles(bool16 askConfirmation);
-// Load styles.
-void LoadTrapStyles();
-int32 GetSessionInt32(int32 key, const int32* defaultValue);
 // Page assignment.
 void ApplyStyleToSelectedPages();
 void BuildPageAssignmentText(IDocument* document, const std::vector<QdString>& names,

@@ -1,4 +1,6 @@
 // New, duplicate and edit; delete; load.
+#include "TrapStylePanelOperations.h"
+
 #include <kestrum/Alerts.h>
 #include <kestrum/Commands.h>
 #include <kestrum/Dialogs.h>
@@ -12,6 +14,37 @@
 #include "TrapStylePanelUtils.h"
 
 namespace TrapStylePanelUtils {
+
+namespace {
+
+struct ModeNames {
+  TrapStyleDialogMode mode;
+  const char* title;
+  const char* sequence;
+};
+constexpr ModeNames kModeNames[] = {
+    {TrapStyleDialogMode::kNew, "New Trap Style", "New Style"},
+    {TrapStyleDialogMode::kEdit, "Modify Trap Style Options", "Edit Style"},
+    {TrapStyleDialogMode::kDuplicate, "Duplicate Trap Style", "Duplicate Style"},
+};
+
+const ModeNames* NamesOf(TrapStyleDialogMode mode) {
+  for (const ModeNames& names : kModeNames)
+    if (names.mode == mode) return &names;
+  return nullptr;
+}
+
+}  // namespace
+
+const char* TrapStyleDialogTitle(TrapStyleDialogMode mode) {
+  const ModeNames* names = NamesOf(mode);
+  return names ? names->title : "";
+}
+
+const char* TrapStyleSequenceName(TrapStyleDialogMode mode) {
+  const ModeNames* names = NamesOf(mode);
+  return names ? names->sequence : nullptr;
+}
 
 void OpenTrapStyleDialog(TrapStyleDialogMode mode) {
   IDialog* dialog = CreatePlugInDialog(kTrapStyleDialogRsrcID);
