@@ -47,7 +47,7 @@ std::unique_ptr<Desktop> DesktopWith(int styles, benchmark::State& state) {
 }
 
 WidgetID PanelOf(Desktop& desktop) {
-  auto panels = desktop.Ui().Panels();
+  auto panels = desktop.UI().Panels();
   return panels.empty() ? kInvalidWidgetID : panels.front().widget;
 }
 
@@ -66,26 +66,26 @@ void ShowPanelInWindow(benchmark::State& state) {
       state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
       window.close();
     }
-    desktop->Ui().HidePanel(panel);
+    desktop->UI().HidePanel(panel);
   }
-  auto list = desktop->Ui().Panel(panel)->list;
-  if (desktop->Ui().List(list)->rows != styles) state.SkipWithError("the list lost rows");
+  auto list = desktop->UI().Panel(panel)->list;
+  if (desktop->UI().List(list)->rows != styles) state.SkipWithError("the list lost rows");
 }
 
 void ShellShowPanel(benchmark::State& state) {
   const int styles = static_cast<int>(state.range(0));
   auto desktop = DesktopWith(styles, state);
   WidgetID panel = PanelOf(*desktop);
-  WidgetID list = desktop->Ui().Panel(panel)->list;
+  WidgetID list = desktop->UI().Panel(panel)->list;
   for (auto _ : state) {
     auto start = Clock::now();
-    desktop->Ui().ShowPanel(panel);
+    desktop->UI().ShowPanel(panel);
     desktop->GetHost().RunIdleTasks();
-    auto rows = desktop->Ui().ListRows(list);
+    auto rows = desktop->UI().ListRows(list);
     benchmark::DoNotOptimize(rows.data());
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     if (static_cast<int>(rows.size()) != styles) state.SkipWithError("the list lost rows");
-    desktop->Ui().HidePanel(panel);
+    desktop->UI().HidePanel(panel);
   }
 }
 

@@ -38,7 +38,7 @@ class Desktop final : public QObject {
   bool Finish(std::string* report = nullptr);
 
   Host& GetHost() const { return *host; }
-  UISubsystem& Ui() const { return *ui; }
+  UISubsystem& UI() const { return *ui; }
   bool Running() const { return host != nullptr; }
 
   // Runs the host's idle work, then tells the window to redraw.

@@ -52,7 +52,7 @@ QRect LabelFrame(const host::FieldInfo& field, const std::vector<host::FieldInfo
 DialogView::DialogView(Desktop& desktop, QWidget* parent) : QDialog(parent), desktop(desktop) {
   setObjectName(QStringLiteral("dialog"));
   setModal(true);
-  dialog = desktop.Ui().FrontDialog();
+  dialog = desktop.UI().FrontDialog();
   Build();
   Sync();
 }
@@ -60,7 +60,7 @@ DialogView::DialogView(Desktop& desktop, QWidget* parent) : QDialog(parent), des
 void DialogView::Build() {
   if (!dialog) return;
   if (IControlView* top = dialog->GetDialogPanel()) setFixedSize(ToQt(top->GetFrame()).size());
-  std::vector<host::FieldInfo> all = desktop.Ui().DialogFields();
+  std::vector<host::FieldInfo> all = desktop.UI().DialogFields();
   // Created in the resource's order, which is the order Tab takes them in.
   for (const host::FieldInfo& field : all) {
     std::string name = field.name;
@@ -157,13 +157,13 @@ QWidget* DialogView::Field(const std::string& name) const {
 
 void DialogView::Sync() {
   if (!desktop.Running()) return;
-  if (desktop.Ui().FrontDialog() != dialog) {
+  if (desktop.UI().FrontDialog() != dialog) {
     dialog = nullptr;
     return;
   }
   syncing = true;
-  if (auto info = desktop.Ui().Dialog()) setWindowTitle(Q(info->title));
-  for (const host::FieldInfo& field : desktop.Ui().DialogFields()) {
+  if (auto info = desktop.UI().Dialog()) setWindowTitle(Q(info->title));
+  for (const host::FieldInfo& field : desktop.UI().DialogFields()) {
     QWidget* control = Field(field.name);
     if (!control) continue;
     control->setEnabled(field.enabled);
@@ -202,21 +202,21 @@ void DialogView::Sync() {
 }
 
 void DialogView::Set(const std::string& field, const std::string& value) {
-  if (!desktop.Running() || desktop.Ui().FrontDialog() != dialog) return;
-  host::UiResult set = desktop.Ui().SetDialogField(field, value);
+  if (!desktop.Running() || desktop.UI().FrontDialog() != dialog) return;
+  host::UIResult set = desktop.UI().SetDialogField(field, value);
   if (!set) desktop.Refused(set.message);
   desktop.Changed();
 }
 
 void DialogView::Press(const std::string& field) {
-  if (!desktop.Running() || desktop.Ui().FrontDialog() != dialog) return;
+  if (!desktop.Running() || desktop.UI().FrontDialog() != dialog) return;
   // A field still being typed in counts, as it would when the button takes the focus.
   for (auto& [name, control] : fields)
     if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
       edit->setModified(false);
       Set(name, edit->text().toStdString());
     }
-  host::UiResult pressed = desktop.Ui().PressDialogButton(field);
+  host::UIResult pressed = desktop.UI().PressDialogButton(field);
   if (!pressed) desktop.Refused(pressed.message);
   desktop.Changed();
 }
@@ -225,25 +225,25 @@ void DialogView::accept() { Finish(true); }
 void DialogView::reject() { Finish(false); }
 
 void DialogView::Finish(bool ok) {
-  if (desktop.Running() && desktop.Ui().FrontDialog() == dialog && dialog) {
+  if (desktop.Running() && desktop.UI().FrontDialog() == dialog && dialog) {
     if (ok)
       for (auto& [name, control] : fields)
         if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
           edit->setModified(false);
           Set(name, edit->text().toStdString());
-          if (desktop.Ui().FrontDialog() != dialog) break;
+          if (desktop.UI().FrontDialog() != dialog) break;
         }
     size_t journaled = desktop.GetHost().GetJournal().Entries().size();
-    host::UiResult closed = ok ? desktop.Ui().PressOK() : desktop.Ui().PressCancel();
+    host::UIResult closed = ok ? desktop.UI().PressOK() : desktop.UI().PressCancel();
     if (!closed) desktop.Refused(closed.message);
-    if (desktop.Ui().FrontDialog() == dialog) {
+    if (desktop.UI().FrontDialog() == dialog) {
       // Still open: the controller refused a field, which takes the focus.
       desktop.Changed();
       const auto& entries = desktop.GetHost().GetJournal().Entries();
       for (size_t i = entries.size(); i-- > journaled;)
         if (entries[i].call == "IDialogController::ValidateDialog") {
           WidgetID bad = entries[i].args.value("result", kInvalidWidgetID);
-          for (const host::FieldInfo& field : desktop.Ui().DialogFields())
+          for (const host::FieldInfo& field : desktop.UI().DialogFields())
             if (field.id == bad)
               if (QWidget* control = Field(field.name)) {
                 control->setFocus(Qt::OtherFocusReason);

@@ -45,15 +45,15 @@ MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
 
   alertsShown = desktop.GetHost().Answers().alerts.size();
   auto settings = Settings();
-  for (const host::PanelInfo& info : desktop.Ui().Panels()) {
+  for (const host::PanelInfo& info : desktop.UI().Panels()) {
     QString key = QStringLiteral("panels/%1").arg(info.widget, 0, 16);
     std::string saved = settings->value(key).toString().toStdString();
     if (!saved.empty()) {
       nlohmann::json state = nlohmann::json::parse(saved, nullptr, false);
-      if (!state.is_discarded()) desktop.Ui().RestorePanelState(info.widget, state);
+      if (!state.is_discarded()) desktop.UI().RestorePanelState(info.widget, state);
     }
     bool hidden = settings->value(key + QStringLiteral("/hidden"), false).toBool();
-    if (!hidden && !info.shown) desktop.Ui().ShowPanel(info.widget);
+    if (!hidden && !info.shown) desktop.UI().ShowPanel(info.widget);
     auto* dock = new PanelDock(desktop, info, this);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     dock->setVisible(!hidden);
@@ -89,7 +89,7 @@ void MainWindow::SaveSettings() {
   settings->setValue(QStringLiteral("window/state"), saveState());
   for (PanelDock* dock : docks) {
     QString key = QStringLiteral("panels/%1").arg(dock->PanelID(), 0, 16);
-    settings->setValue(key, Q(desktop.Ui().SavePanelState(dock->PanelID()).dump()));
+    settings->setValue(key, Q(desktop.UI().SavePanelState(dock->PanelID()).dump()));
     settings->setValue(key + QStringLiteral("/hidden"), dock->isHidden());
   }
 }
@@ -121,7 +121,7 @@ void MainWindow::BuildMenus() {
     // The shortcuts work wherever the focus is in the window, the docks included.
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this, [this, action] {
-      if (!desktop.Running() || desktop.Ui().IsDialogOpen()) return;
+      if (!desktop.Running() || desktop.UI().IsDialogOpen()) return;
       IDocument* front = model::FrontDocument(desktop.GetHost());
       ErrorCode done = action == undo ? model::Undo(desktop.GetHost(), front)
                                       : model::Redo(desktop.GetHost(), front);
@@ -138,9 +138,9 @@ void MainWindow::BuildMenus() {
     WidgetID panel = dock->PanelID();
     connect(toggle, &QAction::toggled, this, [this, panel](bool shown) {
       if (!desktop.Running()) return;
-      auto info = desktop.Ui().Panel(panel);
+      auto info = desktop.UI().Panel(panel);
       if (!info || info->shown == shown) return;
-      host::UiResult done = shown ? desktop.Ui().ShowPanel(panel) : desktop.Ui().HidePanel(panel);
+      host::UIResult done = shown ? desktop.UI().ShowPanel(panel) : desktop.UI().HidePanel(panel);
       if (!done) desktop.Refused(done.message);
       desktop.Changed();
     });
@@ -290,7 +290,7 @@ void MainWindow::PagesChosen(const DocumentTab& tab) {
 }
 
 void MainWindow::SyncDialog() {
-  IDialog* front = desktop.Ui().FrontDialog();
+  IDialog* front = desktop.UI().FrontDialog();
   if (dialog && dialog->HostDialog() == front && front) {
     dialog->Sync();
     return;

@@ -93,7 +93,7 @@ PanelDock::PanelDock(Desktop& desktop, const host::PanelInfo& info, QWidget* par
   canvas->setAutoFillBackground(true);
   setWidget(area);
   Build();
-  if (auto least = desktop.Ui().ProposePanelSize(panel, QdPoint(0, 0)))
+  if (auto least = desktop.UI().ProposePanelSize(panel, QdPoint(0, 0)))
     area->setMinimumSize(ToQt(*least));
   Sync();
 }
@@ -104,12 +104,12 @@ QWidget* PanelDock::Control(WidgetID widget) const {
 }
 
 QSize PanelDock::PanelSize() const {
-  auto info = desktop.Ui().Panel(panel);
+  auto info = desktop.UI().Panel(panel);
   return info ? ToQt(info->size) : QSize();
 }
 
 void PanelDock::Build() {
-  for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+  for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
     QWidget* control = nullptr;
     if (field.kind == "listbox") {
       list = new StyleListView(desktop, field.id, canvas);
@@ -120,7 +120,7 @@ void PanelDock::Build() {
       WidgetID id = field.id;
       connect(button, &QPushButton::clicked, this, [this, button, id] {
         if (!this->desktop.Running()) return;
-        host::UiResult pressed = this->desktop.Ui().PressButton(id, KeysOf(button->PressKeys()));
+        host::UIResult pressed = this->desktop.UI().PressButton(id, KeysOf(button->PressKeys()));
         if (!pressed) this->desktop.Refused(pressed.message);
         this->desktop.Changed();
       });
@@ -138,14 +138,14 @@ void PanelDock::Build() {
 
 void PanelDock::Sync() {
   if (!desktop.Running()) return;
-  auto info = desktop.Ui().Panel(panel);
+  auto info = desktop.UI().Panel(panel);
   if (!info) return;
   QString name = QString::fromStdString(info->title);
   setWindowTitle(name);
   title->setText(name);
   if (menuButton) menuButton->setAccessibleName(name + QStringLiteral(" menu"));
   canvas->setGeometry(QRect(QPoint(0, 0), ToQt(info->size)));
-  for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+  for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
     QWidget* control = Control(field.id);
     if (!control) continue;
     control->setGeometry(ToQt(field.frame));
@@ -185,7 +185,7 @@ void PanelDock::Sync() {
 void PanelDock::FillMenu() {
   menu->clear();
   if (!desktop.Running()) return;
-  for (const host::MenuItemInfo& item : desktop.Ui().MenuItems(panel)) {
+  for (const host::MenuItemInfo& item : desktop.UI().MenuItems(panel)) {
     if (item.separator) {
       menu->addSeparator();
       continue;
@@ -197,8 +197,8 @@ void PanelDock::FillMenu() {
     ActionID id = item.action;
     connect(action, &QAction::triggered, this, [this, id] {
       if (!desktop.Running()) return;
-      host::UiResult ran =
-          desktop.Ui().RunMenuItem(panel, id, KeysOf(QGuiApplication::keyboardModifiers()));
+      host::UIResult ran =
+          desktop.UI().RunMenuItem(panel, id, KeysOf(QGuiApplication::keyboardModifiers()));
       if (!ran) desktop.Refused(ran.message);
       desktop.Changed();
     });
@@ -215,7 +215,7 @@ void PanelDock::AreaResized(QSize size) {
   if (resizing || !desktop.Running() || size.isEmpty()) return;
   resizing = true;
   // The panel view takes what it can of the room: whole rows, a clamped width.
-  host::UiResult taken = desktop.Ui().ResizePanel(panel, QdPoint(size.width(), size.height()));
+  host::UIResult taken = desktop.UI().ResizePanel(panel, QdPoint(size.width(), size.height()));
   if (!taken) desktop.Refused(taken.message);
   Sync();
   resizing = false;
@@ -240,10 +240,10 @@ WidgetID PanelDock::TargetAt(QPoint global) const {
 void PanelDock::keyPressEvent(QKeyEvent* event) {
   const char* key = KeyName(event->key());
   if (key && desktop.Running()) {
-    for (const host::FieldInfo& field : desktop.Ui().PanelWidgets(panel)) {
+    for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
       if (std::find(field.keys.begin(), field.keys.end(), key) == field.keys.end()) continue;
       if (field.enabled) {
-        host::UiResult pressed = desktop.Ui().PressButton(field.id, KeysOf(event->modifiers()));
+        host::UIResult pressed = desktop.UI().PressButton(field.id, KeysOf(event->modifiers()));
         if (!pressed) desktop.Refused(pressed.message);
         desktop.Changed();
       }

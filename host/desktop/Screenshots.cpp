@@ -26,7 +26,7 @@ std::string TakeScreenshots(Desktop& desktop, MainWindow& window, const QString&
                             std::vector<QString>* written) {
   if (!QDir().mkpath(folder)) return "cannot make the folder " + folder.toStdString();
   const QString locale = QString::fromStdString(desktop.GetHost().Locale());
-  UISubsystem& ui = desktop.Ui();
+  UISubsystem& ui = desktop.UI();
   auto save = [&](QWidget* widget, const QString& name) -> std::string {
     QString path = QDir(folder).filePath(name + "-" + locale + ".png");
     if (!Save(widget, path)) return "cannot write " + path.toStdString();

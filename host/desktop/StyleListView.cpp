@@ -59,7 +59,7 @@ QVariant ListStringsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::AccessibleTextRole &&
       role != Qt::ToolTipRole)
     return {};
-  auto row = desktop.Ui().Row(list, index.row());
+  auto row = desktop.UI().Row(list, index.row());
   if (!row) return {};
   if (role == Qt::DecorationRole) return row->translated ? fixedIcon : styleIcon;
   return QString::fromStdString(row->text);
@@ -88,13 +88,13 @@ StyleListView::StyleListView(Desktop& desktop, WidgetID list, QWidget* parent)
   setMouseTracking(false);
   // The user scrolls the host's list; the host then hits the rows drawn.
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-    if (!syncing && this->desktop.Running()) this->desktop.Ui().ScrollList(this->list, value);
+    if (!syncing && this->desktop.Running()) this->desktop.UI().ScrollList(this->list, value);
   });
 }
 
 void StyleListView::Sync() {
   if (!desktop.Running()) return;
-  auto info = desktop.Ui().List(list);
+  auto info = desktop.UI().List(list);
   if (!info) return;
   syncing = true;
   int height = static_cast<int>(info->rowHeight);
@@ -108,7 +108,7 @@ void StyleListView::Sync() {
   }
   if (info->selectionVersion != selectionVersion) {
     selectionVersion = info->selectionVersion;
-    std::vector<int32> selected = desktop.Ui().ListSelection(list);
+    std::vector<int32> selected = desktop.UI().ListSelection(list);
     std::sort(selected.begin(), selected.end());
     QItemSelection selection;
     for (size_t i = 0; i < selected.size();) {
@@ -141,7 +141,7 @@ QdPoint StyleListView::HostPoint(QPointF at) const {
 void StyleListView::Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers) {
   if (!desktop.Running()) return;
   if (event == host::MouseEvent::kDown) TrackKeyRow(at);
-  host::UiResult result = desktop.Ui().MouseAt(list, event, HostPoint(at), KeysOf(modifiers));
+  host::UIResult result = desktop.UI().MouseAt(list, event, HostPoint(at), KeysOf(modifiers));
   if (!result) desktop.Refused(result.message);
   desktop.Changed();
 }
@@ -169,12 +169,12 @@ void StyleListView::mouseMoveEvent(QMouseEvent* event) {
     if ((event->position() - pressAt).manhattanLength() < QApplication::startDragDistance()) return;
     QModelIndex index = indexAt(pressAt.toPoint());
     if (!index.isValid() || !selectionModel()->isSelected(index)) return;
-    if (!desktop.Ui().BeginDrag(list, HostPoint(pressAt), KeysOf(pressKeys))) return;
+    if (!desktop.UI().BeginDrag(list, HostPoint(pressAt), KeysOf(pressKeys))) return;
     dragging = true;
     pressHeld = false;
   }
   WidgetID target = targetAt ? targetAt(event->globalPosition().toPoint()) : kInvalidWidgetID;
-  bool accepts = desktop.Ui().DragOver(target, KeysOf(event->modifiers()));
+  bool accepts = desktop.UI().DragOver(target, KeysOf(event->modifiers()));
   setCursor(accepts ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
 }
 
@@ -183,9 +183,9 @@ void StyleListView::EndDrag(bool drop, Qt::KeyboardModifiers modifiers) {
   unsetCursor();
   if (!desktop.Running()) return;
   if (drop)
-    desktop.Ui().Drop(KeysOf(modifiers));
+    desktop.UI().Drop(KeysOf(modifiers));
   else
-    desktop.Ui().CancelDrag();
+    desktop.UI().CancelDrag();
   desktop.Changed();
 }
 
@@ -238,7 +238,7 @@ void StyleListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
       // As a double click on the row the keyboard is at.
       if (keyRow >= 0) {
-        host::UiResult result = desktop.Ui().DoubleClickRow(list, keyRow);
+        host::UIResult result = desktop.UI().DoubleClickRow(list, keyRow);
         if (!result) desktop.Refused(result.message);
         desktop.Changed();
       }
@@ -250,7 +250,7 @@ void StyleListView::keyPressEvent(QKeyEvent* event) {
   if (target < 0 || rows == 0) return;
   host::ModifierKeys keys;
   keys.shift = event->modifiers().testFlag(Qt::ShiftModifier);
-  host::UiResult result = desktop.Ui().ClickRow(list, target, keys);
+  host::UIResult result = desktop.UI().ClickRow(list, target, keys);
   if (!result) desktop.Refused(result.message);
   keyRow = target;
   desktop.Changed();

@@ -1,9 +1,8 @@
-#include "model/Files.h"
-
 #include <sys/stat.h>
 
 #include "model/DocumentFile.h"
 #include "model/Model.h"
+#include "model/OpenFileDialog.h"
 
 // ---- Files and file types -----------------------------------------------------------------------
 

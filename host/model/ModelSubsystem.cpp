@@ -4,9 +4,9 @@
 
 #include "model/DocumentFile.h"
 #include "model/Documents.h"
-#include "model/Files.h"
 #include "model/Model.h"
 #include "model/ModelIDs.h"
+#include "model/OpenFileDialog.h"
 #include "model/SubjectImpl.h"
 #include "model/TrapStyleTable.h"
 

@@ -39,10 +39,6 @@ std::optional<double> ToReal(const std::string& text) {
   return std::nullopt;
 }
 
-Result FromUi(const host::UiResult& result) {
-  return result ? Result::Ok() : Result::Fail(result.message);
-}
-
 std::string Choices(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "" : "|") + word;
@@ -59,7 +55,7 @@ Result FindButton(Shell& shell, const std::string& word, WidgetID& id) {
     }
     names.push_back(button.name);
   }
-  return Result::Fail("no button " + word + " (" + Choices(names) + ")");
+  return Result::Refused("no button " + word + " (" + Choices(names) + ")");
 }
 
 std::string DocumentName(IDocument* document) { return document->GetName().GetUTF8String(); }
@@ -80,21 +76,21 @@ Result New(Shell& shell, const ParsedCommand& c) {
       size_t second = text.find(':');
       if (second != std::string_view::npos) {
         auto start = ToInt(text.substr(second + 1));
-        if (!start || *start < 1) return Result::Fail("not a first page number: " + word.text);
+        if (!start || *start < 1) return Result::Refused("not a first page number: " + word.text);
         section.start = *start;
         text = text.substr(0, second);
       }
     }
     auto pages = ToInt(text);
     if (!pages || *pages < 1 || *pages > 9999)
-      return Result::Fail("not a page count (1 to 9999): " + word.text);
+      return Result::Refused("not a page count (1 to 9999): " + word.text);
     section.pages = *pages;
     sections.push_back(section);
   }
   std::string error;
   std::string name = shell.NextUntitledName();
   IDocument* document = model::CreateDocument(shell.GetHost(), name, sections, true, &error);
-  if (!document) return Result::Fail(error.empty() ? "the document could not be made" : error);
+  if (!document) return Result::Refused(error.empty() ? "the document could not be made" : error);
   int32 total = 0;
   for (const auto& s : sections) total += s.pages;
   shell.Out() << "new document " << name << " (" << total << (total == 1 ? " page" : " pages")
@@ -105,7 +101,7 @@ Result New(Shell& shell, const ParsedCommand& c) {
 Result Open(Shell& shell, const ParsedCommand& c) {
   ErrorCode code = kSuccess;
   IDocument* document = model::OpenDocumentFile(shell.GetHost(), Arg(c, 0), true, &code);
-  if (!document) return Result::Fail(model::LastFileError(shell.GetHost()));
+  if (!document) return Result::Refused(model::LastFileError(shell.GetHost()));
   shell.Out() << "opened " << DocumentName(document) << "\n";
   return Result::Ok();
 }
@@ -115,9 +111,10 @@ Result Save(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedFront(document); !r) return r;
   std::string path = c.args.empty() ? "" : Arg(c, 0);
   if (!c.args.empty() && path.empty())
-    return Result::Fail("save needs a file name: \"\" is empty (save alone saves to its own file)");
+    return Result::Refused(
+        "save needs a file name: \"\" is empty (save alone saves to its own file)");
   if (path.empty() && document->GetFile().IsEmpty())
-    return Result::Fail(DocumentName(document) + " has no file yet: save PATH");
+    return Result::Refused(DocumentName(document) + " has no file yet: save PATH");
   Host& host = shell.GetHost();
   bool replace = false;
   if (model::FileChangedOnDisk(host, document, path)) {
@@ -130,12 +127,12 @@ Result Save(Shell& shell, const ParsedCommand& c) {
     yes.SetTranslatable(kFalse);
     no.SetTranslatable(kFalse);
     if (CAlert::ModalAlert(question, yes, no, QdString(), 2, 2) != 1)
-      return Result::Fail("not saved: " + document->GetFile().GetPath() +
-                          " was changed by another program; save PATH keeps both");
+      return Result::Refused("not saved: " + document->GetFile().GetPath() +
+                             " was changed by another program; save PATH keeps both");
     replace = true;
   }
   if (model::SaveDocument(host, document, path, replace) != kSuccess)
-    return Result::Fail(model::LastFileError(host));
+    return Result::Refused(model::LastFileError(host));
   shell.Out() << "saved " << DocumentName(document) << " to " << document->GetFile().GetPath()
               << "\n";
   return Result::Ok();
@@ -146,7 +143,7 @@ Result Close(Shell& shell, const ParsedCommand&) {
   if (Result r = shell.NeedFront(document); !r) return r;
   std::string name = DocumentName(document);
   if (model::CloseDocument(shell.GetHost(), document) != kSuccess)
-    return Result::Fail(name + " could not be closed");
+    return Result::Refused(name + " could not be closed");
   shell.Out() << "closed " << name << "\n";
   return Result::Ok();
 }
@@ -158,15 +155,15 @@ Result Front(Shell& shell, const ParsedCommand& c) {
   auto index = which.quoted ? std::nullopt : ToInt(which.text);
   if (index) {
     if (*index < 0 || *index >= static_cast<int32>(documents.size()))
-      return Result::Fail("no document #" + which.text + ": " + std::to_string(documents.size()) +
-                          " open");
+      return Result::Refused("no document #" + which.text + ": " +
+                             std::to_string(documents.size()) + " open");
     found = documents[static_cast<size_t>(*index)];
   }
   for (IDocument* document : documents)
     if (!found &&
         (DocumentName(document) == which.text || document->GetFile().GetFileName() == which.text))
       found = document;
-  if (!found) return Result::Fail("no open document is named " + which.text);
+  if (!found) return Result::Refused("no open document is named " + which.text);
   model::MakeFront(shell.GetHost(), found);
   shell.Out() << "front: " << DocumentName(found) << "\n";
   return Result::Ok();
@@ -193,7 +190,7 @@ Result SelectPages(Shell& shell, const ParsedCommand& c) {
   }
   std::string error;
   if (!model::SelectPageRange(shell.GetHost(), document, Arg(c, 0), error))
-    return Result::Fail(error.empty() ? "not a page range: " + Arg(c, 0) : error);
+    return Result::Refused(error.empty() ? "not a page range: " + Arg(c, 0) : error);
   return Result::Ok();
 }
 
@@ -209,12 +206,12 @@ Result Panel(Shell& shell, const ParsedCommand& c) {
 
 Result ShowPanel(Shell& shell, const ParsedCommand&) {
   if (Result r = shell.NeedPanel(false); !r) return r;
-  return FromUi(shell.Ui().ShowPanel(shell.PanelWidget()));
+  return shell.UI().ShowPanel(shell.PanelWidget());
 }
 
 Result HidePanel(Shell& shell, const ParsedCommand&) {
   if (Result r = shell.NeedPanel(false); !r) return r;
-  return FromUi(shell.Ui().HidePanel(shell.PanelWidget()));
+  return shell.UI().HidePanel(shell.PanelWidget());
 }
 
 host::ModifierKeys Keys(const ParsedCommand& c) {
@@ -225,7 +222,7 @@ Result Click(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(); !r) return r;
   int32 row = -1;
   if (Result r = shell.ResolveRow(c.args[0], row); !r) return r;
-  return FromUi(shell.Ui().ClickRow(shell.ListWidget(), row, Keys(c)));
+  return shell.UI().ClickRow(shell.ListWidget(), row, Keys(c));
 }
 
 Result DoubleClick(Shell& shell, const ParsedCommand& c) {
@@ -233,45 +230,46 @@ Result DoubleClick(Shell& shell, const ParsedCommand& c) {
   WidgetID list = shell.ListWidget();
   if (!c.args[0].quoted && Arg(c, 0) == "below") {
     // The empty part of the list under its last row.
-    int32 rows = static_cast<int32>(shell.Ui().ListRows(list).size());
-    auto panel = shell.Ui().Panel(shell.PanelWidget());
+    int32 rows = static_cast<int32>(shell.UI().ListRows(list).size());
+    auto panel = shell.UI().Panel(shell.PanelWidget());
     QdReal height = panel && panel->smallRows ? IPanelRowMode::kSmallRowHeight
                                               : IPanelRowMode::kNormalRowHeight;
     std::optional<QdPoint> point;
     if (rows > 0) {
-      point = shell.Ui().RowPoint(list, rows - 1);
+      point = shell.UI().RowPoint(list, rows - 1);
       if (point) point->y += height;
     } else {
-      point = shell.Ui().RowPoint(list, 0);
+      point = shell.UI().RowPoint(list, 0);
     }
-    if (!point) return Result::Fail("the list has no room below its rows");
-    return FromUi(shell.Ui().ClickAt(list, *point, Keys(c), true));
+    if (!point) return Result::Refused("the list has no room below its rows");
+    return shell.UI().ClickAt(list, *point, Keys(c), true);
   }
   int32 row = -1;
   if (Result r = shell.ResolveRow(c.args[0], row); !r) return r;
   if (c.args.size() < 2 || Arg(c, 1) == "text")
-    return FromUi(shell.Ui().DoubleClickRow(list, row, Keys(c)));
-  if (Arg(c, 1) != "icon") return Result::Fail("aim at the row's icon or text, not " + Arg(c, 1));
+    return shell.UI().DoubleClickRow(list, row, Keys(c));
+  if (Arg(c, 1) != "icon")
+    return Result::Refused("aim at the row's icon or text, not " + Arg(c, 1));
   // The middle of the icon, at the row's left end.
-  auto frame = shell.Ui().RowFrame(list, row);
-  if (!frame) return Result::Fail("the list has no row " + std::to_string(row));
+  auto frame = shell.UI().RowFrame(list, row);
+  if (!frame) return Result::Refused("the list has no row " + std::to_string(row));
   QdPoint icon(frame->left + UISubsystem::kRowIconWidth / 2, (frame->top + frame->bottom) / 2);
-  return FromUi(shell.Ui().ClickAt(list, icon, Keys(c), true));
+  return shell.UI().ClickAt(list, icon, Keys(c), true);
 }
 
 Result Button(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(); !r) return r;
   WidgetID id = kInvalidWidgetID;
   if (Result r = FindButton(shell, Arg(c, 0), id); !r) return r;
-  return FromUi(shell.Ui().PressButton(id, Keys(c)));
+  return shell.UI().PressButton(id, Keys(c));
 }
 
 Result Drag(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(); !r) return r;
   WidgetID id = kInvalidWidgetID;
   if (Result r = FindButton(shell, Arg(c, 0), id); !r) return r;
-  host::DragResult drag = shell.Ui().DragSelection(shell.ListWidget(), id, Keys(c));
-  if (!drag.result) return Result::Fail(drag.result.message);
+  host::DragResult drag = shell.UI().DragSelection(shell.ListWidget(), id, Keys(c));
+  if (!drag.result) return Result::Refused(drag.result.message);
   shell.Out() << "the " << Arg(c, 0) << " button " << (drag.accepted ? "accepted" : "refused")
               << " the drop\n";
   return Result::Ok();
@@ -285,7 +283,7 @@ std::string Lower(std::string text) {
 
 Result Menu(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(false); !r) return r;
-  std::vector<host::MenuItemInfo> items = shell.Ui().MenuItems(shell.PanelWidget());
+  std::vector<host::MenuItemInfo> items = shell.UI().MenuItems(shell.PanelWidget());
   if (c.args.empty()) {
     if (items.empty()) shell.Out() << "the panel has no menu\n";
     for (const host::MenuItemInfo& item : items) {
@@ -313,14 +311,14 @@ Result Menu(Shell& shell, const ParsedCommand& c) {
     for (const host::MenuItemInfo& item : items)
       if (!item.separator && Lower(item.text) == Lower(Arg(c, 0))) action = item.action;
   }
-  if (!action) return Result::Fail("no menu item " + Arg(c, 0) + " (" + Choices(names) + ")");
-  return FromUi(shell.Ui().RunMenuItem(shell.PanelWidget(), *action, Keys(c)));
+  if (!action) return Result::Refused("no menu item " + Arg(c, 0) + " (" + Choices(names) + ")");
+  return shell.UI().RunMenuItem(shell.PanelWidget(), *action, Keys(c));
 }
 
 Result SavedRows(Shell& shell, const ParsedCommand& c) {
   if (Result r = shell.NeedPanel(false); !r) return r;
   if (Arg(c, 0) != "small" && Arg(c, 0) != "normal")
-    return Result::Fail("saved rows are small or normal, not " + Arg(c, 0));
+    return Result::Refused("saved rows are small or normal, not " + Arg(c, 0));
   return shell.ReadPanelPreferences(Arg(c, 0) == "small");
 }
 
@@ -329,10 +327,10 @@ Result Resize(Shell& shell, const ParsedCommand& c) {
   auto width = ToReal(Arg(c, 0));
   auto height = ToReal(Arg(c, 1));
   if (!width || !height || *width < 0 || *height < 0)
-    return Result::Fail("not a size: " + Arg(c, 0) + " " + Arg(c, 1));
+    return Result::Refused("not a size: " + Arg(c, 0) + " " + Arg(c, 1));
   QdPoint taken;
-  host::UiResult result = shell.Ui().ResizePanel(shell.PanelWidget(), {*width, *height}, &taken);
-  if (!result) return Result::Fail(result.message);
+  Result result = shell.UI().ResizePanel(shell.PanelWidget(), {*width, *height}, &taken);
+  if (!result) return Result::Refused(result.message);
   shell.Out() << "panel size " << taken.x << " x " << taken.y << "\n";
   return Result::Ok();
 }
@@ -340,13 +338,13 @@ Result Resize(Shell& shell, const ParsedCommand& c) {
 // ---- Dialogs ------------------------------------------------------------------------------------
 
 Result NeedDialog(Shell& shell) {
-  if (!shell.Ui().IsDialogOpen()) return Result::Fail("no dialog is open");
+  if (!shell.UI().IsDialogOpen()) return Result::Refused("no dialog is open");
   return Result::Ok();
 }
 
 std::string FieldList(Shell& shell) {
   std::string names;
-  for (const host::FieldInfo& field : shell.Ui().DialogFields()) {
+  for (const host::FieldInfo& field : shell.UI().DialogFields()) {
     if (field.kind == "static" || field.kind == "group") continue;
     names += (names.empty() ? "" : ", ") + FieldWord(field);
   }
@@ -355,14 +353,14 @@ std::string FieldList(Shell& shell) {
 
 // A field as the resources name it.
 std::optional<std::string> FieldKey(Shell& shell, const std::string& word) {
-  if (shell.Ui().FindDialogField(word)) return word;
+  if (shell.UI().FindDialogField(word)) return word;
   return std::nullopt;
 }
 
 Result NoField(Shell& shell, const std::string& word) {
-  auto dialog = shell.Ui().Dialog();
-  return Result::Fail("the dialog " + (dialog ? dialog->title : std::string()) + " has no field " +
-                      word + " (fields: " + FieldList(shell) + ")");
+  auto dialog = shell.UI().Dialog();
+  return Result::Refused("the dialog " + (dialog ? dialog->title : std::string()) +
+                         " has no field " + word + " (fields: " + FieldList(shell) + ")");
 }
 
 Result Dialog(Shell& shell, const ParsedCommand&) {
@@ -380,7 +378,7 @@ Result Set(Shell& shell, const ParsedCommand& c) {
       std::string listed;
       for (size_t i = 0; i < choices.size(); ++i)
         listed += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
-      return Result::Fail(word + " is " + listed + ", not " + value);
+      return Result::Refused(word + " is " + listed + ", not " + value);
     }
     word += "-" + value;
     value = "on";
@@ -389,30 +387,30 @@ Result Set(Shell& shell, const ParsedCommand& c) {
   if (!key) return NoField(shell, word);
   if (value == "mixed") {
     // A check box can show a mixed state, which a click never gives it.
-    host::Boss* field = shell.Ui().FindDialogField(*key);
+    host::Boss* field = shell.UI().FindDialogField(*key);
     auto* tri = field ? field->Get<ITriStateControlData>() : nullptr;
-    if (!tri) return Result::Fail(word + " is not a check box");
+    if (!tri) return Result::Refused(word + " is not a check box");
     tri->SetState(ITriStateControlData::kMixed, kTrue, kTrue);
     return Result::Ok();
   }
-  return FromUi(shell.Ui().SetDialogField(*key, value, Keys(c)));
+  return shell.UI().SetDialogField(*key, value, Keys(c));
 }
 
 Result Press(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
   auto key = FieldKey(shell, Arg(c, 0));
   if (!key) return NoField(shell, Arg(c, 0));
-  return FromUi(shell.Ui().PressDialogButton(*key, Keys(c)));
+  return shell.UI().PressDialogButton(*key, Keys(c));
 }
 
 Result Ok(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
-  return FromUi(shell.Ui().PressOK(Keys(c)));
+  return shell.UI().PressOK(Keys(c));
 }
 
 Result Cancel(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
-  return FromUi(shell.Ui().PressCancel(Keys(c)));
+  return shell.UI().PressCancel(Keys(c));
 }
 
 // ---- Answers ------------------------------------------------------------------------------------
@@ -423,7 +421,7 @@ Result Answer(Shell& shell, const ParsedCommand& c) {
                                 : word == "no" || word == "cancel" ? std::optional<int32>(2)
                                                                    : ToInt(word);
   if (!button || *button < 1 || *button > 3)
-    return Result::Fail("not an answer: " + word + " (yes, no or a button number 1 to 3)");
+    return Result::Refused("not an answer: " + word + " (yes, no or a button number 1 to 3)");
   shell.GetHost().Answers().alertButtons.push_back(static_cast<int16>(*button));
   return Result::Ok();
 }
@@ -444,13 +442,13 @@ Result UndoOrRedo(Shell& shell, bool undo) {
   IDocument* document = shell.Front();
   auto name = undo ? model::UndoName(host, document) : model::RedoName(host, document);
   if (model::IsSequenceOpen(host))
-    return Result::Fail(std::string("cannot ") + (undo ? "undo" : "redo") +
-                        " while a change is being made");
-  if (!name) return Result::Fail(undo ? "nothing to undo" : "nothing to redo");
+    return Result::Refused(std::string("cannot ") + (undo ? "undo" : "redo") +
+                           " while a change is being made");
+  if (!name) return Result::Refused(undo ? "nothing to undo" : "nothing to redo");
   ErrorCode code = undo ? model::Undo(host, document) : model::Redo(host, document);
   if (code != kSuccess)
-    return Result::Fail(std::string(undo ? "undo" : "redo") + " failed with error " +
-                        std::to_string(code));
+    return Result::Refused(std::string(undo ? "undo" : "redo") + " failed with error " +
+                           std::to_string(code));
   shell.Out() << (undo ? "undid " : "redid ") << *name << "\n";
   return Result::Ok();
 }
@@ -471,7 +469,7 @@ Result UndoLimit(Shell& shell, const ParsedCommand& c) {
   Host& host = shell.GetHost();
   if (!c.args.empty()) {
     std::optional<size_t> steps = ParseUndoLimit(Arg(c, 0));
-    if (!steps) return Result::Fail(UndoLimitError(Arg(c, 0)));
+    if (!steps) return Result::Refused(UndoLimitError(Arg(c, 0)));
     model::SetUndoLimit(host, *steps);
   }
   size_t steps = model::UndoLimit(host);
@@ -488,7 +486,7 @@ Result Locale(Shell& shell, const ParsedCommand& c) {
   if (std::find(locales.begin(), locales.end(), Arg(c, 0)) == locales.end()) {
     std::string known;
     for (const auto& name : locales) known += (known.empty() ? "" : ", ") + name;
-    return Result::Fail("no strings for the locale " + Arg(c, 0) + " (known: " + known + ")");
+    return Result::Refused("no strings for the locale " + Arg(c, 0) + " (known: " + known + ")");
   }
   shell.GetHost().SetLocale(Arg(c, 0));
   return Result::Ok();
@@ -521,16 +519,16 @@ std::string DescribeValue(const KestrumSessionDataValue& value) {
 
 Result SessionData(Shell& shell, const ParsedCommand& c) {
   KestrumSessionDataManager* store = KestrumSessionDataManager::GetInstance();
-  if (!store) return Result::Fail("the host has no session data store");
+  if (!store) return Result::Refused("the host has no session data store");
   const std::string& verb = Arg(c, 0);
   size_t need = verb == "set" ? 4 : 2;
   if (verb != "set" && verb != "get" && verb != "delete")
-    return Result::Fail("session-data set|get|delete, not " + verb);
+    return Result::Refused("session-data set|get|delete, not " + verb);
   if (c.args.size() != need)
-    return Result::Fail(verb == "set" ? "usage: session-data set KEY int32|string VALUE"
-                                      : "usage: session-data " + verb + " KEY");
+    return Result::Refused(verb == "set" ? "usage: session-data set KEY int32|string VALUE"
+                                         : "usage: session-data " + verb + " KEY");
   auto number = ToInt(Arg(c, 1));
-  if (!number) return Result::Fail("not a key number: " + Arg(c, 1));
+  if (!number) return Result::Refused("not a key number: " + Arg(c, 1));
   auto key = static_cast<KestrumSessionDataStoreKeyType>(*number);
   if (verb == "get") {
     KestrumSessionDataValue value;
@@ -549,24 +547,24 @@ Result SessionData(Shell& shell, const ParsedCommand& c) {
   KestrumSessionDataValue value;
   if (type == "int32") {
     auto v = ToInt(Arg(c, 3));
-    if (!v) return Result::Fail("not an int32: " + Arg(c, 3));
+    if (!v) return Result::Refused("not an int32: " + Arg(c, 3));
     value = *v;
   } else if (type == "string") {
     value = QdString(Arg(c, 3));
   } else {
-    return Result::Fail("a session value is int32 or string, not " + type);
+    return Result::Refused("a session value is int32 or string, not " + type);
   }
-  if (!store->Insert(key, value)) return Result::Fail("the store refused key " + Arg(c, 1));
+  if (!store->Insert(key, value)) return Result::Refused("the store refused key " + Arg(c, 1));
   return Result::Ok();
 }
 
 Result PointerAt(const json& state, const std::string& text, const json*& found) {
   try {
     json::json_pointer pointer(text);
-    if (!state.contains(pointer)) return Result::Fail("the state has nothing at " + text);
+    if (!state.contains(pointer)) return Result::Refused("the state has nothing at " + text);
     found = &state.at(pointer);
   } catch (const json::exception&) {
-    return Result::Fail("not a JSON pointer: " + text + " (write /panel/rows/0)");
+    return Result::Refused("not a JSON pointer: " + text + " (write /panel/rows/0)");
   }
   return Result::Ok();
 }
@@ -585,8 +583,8 @@ Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
   const json* actual = nullptr;
   if (Result r = PointerAt(state, pointer, actual); !r) return r;
   if (*actual != expected)
-    return Result::Fail("expected " + pointer + " to be " + expected.dump() + ", it is " +
-                        actual->dump());
+    return Result::Refused("expected " + pointer + " to be " + expected.dump() + ", it is " +
+                           actual->dump());
   return Result::Ok();
 }
 
@@ -610,7 +608,7 @@ Result Expect(Shell& shell, const ParsedCommand& c) {
   if (!value.quoted) {
     std::string refusal;
     if (auto parsed = ReadJson(value.text, refusal)) expected = std::move(*parsed);
-    if (!refusal.empty()) return Result::Fail("not a value to expect: " + refusal);
+    if (!refusal.empty()) return Result::Refused("not a value to expect: " + refusal);
   }
   return Compare(shell, Arg(c, 0), expected);
 }
@@ -619,21 +617,21 @@ Result ExpectJson(Shell& shell, const ParsedCommand& c) {
   std::string refusal;
   auto expected = ReadJson(Arg(c, 1), refusal);
   if (!expected)
-    return Result::Fail("not JSON: " + (refusal.empty() ? host::Excerpt(Arg(c, 1)) : refusal));
+    return Result::Refused("not JSON: " + (refusal.empty() ? host::Excerpt(Arg(c, 1)) : refusal));
   return Compare(shell, Arg(c, 0), *expected);
 }
 
 Result ExpectCount(Shell& shell, const ParsedCommand& c) {
   auto count = ToInt(Arg(c, 1));
-  if (!count) return Result::Fail("not a count: " + Arg(c, 1));
+  if (!count) return Result::Refused("not a count: " + Arg(c, 1));
   json state = BuildState(shell);
   const json* actual = nullptr;
   if (Result r = PointerAt(state, Arg(c, 0), actual); !r) return r;
   if (!actual->is_array() && !actual->is_object())
-    return Result::Fail(Arg(c, 0) + " is not a list: " + actual->dump());
+    return Result::Refused(Arg(c, 0) + " is not a list: " + actual->dump());
   if (static_cast<int32>(actual->size()) != *count)
-    return Result::Fail("expected " + Arg(c, 0) + " to hold " + Arg(c, 1) + ", it holds " +
-                        std::to_string(actual->size()) + ": " + actual->dump());
+    return Result::Refused("expected " + Arg(c, 0) + " to hold " + Arg(c, 1) + ", it holds " +
+                           std::to_string(actual->size()) + ": " + actual->dump());
   return Result::Ok();
 }
 
@@ -649,11 +647,11 @@ Result ExpectError(Shell& shell, const ParsedCommand& c) {
       ++at;
     if (at == c.args.size() || Arg(c, at) != "expect-error") break;
     if (nesting == kExpectErrorNesting)
-      return Result::Fail("expect-error nested more than " + std::to_string(kExpectErrorNesting) +
-                          " times in one line");
+      return Result::Refused("expect-error nested more than " +
+                             std::to_string(kExpectErrorNesting) + " times in one line");
   }
   ParseResult inner = CommandFromWords({c.args.begin() + 1, c.args.end()});
-  if (!inner.ok) return Result::Fail(inner.error);
+  if (!inner.ok) return Result::Refused(inner.error);
   // Modifiers written before expect-error belong to the command it runs.
   inner.command.keys.alt |= c.keys.alt;
   inner.command.keys.command |= c.keys.command;
@@ -666,14 +664,14 @@ Result ExpectError(Shell& shell, const ParsedCommand& c) {
   };
   json before = data();
   Result result = shell.Run(inner.command);
-  if (result) return Result::Fail("expected " + inner.command.name + " to fail, it succeeded");
+  if (result) return Result::Refused("expected " + inner.command.name + " to fail, it succeeded");
   if (result.message.find(Arg(c, 0)) == std::string::npos)
-    return Result::Fail("expected an error containing \"" + Arg(c, 0) +
-                        "\", got: " + result.message);
+    return Result::Refused("expected an error containing \"" + Arg(c, 0) +
+                           "\", got: " + result.message);
   json after = data();
   if (after != before) {
     json patch = json::diff(before, after);
-    return Result::Fail(inner.command.name + " failed but changed the state: " + patch.dump());
+    return Result::Refused(inner.command.name + " failed but changed the state: " + patch.dump());
   }
   shell.Out() << "refused as expected: " << result.message << "\n";
   return Result::Ok();
@@ -1016,7 +1014,8 @@ Result Help(Shell& shell, const ParsedCommand& c) {
   std::ostream& out = shell.Out();
   if (!c.args.empty()) {
     const CommandSpec* spec = FindCommand(Arg(c, 0));
-    if (!spec) return Result::Fail("unknown command: " + Arg(c, 0) + " (help lists the commands)");
+    if (!spec)
+      return Result::Refused("unknown command: " + Arg(c, 0) + " (help lists the commands)");
     out << spec->name << (spec->synopsis.empty() ? "" : " ") << spec->synopsis << "\n  "
         << spec->summary << "\n";
     if (!spec->details.empty()) out << "  " << spec->details << "\n";
@@ -1056,7 +1055,7 @@ const CommandSpec* FindCommand(std::string_view name) {
 
 std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
   std::vector<std::string> choices;
-  for (const host::FieldInfo& field : shell.Ui().DialogFields())
+  for (const host::FieldInfo& field : shell.UI().DialogFields())
     if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
         field.name.compare(0, group.size() + 1, group + "-") == 0)
       choices.push_back(field.name.substr(group.size() + 1));

@@ -12,7 +12,7 @@
 
 #include "model/ModelApi.h"
 #include "shell/CommandTable.h"
-#include "shell/Session.h"
+#include "shell/Runners.h"
 #include "shell/StatePrinter.h"
 
 namespace kestrum::shell {
@@ -81,7 +81,7 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
   if (spec->name == "set" && argument == 1) {
     std::vector<std::string> choices = RadioChoices(shell, words[1].text);
     if (!choices.empty()) return choices;
-    for (const auto& field : shell.Ui().DialogFields())
+    for (const auto& field : shell.UI().DialogFields())
       if (field.kind == "checkbox" && FieldWord(field) == words[1].text)
         return {"on", "off", "mixed"};
   }
@@ -89,14 +89,14 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     case Completion::kRow:
       if (!first) break;
       if (shell.NeedPanel(false)) {
-        for (const auto& row : shell.Ui().ListRows(shell.ListWidget())) out.push_back(row.text);
+        for (const auto& row : shell.UI().ListRows(shell.ListWidget())) out.push_back(row.text);
       }
       for (const auto& style : model::Styles(shell.GetHost(), shell.Front()))
         out.push_back(style.display);
       break;
     case Completion::kField:
       if (!first) break;
-      for (const auto& field : shell.Ui().DialogFields()) {
+      for (const auto& field : shell.UI().DialogFields()) {
         if (field.kind == "static" || field.kind == "group") continue;
         out.push_back(FieldWord(field));
         if (size_t dash = field.name.find('-'); field.kind == "radio" && dash != std::string::npos)
@@ -109,7 +109,7 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
       break;
     case Completion::kMenuItem:
       if (!first || !shell.NeedPanel(false)) break;
-      for (const auto& item : shell.Ui().MenuItems(shell.PanelWidget()))
+      for (const auto& item : shell.UI().MenuItems(shell.PanelWidget()))
         if (!item.name.empty()) out.push_back(item.name);
       break;
     case Completion::kDocument:

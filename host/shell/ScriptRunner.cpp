@@ -1,7 +1,7 @@
 #include <istream>
 #include <ostream>
 
-#include "shell/Session.h"
+#include "shell/Runners.h"
 
 namespace kestrum::shell {
 

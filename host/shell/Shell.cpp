@@ -22,25 +22,25 @@ Result Shell::Boot(const ShellOptions& options) {
   host = host::CreateStandardHost();
   host->GetJournal().SetRecording(false);  // for tests; a session would only grow with it
   ui = host->Find<UISubsystem>();
-  if (!ui) return Result::Fail("the host has no user interface");
+  if (!ui) return Result::Refused("the host has no user interface");
 
   for (const std::string& path : options.plugIns) {
     std::string error;
-    if (!host->LoadPlugIn(path, error)) return Result::Fail(error);
+    if (!host->LoadPlugIn(path, error)) return Result::Refused(error);
   }
 
   if (options.locale) {
     // Run as the command, not as a line: the user typed an option, not a line to parse.
     if (!ParseCommandLine(QuoteWord(*options.locale)).ok)
-      return Result::Fail("--locale: the name is not valid UTF-8");
+      return Result::Refused("--locale: the name is not valid UTF-8");
     ParsedCommand set;
     set.name = "locale";
     set.args.push_back({*options.locale, true});
-    if (Result r = Run(set); !r) return Result::Fail("--locale: " + r.message);
+    if (Result r = Run(set); !r) return Result::Refused("--locale: " + r.message);
   }
   if (options.undoLimit) {
     std::optional<size_t> steps = ParseUndoLimit(*options.undoLimit);
-    if (!steps) return Result::Fail(UndoLimitError(*options.undoLimit));
+    if (!steps) return Result::Refused(UndoLimitError(*options.undoLimit));
     host::model::SetUndoLimit(*host, *steps);
   }
   std::vector<host::PanelInfo> panels = ui->Panels();
@@ -56,16 +56,16 @@ Result Shell::Boot(const ShellOptions& options) {
   for (const std::string& path : options.documents) {
     ErrorCode code = kSuccess;
     if (!host::model::OpenDocumentFile(*host, path, true, &code))
-      return Result::Fail(host::model::LastFileError(*host));
+      return Result::Refused(host::model::LastFileError(*host));
   }
   if (options.panelRows && panel != kInvalidWidgetID) {
     if (Result read = ReadPanelPreferences(*options.panelRows == "small"); !read) return read;
   }
   if (options.showPanel) {
     for (const host::PanelInfo& info : panels) {
-      host::UiResult shown = ui->ShowPanel(info.widget);
+      host::UIResult shown = ui->ShowPanel(info.widget);
       if (!shown)
-        return Result::Fail("the panel " + info.title + " cannot be shown: " + shown.message);
+        return Result::Refused("the panel " + info.title + " cannot be shown: " + shown.message);
     }
   }
   host->RunIdleTasks();
@@ -76,19 +76,20 @@ Result Shell::Boot(const ShellOptions& options) {
 Result Shell::Run(const ParsedCommand& command) {
   if (command.IsEmpty()) return Result::Ok();
   const CommandSpec* spec = FindCommand(command.name);
-  if (!spec) return Result::Fail("unknown command: " + command.name + " (help lists the commands)");
+  if (!spec)
+    return Result::Refused("unknown command: " + command.name + " (help lists the commands)");
   int count = static_cast<int>(command.args.size());
   std::string usage = "usage: " + std::string(spec->name);
   if (!spec->synopsis.empty()) usage += " " + std::string(spec->synopsis);
-  if (count < spec->minArgs) return Result::Fail("missing argument: " + usage);
+  if (count < spec->minArgs) return Result::Refused("missing argument: " + usage);
   if (spec->maxArgs >= 0 && count > spec->maxArgs)
-    return Result::Fail("too many arguments: " + usage);
+    return Result::Refused("too many arguments: " + usage);
   bool blocked = spec->blocked == DialogBlocks::kAlways ||
                  (spec->blocked == DialogBlocks::kWithArguments && count > 0);
   if (blocked && ui->IsDialogOpen()) {
     auto dialog = ui->Dialog();
-    return Result::Fail("a dialog is open: " + (dialog ? dialog->title : std::string("?")) +
-                        " (ok or cancel it first)");
+    return Result::Refused("a dialog is open: " + (dialog ? dialog->title : std::string("?")) +
+                           " (ok or cancel it first)");
   }
 
   host::UserAnswers& answers = host->Answers();
@@ -109,14 +110,14 @@ Result Shell::Run(const ParsedCommand& command) {
     result = OutOfMemory(command.name);
   } catch (const std::exception& e) {
     host::model::AbortSequencesFrom(*host, sequences);
-    result = Result::Fail(std::string("internal error: ") + e.what());
+    result = Result::Refused(std::string("internal error: ") + e.what());
   }
   host->Keys() = {};
   host->RunIdleTasks();
   bool nobodyAnswered = answers.unanswered.has_value();
   if (nobodyAnswered) {
-    result = Result::Fail(*answers.unanswered +
-                          " (queue one first: answer yes|no|N, or choose PATH|cancel)");
+    result = Result::Refused(*answers.unanswered +
+                             " (queue one first: answer yes|no|N, or choose PATH|cancel)");
     answers.unanswered.reset();
   }
 
@@ -136,7 +137,7 @@ Result Shell::Run(const ParsedCommand& command) {
 Result Shell::RunLine(std::string_view line) {
   try {
     ParseResult parsed = ParseCommandLine(line);
-    if (!parsed.ok) return Result::Fail(parsed.error);
+    if (!parsed.ok) return Result::Refused(parsed.error);
     return Run(parsed.command);
   } catch (const std::bad_alloc&) {
     // Out of memory in reading the line, or after the command in the host's idle work.
@@ -153,8 +154,8 @@ void Shell::RestoreSelection(WidgetID list, const std::vector<int32>& rows) {
 }
 
 Result Shell::OutOfMemory(const std::string& command) {
-  return Result::Fail(command.empty() ? "out of memory"
-                                      : "out of memory: " + command + " was not done");
+  return Result::Refused(command.empty() ? "out of memory"
+                                         : "out of memory: " + command + " was not done");
 }
 
 bool Shell::Finish(std::ostream& err) {
@@ -185,28 +186,28 @@ Result Shell::DrivePanel(const std::string& title) {
     }
     titles += (titles.empty() ? "" : ", ") + info.title;
   }
-  return Result::Fail("no panel " + title + " (panels: " + titles + ")");
+  return Result::Refused("no panel " + title + " (panels: " + titles + ")");
 }
 
 Result Shell::NeedPanel(bool shown) const {
-  if (panel == kInvalidWidgetID) return Result::Fail("the plug-in declares no panel");
+  if (panel == kInvalidWidgetID) return Result::Refused("the plug-in declares no panel");
   auto info = ui->Panel(panel);
-  if (!info) return Result::Fail("the panel is gone");
-  if (shown && !info->shown) return Result::Fail("the panel is hidden (show-panel shows it)");
+  if (!info) return Result::Refused("the panel is gone");
+  if (shown && !info->shown) return Result::Refused("the panel is hidden (show-panel shows it)");
   return Result::Ok();
 }
 
 Result Shell::ResolveRow(const Word& word, int32& row) const {
   RowRefResult ref = ParseRowRef(word);
-  if (!ref.ok) return Result::Fail(ref.error);
+  if (!ref.ok) return Result::Refused(ref.error);
   WidgetID list = ListWidget();
-  if (list == kInvalidWidgetID) return Result::Fail("the panel has no list");
+  if (list == kInvalidWidgetID) return Result::Refused("the panel has no list");
   std::vector<host::ListRow> rows = ui->ListRows(list);
   int32 count = static_cast<int32>(rows.size());
   if (ref.row.index) {
     if (*ref.row.index >= count)
-      return Result::Fail("no row #" + std::to_string(*ref.row.index) + ": the panel shows " +
-                          std::to_string(count) + " row" + (count == 1 ? "" : "s"));
+      return Result::Refused("no row #" + std::to_string(*ref.row.index) + ": the panel shows " +
+                             std::to_string(count) + " row" + (count == 1 ? "" : "s"));
     row = *ref.row.index;
     return Result::Ok();
   }
@@ -216,7 +217,7 @@ Result Shell::ResolveRow(const Word& word, int32& row) const {
       return Result::Ok();
     }
   }
-  return Result::Fail("no row \"" + ref.row.text + "\" in the panel");
+  return Result::Refused("no row \"" + ref.row.text + "\" in the panel");
 }
 
 std::string Shell::NextUntitledName() {
@@ -234,7 +235,7 @@ IDocument* Shell::Front() const { return host::model::FrontDocument(*host); }
 
 Result Shell::NeedFront(IDocument*& document) const {
   document = Front();
-  if (!document) return Result::Fail("no document is open");
+  if (!document) return Result::Refused("no document is open");
   return Result::Ok();
 }
 
@@ -244,12 +245,13 @@ std::string Shell::Paint(std::string_view text, std::string_view sgr) const {
 }
 
 Result Shell::ReadPanelPreferences(bool smallRows) {
-  if (panel == kInvalidWidgetID) return Result::Fail("the plug-in has no panel");
+  if (panel == kInvalidWidgetID) return Result::Refused("the plug-in has no panel");
   // The panel's own saved state, as it was last saved, but in that row size.
   nlohmann::json saved = ui->SavePanelState(panel);
   if (saved.is_array() && saved.size() == 4) saved[3] = smallRows;
-  host::UiResult restored = ui->RestorePanelState(panel, saved);
-  if (!restored) return Result::Fail("the panel's preferences cannot be read: " + restored.message);
+  host::UIResult restored = ui->RestorePanelState(panel, saved);
+  if (!restored)
+    return Result::Refused("the panel's preferences cannot be read: " + restored.message);
   return Result::Ok();
 }
 

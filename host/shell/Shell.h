@@ -21,13 +21,7 @@ using host::Host;
 using host::UISubsystem;
 
 // What a command came to: ok, or one line saying what was wrong.
-struct Result {
-  bool ok = true;
-  std::string message;
-  explicit operator bool() const { return ok; }
-  static Result Ok() { return {}; }
-  static Result Fail(std::string why) { return {false, std::move(why)}; }
-};
+using Result = host::UIResult;
 
 struct ShellOptions {
   std::vector<std::string> plugIns;  // absolute paths of the modules, in the order to load them
@@ -65,7 +59,7 @@ class Shell {
   void RequestQuit() { quit = true; }
 
   Host& GetHost() const { return *host; }
-  UISubsystem& Ui() const { return *ui; }
+  UISubsystem& UI() const { return *ui; }
   std::ostream& Out() const { return out; }
   bool Interactive() const { return interactive; }
   bool Color() const { return color; }

@@ -91,12 +91,12 @@ json FieldValue(const host::FieldInfo& field) {
 }
 
 json DialogState(const Shell& shell) {
-  auto dialog = shell.Ui().Dialog();
+  auto dialog = shell.UI().Dialog();
   if (!dialog) return nullptr;
   json fields = json::object();
   json disabled = json::array();
   std::map<std::string, std::string> groups;
-  for (const host::FieldInfo& field : shell.Ui().DialogFields()) {
+  for (const host::FieldInfo& field : shell.UI().DialogFields()) {
     std::string word = FieldWord(field);
     if (!field.enabled) disabled.push_back(word);
     json value = FieldValue(field);
@@ -117,7 +117,7 @@ json DialogState(const Shell& shell) {
 // Every panel of every plug-in, in the order the plug-ins were loaded.
 json PanelsState(const Shell& shell) {
   json panels = json::array();
-  for (const host::PanelInfo& info : shell.Ui().Panels())
+  for (const host::PanelInfo& info : shell.UI().Panels())
     panels.push_back({{"title", info.title}, {"visible", info.shown}});
   return panels;
 }
@@ -166,13 +166,13 @@ void PrintPanel(const Shell& shell) {
 
 void PrintDialog(const Shell& shell) {
   std::ostream& out = shell.Out();
-  auto dialog = shell.Ui().Dialog();
+  auto dialog = shell.UI().Dialog();
   if (!dialog) {
     out << "no dialog is open\n";
     return;
   }
   out << shell.Paint(dialog->title, "1") << "  (view " << dialog->view << ")\n";
-  for (const host::FieldInfo& field : shell.Ui().DialogFields()) {
+  for (const host::FieldInfo& field : shell.UI().DialogFields()) {
     if (!field.visible) continue;
     json value = FieldValue(field);
     if (value.is_null() && field.kind != "button" && field.kind != "dropdown") continue;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "shell/Session.h"
+#include "shell/Runners.h"
 #include "shell/Shell.h"
 
 namespace {

@@ -101,7 +101,7 @@ struct UISubsystem::Private {
   std::optional<QdPoint> RevealRow(WidgetID list, int32 row);
   // Delivers mouse events at a window point through the widget's event handler, then the idle
   // work.
-  UiResult Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
+  UIResult Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
                    const QdPoint& windowPoint, const ModifierKeys& keys);
 
   // A handler boss for the flavor from the resources' flavor handlers, AddRef'd; null when none.

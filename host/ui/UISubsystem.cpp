@@ -429,7 +429,7 @@ void UISubsystem::Install(Host& host) {
   }
   host.OnPlugInLoaded(
       [this](const LoadedPlugIn& plugIn) {
-        UiResult result = AddResources(plugIn.id, plugIn.resources);
+        UIResult result = AddResources(plugIn.id, plugIn.resources);
         return result ? std::string() : result.message;
       },
       [this](PluginID plugIn) { RemoveResources(plugIn); });
@@ -506,11 +506,11 @@ void UISubsystem::RemoveResources(PluginID plugIn) {
   std::erase_if(d->views, [&](const auto& entry) { return entry.first.first == plugIn; });
 }
 
-UiResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resources) {
-  if (!resources.is_object()) return UiResult::Refused("resources are not a JSON object");
+UIResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resources) {
+  if (!resources.is_object()) return UIResult::Refused("resources are not a JSON object");
   if (resources.contains("views") && resources["views"].is_array())
     if (std::string error = CheckViews(d->host->Objects(), resources["views"]); !error.empty())
-      return UiResult::Refused(error);
+      return UIResult::Refused(error);
   std::vector<std::string> errors;
   if (resources.contains("views") && resources["views"].is_array())
     for (const auto& view : resources["views"]) {
@@ -567,7 +567,7 @@ UiResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resour
   if (errors.empty()) return {};
   std::string message;
   for (const std::string& error : errors) message += (message.empty() ? "" : "; ") + error;
-  return UiResult::Refused(message);
+  return UIResult::Refused(message);
 }
 
 Boss* UISubsystem::BuildView(PluginID plugIn, int32 view, std::string* error) {
@@ -663,9 +663,9 @@ Boss* UISubsystem::PanelBoss(WidgetID widget) const {
   return panel ? panel->boss : nullptr;
 }
 
-UiResult UISubsystem::ShowPanel(WidgetID widget) {
+UIResult UISubsystem::ShowPanel(WidgetID widget) {
   PanelRecord* panel = d->FindPanel(widget);
-  if (!panel) return UiResult::Refused("no panel " + Hex(widget));
+  if (!panel) return UIResult::Refused("no panel " + Hex(widget));
   if (panel->shown) return {};
   d->host->GetJournal().Record("UI::ShowPanel", {{"panel", widget}});
   auto* view = panel->boss->Get<IControlView>();
@@ -676,9 +676,9 @@ UiResult UISubsystem::ShowPanel(WidgetID widget) {
   return {};
 }
 
-UiResult UISubsystem::HidePanel(WidgetID widget) {
+UIResult UISubsystem::HidePanel(WidgetID widget) {
   PanelRecord* panel = d->FindPanel(widget);
-  if (!panel) return UiResult::Refused("no panel " + Hex(widget));
+  if (!panel) return UIResult::Refused("no panel " + Hex(widget));
   if (!panel->shown) return {};
   d->host->GetJournal().Record("UI::HidePanel", {{"panel", widget}});
   auto* view = panel->boss->Get<IControlView>();
@@ -695,9 +695,9 @@ std::optional<QdPoint> UISubsystem::ProposePanelSize(WidgetID widget,
   return panel->boss->Get<IControlView>()->ConstrainProposedSize(proposed);
 }
 
-UiResult UISubsystem::ResizePanel(WidgetID widget, const QdPoint& proposed, QdPoint* taken) {
+UIResult UISubsystem::ResizePanel(WidgetID widget, const QdPoint& proposed, QdPoint* taken) {
   PanelRecord* panel = d->FindPanel(widget);
-  if (!panel) return UiResult::Refused("no panel " + Hex(widget));
+  if (!panel) return UIResult::Refused("no panel " + Hex(widget));
   auto* view = panel->boss->Get<IControlView>();
   QdPoint size = view->ConstrainProposedSize(proposed);
   QdRect frame = view->GetFrame();
@@ -717,10 +717,10 @@ nlohmann::json UISubsystem::SavePanelState(WidgetID widget) {
   return stream.Values();
 }
 
-UiResult UISubsystem::RestorePanelState(WidgetID widget, const nlohmann::json& state) {
+UIResult UISubsystem::RestorePanelState(WidgetID widget, const nlohmann::json& state) {
   PanelRecord* panel = d->FindPanel(widget);
-  if (!panel) return UiResult::Refused("no panel " + Hex(widget));
-  if (!state.is_array()) return UiResult::Refused("a panel's state is a JSON array");
+  if (!panel) return UIResult::Refused("no panel " + Hex(widget));
+  if (!state.is_array()) return UIResult::Refused("a panel's state is a JSON array");
   JsonStream stream(state, true);
   panel->boss->Get<IControlView>()->ReadWrite(&stream, kErasablePanelViewImpl);
   return {};
@@ -771,11 +771,11 @@ std::optional<ListRow> UISubsystem::Row(WidgetID list, int32 row) const {
   return RowOf(strings, boss->Get<IListBoxController>(), row);
 }
 
-UiResult UISubsystem::ScrollList(WidgetID list, int32 firstRow) {
+UIResult UISubsystem::ScrollList(WidgetID list, int32 firstRow) {
   Boss* boss = FindWidget(list);
   WidgetNode* node = NodeOf(boss);
   auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
-  if (!node || !strings) return UiResult::Refused("no list " + Hex(list));
+  if (!node || !strings) return UIResult::Refused("no list " + Hex(list));
   node->firstRow = std::clamp(firstRow, 0, std::max(0, strings->GetCount() - ShownRowsOf(node)));
   return {};
 }
@@ -822,15 +822,15 @@ std::optional<QdRect> UISubsystem::RowFrame(WidgetID list, int32 row) const {
   return QdRect(at.x, at.y + row * height, at.x + node->frame.Width(), at.y + (row + 1) * height);
 }
 
-UiResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {
+UIResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {
   auto at = d->RevealRow(list, row);
-  if (!at) return UiResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
+  if (!at) return UIResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
   return ClickAt(list, *at, keys, false);
 }
 
-UiResult UISubsystem::DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys) {
+UIResult UISubsystem::DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys) {
   auto at = d->RevealRow(list, row);
-  if (!at) return UiResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
+  if (!at) return UIResult::Refused("list " + Hex(list) + " has no row " + std::to_string(row));
   return ClickAt(list, *at, keys, true);
 }
 
@@ -843,15 +843,15 @@ SysPoint GlobalPoint(Boss* widget, const QdPoint& windowPoint) {
 
 }  // namespace
 
-UiResult UISubsystem::Private::Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
+UIResult UISubsystem::Private::Deliver(WidgetID widget, const std::vector<MouseEvent>& events,
                                        const QdPoint& windowPoint, const ModifierKeys& keys) {
   UISubsystem* ui = host->Find<UISubsystem>();
   Boss* boss = ui->FindWidget(widget);
-  if (!boss) return UiResult::Refused("no widget " + Hex(widget));
-  if (auto why = RefuseInput(boss)) return UiResult::Refused(*why);
+  if (!boss) return UIResult::Refused("no widget " + Hex(widget));
+  if (auto why = RefuseInput(boss)) return UIResult::Refused(*why);
   auto handler = Query<IEventHandler>(boss);
   if (!handler || !boss->Get<IControlView>())
-    return UiResult::Refused("widget " + Hex(widget) + " takes no clicks");
+    return UIResult::Refused("widget " + Hex(widget) + " takes no clicks");
   SysPoint at = GlobalPoint(boss, windowPoint);
   {
     KeysHeld held(*host, keys);
@@ -884,7 +884,7 @@ UiResult UISubsystem::Private::Deliver(WidgetID widget, const std::vector<MouseE
   return {};
 }
 
-UiResult UISubsystem::ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys,
+UIResult UISubsystem::ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys,
                               bool doubleClick) {
   if (FindWidget(widget))
     d->host->GetJournal().Record("UI::Click", {{"widget", widget},
@@ -898,7 +898,7 @@ UiResult UISubsystem::ClickAt(WidgetID widget, const QdPoint& windowPoint, Modif
   return d->Deliver(widget, {MouseEvent::kDown}, windowPoint, keys);
 }
 
-UiResult UISubsystem::MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
+UIResult UISubsystem::MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
                               ModifierKeys keys) {
   static constexpr const char* kNames[] = {"down", "up", "double", "move"};
   if (FindWidget(widget) && event != MouseEvent::kMove)
@@ -943,16 +943,16 @@ std::vector<MenuItemInfo> UISubsystem::MenuItems(WidgetID widget) {
   return result;
 }
 
-UiResult UISubsystem::RunMenuItem(WidgetID widget, ActionID action, ModifierKeys keys) {
+UIResult UISubsystem::RunMenuItem(WidgetID widget, ActionID action, ModifierKeys keys) {
   PanelRecord* panel = d->FindPanel(widget);
-  if (!panel) return UiResult::Refused("no panel " + Hex(widget));
-  if (auto why = d->RefuseInput(panel->boss)) return UiResult::Refused(*why);
+  if (!panel) return UIResult::Refused("no panel " + Hex(widget));
+  if (auto why = d->RefuseInput(panel->boss)) return UIResult::Refused(*why);
   std::vector<MenuItemInfo> items = MenuItems(widget);
   auto item = std::find_if(items.begin(), items.end(), [&](const MenuItemInfo& i) {
     return !i.separator && i.action == action;
   });
-  if (item == items.end()) return UiResult::Refused("the panel's menu has no item " + Hex(action));
-  if (!item->enabled) return UiResult::Refused("the menu item is disabled: " + item->text);
+  if (item == items.end()) return UIResult::Refused("the panel's menu has no item " + Hex(action));
+  if (!item->enabled) return UIResult::Refused("the menu item is disabled: " + item->text);
   MenuRecord* menu = d->FindMenu(panel->menu);
   auto* component = menu->componentBoss->Get<IActionComponent>();
   d->host->GetJournal().Record("IActionComponent::DoAction", {{"action", action}});
@@ -966,14 +966,14 @@ UiResult UISubsystem::RunMenuItem(WidgetID widget, ActionID action, ModifierKeys
 
 // ---- Buttons --------------------------------------------------------------------------------
 
-UiResult UISubsystem::PressButton(WidgetID button, ModifierKeys keys) {
+UIResult UISubsystem::PressButton(WidgetID button, ModifierKeys keys) {
   Boss* boss = FindWidget(button);
-  if (!boss) return UiResult::Refused("no widget " + Hex(button));
-  if (auto why = d->RefuseInput(boss)) return UiResult::Refused(*why);
+  if (!boss) return UIResult::Refused("no widget " + Hex(button));
+  if (auto why = d->RefuseInput(boss)) return UIResult::Refused(*why);
   auto press = Query<IButtonControlData>(boss);
-  if (!press) return UiResult::Refused("widget " + Hex(button) + " is not a button");
+  if (!press) return UIResult::Refused("widget " + Hex(button) + " is not a button");
   if (!boss->Get<IControlView>()->IsEnabled())
-    return UiResult::Refused("the button is disabled: " + DescribeWidget(boss).name);
+    return UIResult::Refused("the button is disabled: " + DescribeWidget(boss).name);
   {
     KeysHeld held(*d->host, keys);
     press->Press();
@@ -989,15 +989,15 @@ DragResult UISubsystem::DragSelection(WidgetID list, WidgetID target, ModifierKe
   Boss* from = FindWidget(list);
   Boss* onto = FindWidget(target);
   if (!from || !onto) {
-    drag.result = UiResult::Refused("no widget " + Hex(from ? target : list));
+    drag.result = UIResult::Refused("no widget " + Hex(from ? target : list));
     return drag;
   }
   if (auto why = d->RefuseInput(onto)) {
-    drag.result = UiResult::Refused(*why);
+    drag.result = UIResult::Refused(*why);
     return drag;
   }
   if (!Query<IDragDropTarget>(onto)) {
-    drag.result = UiResult::Refused("widget " + Hex(target) + " takes no drops");
+    drag.result = UIResult::Refused("widget " + Hex(target) + " takes no drops");
     return drag;
   }
   // The drag starts on the first row selected, brought into view.
@@ -1010,18 +1010,18 @@ DragResult UISubsystem::DragSelection(WidgetID list, WidgetID target, ModifierKe
   return Drop(keys);
 }
 
-UiResult UISubsystem::BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys) {
+UIResult UISubsystem::BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys) {
   CancelDrag();
   Boss* from = FindWidget(source);
-  if (!from) return UiResult::Refused("no widget " + Hex(source));
-  if (auto why = d->RefuseInput(from)) return UiResult::Refused(*why);
+  if (!from) return UIResult::Refused("no widget " + Hex(source));
+  if (auto why = d->RefuseInput(from)) return UIResult::Refused(*why);
   auto sourcePart = Query<IDragDropSource>(from);
-  if (!sourcePart) return UiResult::Refused("widget " + Hex(source) + " is no drag source");
+  if (!sourcePart) return UIResult::Refused("widget " + Hex(source) + " is no drag source");
   KeysHeld held(*d->host, keys);
   HostEvent down(IEvent::kLButtonDn, GlobalPoint(from, windowPoint), keys);
-  if (!sourcePart->WillDrag(&down)) return UiResult::Refused("nothing to drag from " + Hex(source));
+  if (!sourcePart->WillDrag(&down)) return UIResult::Refused("nothing to drag from " + Hex(source));
   Boss* controllerBoss = d->host->Objects().CreateBoss(kDragDropControllerBoss);
-  if (!controllerBoss) return UiResult::Refused("cannot start a drag");
+  if (!controllerBoss) return UIResult::Refused("cannot start a drag");
   auto record = std::make_unique<DragRecord>();
   record->source = from;
   record->sourcePart = std::move(sourcePart);
@@ -1062,7 +1062,7 @@ DragResult UISubsystem::Drop(ModifierKeys keys) {
   DragResult result;
   std::unique_ptr<DragRecord> drag = std::move(d->drag);
   if (!drag) {
-    result.result = UiResult::Refused("no drag is under way");
+    result.result = UIResult::Refused("no drag is under way");
     return result;
   }
   {
@@ -1149,13 +1149,13 @@ Boss* UISubsystem::FindDialogField(const std::string& field) const {
   return found;
 }
 
-UiResult UISubsystem::SetDialogField(const std::string& field, const std::string& value,
+UIResult UISubsystem::SetDialogField(const std::string& field, const std::string& value,
                                      ModifierKeys keys) {
-  if (!d->FrontDialog()) return UiResult::Refused("no dialog is open");
+  if (!d->FrontDialog()) return UIResult::Refused("no dialog is open");
   Boss* boss = FindDialogField(field);
-  if (!boss) return UiResult::Refused("the dialog has no field " + field);
+  if (!boss) return UIResult::Refused("the dialog has no field " + field);
   if (!boss->Get<IControlView>()->IsEnabled())
-    return UiResult::Refused("the field is disabled: " + field);
+    return UIResult::Refused("the field is disabled: " + field);
   WidgetNode* node = NodeOf(boss);
   {
     KeysHeld held(*d->host, keys);
@@ -1169,7 +1169,7 @@ UiResult UISubsystem::SetDialogField(const std::string& field, const std::string
         if (auto number = Number(nlohmann::json(value));
             number && *number < uint32(items->Length()))
           index = static_cast<int32>(*number);
-      if (index < 0) return UiResult::Refused("the drop-down " + field + " has no item " + value);
+      if (index < 0) return UIResult::Refused("the drop-down " + field + " has no item " + value);
       if (auto* selection = boss->Get<IDropDownSelection>())
         selection->SelectIndex(index, kTrue, kTrue);
     } else if (auto* state = boss->Get<ITriStateControlData>(); state && node->kind != "button") {
@@ -1185,7 +1185,7 @@ UiResult UISubsystem::SetDialogField(const std::string& field, const std::string
           next = state->IsSelected() ? ITriStateControlData::kUnselected
                                      : ITriStateControlData::kSelected;
         else
-          return UiResult::Refused("a check box is on, off, mixed or toggle, not " + value);
+          return UIResult::Refused("a check box is on, off, mixed or toggle, not " + value);
       }
       state->SetState(next, kTrue, kTrue);
     } else if (auto* text = boss->Get<ITextControlData>(); text && node->kind != "static") {
@@ -1193,7 +1193,7 @@ UiResult UISubsystem::SetDialogField(const std::string& field, const std::string
       typed.SetTranslatable(kFalse);
       text->SetString(typed, kTrue, kTrue, kTrue);
     } else {
-      return UiResult::Refused("the field " + field + " cannot be set (press a button instead)");
+      return UIResult::Refused("the field " + field + " cannot be set (press a button instead)");
     }
   }
   d->host->GetJournal().Record("UI::SetField", {{"widget", node->id}, {"value", value}});
@@ -1201,18 +1201,18 @@ UiResult UISubsystem::SetDialogField(const std::string& field, const std::string
   return {};
 }
 
-UiResult UISubsystem::PressDialogButton(const std::string& field, ModifierKeys keys) {
-  if (!d->FrontDialog()) return UiResult::Refused("no dialog is open");
+UIResult UISubsystem::PressDialogButton(const std::string& field, ModifierKeys keys) {
+  if (!d->FrontDialog()) return UIResult::Refused("no dialog is open");
   Boss* boss = FindDialogField(field);
-  if (!boss) return UiResult::Refused("the dialog has no button " + field);
+  if (!boss) return UIResult::Refused("the dialog has no button " + field);
   return PressButton(NodeOf(boss)->id, keys);
 }
 
-UiResult UISubsystem::PressOK(ModifierKeys keys) {
+UIResult UISubsystem::PressOK(ModifierKeys keys) {
   return PressDialogButton(std::to_string(kDialogOKWidgetID), keys);
 }
 
-UiResult UISubsystem::PressCancel(ModifierKeys keys) {
+UIResult UISubsystem::PressCancel(ModifierKeys keys) {
   return PressDialogButton(std::to_string(kDialogCancelWidgetID), keys);
 }
 

@@ -20,11 +20,12 @@
 namespace kestrum::host {
 
 // What an action came to: ok, or refused with a message a user can read.
-struct UiResult {
+struct UIResult {
   bool ok = true;
   std::string message;
   explicit operator bool() const { return ok; }
-  static UiResult Refused(std::string why) { return {false, std::move(why)}; }
+  static UIResult Ok() { return {}; }
+  static UIResult Refused(std::string why) { return {false, std::move(why)}; }
 };
 
 struct PanelInfo {
@@ -92,7 +93,7 @@ struct DialogInfo {
 };
 
 struct DragResult {
-  UiResult result;        // refused when the drag could not start at all
+  UIResult result;        // refused when the drag could not start at all
   bool accepted = false;  // the target took the drop
 };
 
@@ -114,7 +115,7 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // Takes views, panels, menus and flavor handlers of a resource file (the loader hook calls it;
   // tests call it with resources of their own). Panels are built at once, hidden. Boss classes
   // and strings are not read here.
-  UiResult AddResources(PluginID plugIn, const nlohmann::json& resources);
+  UIResult AddResources(PluginID plugIn, const nlohmann::json& resources);
   // Takes back what AddResources took from the plug-in: its views, menus, handlers and panels.
   void RemoveResources(PluginID plugIn);
   // A new widget tree from view `view` of the plug-in: its top boss with one reference held by
@@ -134,17 +135,17 @@ class KESTRUM_API UISubsystem : public Subsystem {
   std::optional<PanelInfo> Panel(WidgetID panel) const;
   Boss* PanelBoss(WidgetID panel) const;  // not referenced
   // Shows the panel and calls AutoAttach on its widgets' observers, the panel first.
-  UiResult ShowPanel(WidgetID panel);
+  UIResult ShowPanel(WidgetID panel);
   // Calls AutoDetach on its widgets' observers (in reverse order) and hides it.
-  UiResult HidePanel(WidgetID panel);
+  UIResult HidePanel(WidgetID panel);
   // The panel view's ConstrainProposedSize decides; *taken gets the size the panel took. Its
   // widgets follow as their resources bind them to the panel's sides.
-  UiResult ResizePanel(WidgetID panel, const QdPoint& proposed, QdPoint* taken = nullptr);
+  UIResult ResizePanel(WidgetID panel, const QdPoint& proposed, QdPoint* taken = nullptr);
   // The size the panel would take for a proposed one, without taking it.
   std::optional<QdPoint> ProposePanelSize(WidgetID panel, const QdPoint& proposed) const;
   // Writes and reads the panel view's persisted state (size, row mode) as JSON.
   nlohmann::json SavePanelState(WidgetID panel);
-  UiResult RestorePanelState(WidgetID panel, const nlohmann::json& state);
+  UIResult RestorePanelState(WidgetID panel, const nlohmann::json& state);
 
   // ---- Lists ------------------------------------------------------------------------------------
   std::vector<ListRow> ListRows(WidgetID list) const;
@@ -153,16 +154,16 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // In the order the rows were selected.
   std::vector<int32> ListSelection(WidgetID list) const;
   // Scrolls the list so that firstRow is at its top (as far as the rows allow).
-  UiResult ScrollList(WidgetID list, int32 firstRow);
+  UIResult ScrollList(WidgetID list, int32 firstRow);
   // A click on a row's text with the keys held (Shift extends, Command toggles), through the
   // list's event handler; a row out of sight is scrolled into view first, as a user would.
-  UiResult ClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
-  UiResult DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
+  UIResult ClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
+  UIResult DoubleClickRow(WidgetID list, int32 row, ModifierKeys keys = {});
   // A click at a point in the window of the widget's panel or dialog.
-  UiResult ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys = {},
+  UIResult ClickAt(WidgetID widget, const QdPoint& windowPoint, ModifierKeys keys = {},
                    bool doubleClick = false);
   // One mouse event at a point in the widget's window, through its event handler.
-  UiResult MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
+  UIResult MouseAt(WidgetID widget, MouseEvent event, const QdPoint& windowPoint,
                    ModifierKeys keys = {});
   // The window point at the middle of a row's text; none while the row is scrolled out of sight.
   std::optional<QdPoint> RowPoint(WidgetID list, int32 row) const;
@@ -175,12 +176,12 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // The items of the panel's menu with the states its component gives them now.
   std::vector<MenuItemInfo> MenuItems(WidgetID panel);
   // Runs an item; a disabled one is refused.
-  UiResult RunMenuItem(WidgetID panel, ActionID action, ModifierKeys keys = {});
+  UIResult RunMenuItem(WidgetID panel, ActionID action, ModifierKeys keys = {});
 
   // ---- Buttons ----------------------------------------------------------------------------------
   // Presses a push button (of the front dialog while one is open, else of a shown panel); a
   // disabled button is refused.
-  UiResult PressButton(WidgetID button, ModifierKeys keys = {});
+  UIResult PressButton(WidgetID button, ModifierKeys keys = {});
 
   // ---- Drag and drop ----------------------------------------------------------------------------
   // Drags the list's selection onto the target widget and drops it there when it accepts.
@@ -188,7 +189,7 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // The same drag in the steps a mouse makes: it starts at a point of the source (a press that
   // has moved), goes over targets (each asked whether it would take the drop; kInvalidWidgetID
   // for none) and ends with the drop on the last target, or is cancelled.
-  UiResult BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys = {});
+  UIResult BeginDrag(WidgetID source, const QdPoint& windowPoint, ModifierKeys keys = {});
   bool IsDragging() const;
   // Whether the target under the mouse takes the drop now.
   bool DragOver(WidgetID target, ModifierKeys keys = {});
@@ -209,12 +210,12 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // Sets a field as a user would: types into a text, number or page-range field (1908), picks a
   // drop-down item (by its text or its index), sets a check box ("on"/"off"/"toggle", or clicks
   // it when value is empty), selects a radio button.
-  UiResult SetDialogField(const std::string& field, const std::string& value,
+  UIResult SetDialogField(const std::string& field, const std::string& value,
                           ModifierKeys keys = {});
   // Presses a button of the front dialog.
-  UiResult PressDialogButton(const std::string& field, ModifierKeys keys = {});
-  UiResult PressOK(ModifierKeys keys = {});
-  UiResult PressCancel(ModifierKeys keys = {});
+  UIResult PressDialogButton(const std::string& field, ModifierKeys keys = {});
+  UIResult PressOK(ModifierKeys keys = {});
+  UIResult PressCancel(ModifierKeys keys = {});
 
   // ---- Host side of the contract (called by the implementations) --------------------------------
   struct Private;

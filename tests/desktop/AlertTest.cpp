@@ -139,7 +139,7 @@ class AlertTest : public WindowStory {
       Type(c.good);
       Key(Qt::Key_Return);
       QVERIFY(!Dialog());
-      QVERIFY(!Dialog() && !desktop->Ui().IsDialogOpen());
+      QVERIFY(!Dialog() && !desktop->UI().IsDialogOpen());
     }
     QVERIFY(Style("Heavy 2"));
     QCOMPARE(UndoNames(), QStringList({"Duplicate Style"}));

@@ -77,15 +77,15 @@ class DesktopTest : public QObject {
   QPushButton* Button(const char* name) const {
     return Dock()->Canvas()->findChild<QPushButton*>(name);
   }
-  kestrum::host::UISubsystem& Ui() const { return desktop->Ui(); }
+  kestrum::host::UISubsystem& UI() const { return desktop->UI(); }
 
   QStringList Rows() const {
     QStringList rows;
-    for (const auto& row : Ui().ListRows(ListID())) rows << QString::fromStdString(row.text);
+    for (const auto& row : UI().ListRows(ListID())) rows << QString::fromStdString(row.text);
     return rows;
   }
   std::vector<int32> Selected() const {
-    std::vector<int32> selected = Ui().ListSelection(ListID());
+    std::vector<int32> selected = UI().ListSelection(ListID());
     std::sort(selected.begin(), selected.end());
     return selected;
   }
@@ -256,7 +256,7 @@ class DesktopTest : public QObject {
     QTest::mouseClick(Button("new"), Qt::LeftButton, Qt::AltModifier);
     QCOMPARE(DialogTitle(), QString("New Trap Style"));
     ClickDialog(QDialogButtonBox::Cancel);
-    QVERIFY(!Ui().IsDialogOpen());
+    QVERIFY(!UI().IsDialogOpen());
     QCOMPARE(Rows().size(), 8);
   }
 
@@ -280,7 +280,7 @@ class DesktopTest : public QObject {
     name->selectAll();
     QTest::keyClicks(name, "Zinc");
     ClickDialog(QDialogButtonBox::Ok);
-    QVERIFY(!Ui().IsDialogOpen());
+    QVERIFY(!UI().IsDialogOpen());
     QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Light", "Newsprint",
                                   "Proof Only", "Spot Colour", "Zinc"}));
     QCOMPARE(Selected(), std::vector<int32>({6}));
@@ -308,7 +308,7 @@ class DesktopTest : public QObject {
       QCOMPARE(DialogTitle(), QString(c.title));
       QCOMPARE(Selected(), c.selected);
       if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
-      QVERIFY(!Ui().IsDialogOpen());
+      QVERIFY(!UI().IsDialogOpen());
     }
   }
 
@@ -336,7 +336,7 @@ class DesktopTest : public QObject {
       QTest::keyClick(replacement, Qt::Key_Down);
     QCOMPARE(replacement->currentText(), QString("Light"));
     ClickDialog(QDialogButtonBox::Ok);
-    QVERIFY(!Ui().IsDialogOpen());
+    QVERIFY(!UI().IsDialogOpen());
     QCOMPARE(Rows(),
              QStringList({"[No Trap Style]", "[Default]", "Light", "Newsprint", "Spot Colour"}));
     QCOMPARE(PageStyle(2), std::optional<std::string>("Light"));
@@ -372,7 +372,7 @@ class DesktopTest : public QObject {
       QTest::keyClick(style, Qt::Key_Down);
     QCOMPARE(style->currentText(), QString("Heavy"));
     auto radioState = [&](const char* name) {
-      for (const auto& field : Ui().DialogFields())
+      for (const auto& field : UI().DialogFields())
         if (field.name == name) return field.state;
       return -1;
     };
@@ -393,7 +393,7 @@ class DesktopTest : public QObject {
     QCOMPARE(PageStyle(10), std::optional<std::string>("Heavy"));
     QCOMPARE(PageStyle(11), std::optional<std::string>("[Default]"));
     ClickDialog(QDialogButtonBox::Ok);
-    QVERIFY(!Ui().IsDialogOpen());
+    QVERIFY(!UI().IsDialogOpen());
     QCOMPARE(PageStyle(8), std::optional<std::string>("Heavy"));
     QCOMPARE(window->UndoAction()->text(), QString("Undo Assign Trap Style"));
   }
@@ -407,7 +407,7 @@ class DesktopTest : public QObject {
                                        "Select All Unused", "Small Panel Rows"}));
     Click("Heavy");
     RunMenu("Small Panel Rows");
-    QVERIFY(Ui().Panel(Dock()->PanelID())->smallRows);
+    QVERIFY(UI().Panel(Dock()->PanelID())->smallRows);
     QCOMPARE(MenuShown(),
              QStringList({"New Trap Style...", "Duplicate Trap Style...", "Delete Trap Styles...",
                           "Trap Style Options...", "Assign Trap Style...", "Load Trap Styles...",
@@ -498,7 +498,7 @@ class DesktopTest : public QObject {
     ClickDialog(QDialogButtonBox::Cancel);
     QCOMPARE(Rows().size(), 6);
     QCOMPARE(desktop->GetHost().Answers().alerts.size(), alerts);
-    QVERIFY(!Ui().IsDragging());
+    QVERIFY(!UI().IsDragging());
   }
 
   void movesAndActsWithTheKeyboard() {
@@ -577,8 +577,8 @@ class DesktopTest : public QObject {
     std::ofstream(path.toStdString()) << content.dump();
     Start(nullptr, path);
     QCOMPARE(Rows().size(), 57);
-    auto shown = [&] { return Ui().List(ListID())->shownRows; };
-    auto top = [&] { return Ui().List(ListID())->firstRow; };
+    auto shown = [&] { return UI().List(ListID())->shownRows; };
+    auto top = [&] { return UI().List(ListID())->firstRow; };
     QVERIFY(shown() < 57);
     // End reveals the last row: the host scrolls and the view follows.
     QTest::keyClick(List(), Qt::Key_End);
@@ -619,10 +619,10 @@ class DesktopTest : public QObject {
                         popup->actionGeometry(popup->actions().at(0)).center());
     };
     runWindowMenu();
-    QVERIFY(!Ui().Panel(Dock()->PanelID())->shown);
+    QVERIFY(!UI().Panel(Dock()->PanelID())->shown);
     QVERIFY(Dock()->isHidden());
     runWindowMenu();
-    QVERIFY(Ui().Panel(Dock()->PanelID())->shown);
+    QVERIFY(UI().Panel(Dock()->PanelID())->shown);
     QCOMPARE(Rows(), kSampleRows);
     Click("Light");
     QCOMPARE(Selected(), std::vector<int32>({3}));

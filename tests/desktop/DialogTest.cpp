@@ -61,7 +61,7 @@ class DialogTest : public WindowStory {
       QVERIFY(!Field<QPushButton>("cancel")->isDefault());
       Key(Qt::Key_Escape);
       QVERIFY(!Dialog());
-      QVERIFY(!desktop->Ui().IsDialogOpen());
+      QVERIFY(!desktop->UI().IsDialogOpen());
     }
     QCOMPARE(UndoNames(), QStringList());
   }
@@ -146,7 +146,7 @@ class DialogTest : public WindowStory {
       Key(Qt::Key_Tab);
       QTest::mouseClick(Field("ok"), Qt::LeftButton);
       QVERIFY(Dialog());
-      QVERIFY(desktop->Ui().IsDialogOpen());
+      QVERIFY(desktop->UI().IsDialogOpen());
       QCOMPARE(FocusName(), QString(c.field));
       QCOMPARE(Field<QLineEdit>(c.field)->selectedText(), Field<QLineEdit>(c.field)->text());
       QCOMPARE(GetHost().Answers().alerts.size(), alerts + 1);
@@ -223,14 +223,14 @@ class DialogTest : public WindowStory {
     Start();
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
     WaitForDialog();
-    kestrum::host::Boss* flag = desktop->Ui().FindDialogField("oneBitImages");
+    kestrum::host::Boss* flag = desktop->UI().FindDialogField("oneBitImages");
     QVERIFY(flag);
     flag->Get<ITriStateControlData>()->SetState(ITriStateControlData::kMixed, kTrue, kFalse);
     desktop->Changed();
     QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(), Qt::PartiallyChecked);
     Click("oneBitImages");
     QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(),
-             desktop->Ui().DescribeWidget(flag).state == 2 ? Qt::Checked : Qt::Unchecked);
+             desktop->UI().DescribeWidget(flag).state == 2 ? Qt::Checked : Qt::Unchecked);
     Key(Qt::Key_Escape);
     QVERIFY(!Dialog());
   }

@@ -173,7 +173,7 @@ class LayoutTest : public WindowStory {
       if (view == 1400) {
         QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
       } else if (view == 1500) {
-        QVERIFY(desktop->Ui().RunMenuItem(Dock()->PanelID(), kAssignMenuAction));
+        QVERIFY(desktop->UI().RunMenuItem(Dock()->PanelID(), kAssignMenuAction));
         desktop->Changed();
       } else {
         ClickRow("Heavy");
@@ -181,7 +181,7 @@ class LayoutTest : public WindowStory {
         QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
       }
       WaitForDialog();
-      QCOMPARE(desktop->Ui().Dialog()->view, view);
+      QCOMPARE(desktop->UI().Dialog()->view, view);
       drawn = Dialog();
       first = QApplication::focusWidget();
     }
@@ -213,7 +213,7 @@ class LayoutTest : public WindowStory {
     }
     // The two row sizes are two different pictures.
     QVERIFY(QImage(written[0]) != QImage(written[1]));
-    QVERIFY(!desktop->Ui().IsDialogOpen());
+    QVERIFY(!desktop->UI().IsDialogOpen());
   }
 };
 

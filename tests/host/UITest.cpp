@@ -294,7 +294,7 @@ class UITest : public ::testing::Test {
                              {"kTestDialogName", "Test Dialog"},
                              {"kNeedAName", "A name is needed."}})
       host->AddStrings("en_US", key, text);
-    UiResult added = ui->AddResources(kTestPlugIn, nlohmann::json::parse(kResources));
+    UIResult added = ui->AddResources(kTestPlugIn, nlohmann::json::parse(kResources));
     ASSERT_TRUE(added) << added.message;
     regionsBefore = KsLiveRegionCount();
   }
@@ -627,7 +627,7 @@ TEST_F(UITest, MenuItemsTakeTheirStatesFromTheComponent) {
   EXPECT_FALSE(items[2].enabled);
   EXPECT_TRUE(items[3].enabled && items[3].checked);
 
-  UiResult refused = ui->RunMenuItem(kPanel, kSelectionAction);
+  UIResult refused = ui->RunMenuItem(kPanel, kSelectionAction);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.message, "the menu item is disabled: With Selection");
   ASSERT_TRUE(ui->ClickRow(kList, 1));
@@ -743,7 +743,7 @@ TEST_F(UITest, ADialogLivesFromOpenToOK) {
 
   // Only the dialog takes input.
   FillList(1);
-  UiResult refused = ui->ClickRow(kList, 0);
+  UIResult refused = ui->ClickRow(kList, 0);
   EXPECT_EQ(refused.message, "a dialog is open: Test Dialog");
   EXPECT_EQ(ui->RunMenuItem(kPanel, kAlwaysAction).message, "a dialog is open: Test Dialog");
 
@@ -879,7 +879,7 @@ TEST_F(UITest, ADisabledButtonRefusesItsPress) {
   EXPECT_EQ(Heard(kPlainButton, ITriStateControlData::kDefaultIID),
             std::vector<ClassID>({kTrueStateMessage, kButtonPressedMessage, kFalseStateMessage}));
   Widget(kButtons)->Get<IControlView>()->Disable();
-  UiResult refused = ui->PressButton(kPlainButton);
+  UIResult refused = ui->PressButton(kPlainButton);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.message, "the button is disabled: kPlainLabel");
 }

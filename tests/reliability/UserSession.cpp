@@ -24,7 +24,7 @@ namespace reliability {
 namespace model = kestrum::host::model;
 using kestrum::host::Ledger;
 using kestrum::host::ModifierKeys;
-using kestrum::host::UiResult;
+using kestrum::host::UIResult;
 using nlohmann::json;
 
 namespace {
@@ -443,8 +443,8 @@ void Settle(kestrum::host::Host& host) {
 
 }  // namespace
 
-UiResult Session::Take(const Action& action) {
-  UiResult result = Execute(action);
+UIResult Session::Take(const Action& action) {
+  UIResult result = Execute(action);
   Count(action, result);
   lastAlerts = host->Answers().alerts;
   lastError = model::GlobalError(*host);
@@ -497,14 +497,14 @@ std::vector<std::string> Session::AppSnapshot() {
   return lines;
 }
 
-UiResult Session::Execute(const Action& a) {
+UIResult Session::Execute(const Action& a) {
   auto& answers = host->Answers();
   answers.alertButtons.assign(3, static_cast<int16>(a.answer));
   const ModifierKeys keys = KeysOf(a.keys);
   const bool dialogOpen = ui->IsDialogOpen();
   // What a modal dialog blocks in the layout window as well as in the panel.
-  auto blocked = [&]() -> std::optional<UiResult> {
-    if (dialogOpen) return UiResult::Refused("a dialog is open");
+  auto blocked = [&]() -> std::optional<UIResult> {
+    if (dialogOpen) return UIResult::Refused("a dialog is open");
     return std::nullopt;
   };
   IDocument* front = model::FrontDocument(*host);
@@ -539,21 +539,21 @@ UiResult Session::Execute(const Action& a) {
       if (auto refused = blocked()) return *refused;
       ErrorCode code = a.what == Do::kUndo ? model::Undo(*host, front) : model::Redo(*host, front);
       model::DeliverLazyNotifications(*host);
-      return code == kSuccess ? UiResult{} : UiResult::Refused("nothing to undo or redo");
+      return code == kSuccess ? UIResult{} : UIResult::Refused("nothing to undo or redo");
     }
     case Do::kSelectPages: {
       if (auto refused = blocked()) return *refused;
-      if (!front) return UiResult::Refused("no document");
+      if (!front) return UIResult::Refused("no document");
       std::string error;
-      return model::SelectPageRange(*host, front, a.text, error) ? UiResult{}
-                                                                 : UiResult::Refused(error);
+      return model::SelectPageRange(*host, front, a.text, error) ? UIResult{}
+                                                                 : UIResult::Refused(error);
     }
     case Do::kNewDocument: {
       if (auto refused = blocked()) return *refused;
       std::string error;
       IDocument* document = model::CreateDocument(*host, "Made " + std::to_string(++made),
                                                   {{"", 1, std::max(1, a.index)}}, true, &error);
-      if (!document) return UiResult::Refused(error);
+      if (!document) return UIResult::Refused(error);
       opened.push_back(document);
       model::DeliverLazyNotifications(*host);
       return {};
@@ -565,7 +565,7 @@ UiResult Session::Execute(const Action& a) {
       IDocument* document =
           model::OpenDocumentFile(*host, (Folder() / a.text).string(), true, &code);
       model::DeliverLazyNotifications(*host);
-      if (!document) return UiResult::Refused(model::LastFileError(*host));
+      if (!document) return UIResult::Refused(model::LastFileError(*host));
       if (std::find(before.begin(), before.end(), document) == before.end())
         opened.push_back(document);
       return {};
@@ -581,28 +581,28 @@ UiResult Session::Execute(const Action& a) {
     case Do::kCloseDocument: {
       if (auto refused = blocked()) return *refused;
       const auto index = static_cast<std::size_t>(a.index);
-      if (index >= opened.size()) return UiResult::Refused("no such document");
+      if (index >= opened.size()) return UIResult::Refused("no such document");
       IDocument* document = opened[index];
       opened.erase(opened.begin() + a.index);
       ErrorCode code = model::CloseDocument(*host, document);
       model::DeliverLazyNotifications(*host);
-      return code == kSuccess ? UiResult{} : UiResult::Refused("close failed");
+      return code == kSuccess ? UIResult{} : UIResult::Refused("close failed");
     }
     case Do::kSave: {
       if (auto refused = blocked()) return *refused;
-      if (!front) return UiResult::Refused("no document");
+      if (!front) return UIResult::Refused("no document");
       const bool start =
           std::find(startDocuments.begin(), startDocuments.end(), front) != startDocuments.end();
       // A made document has no file yet; the start documents keep the files they came with.
       std::string path;
       if (!start) path = (Folder() / ("saved-" + std::to_string(++made) + ".kdoc")).string();
       if (model::SaveDocument(*host, front, path) != kSuccess)
-        return UiResult::Refused(model::LastFileError(*host));
+        return UIResult::Refused(model::LastFileError(*host));
       // Every file the host writes, it opens again.
       const std::string written = front->GetFile().GetPath();
       if (auto problem = model::DocumentFileProblem(*host, written)) {
         reopenFailure = "the saved file does not open: " + *problem;
-        return UiResult::Refused(*reopenFailure);
+        return UIResult::Refused(*reopenFailure);
       }
       return {};
     }
@@ -613,7 +613,7 @@ UiResult Session::Execute(const Action& a) {
       return ui->HidePanel(kTrapStylePanelWidgetID);
     }
   }
-  return UiResult::Refused("unknown action");
+  return UIResult::Refused("unknown action");
 }
 
 std::optional<std::string> Session::Check() {
@@ -787,7 +787,7 @@ std::optional<std::string> Session::Finish() {
   return std::nullopt;
 }
 
-void Session::Count(const Action& action, const UiResult& result) {
+void Session::Count(const Action& action, const UIResult& result) {
   auto& [count, refused] = taken[action.what];
   ++count;
   if (!result) ++refused;

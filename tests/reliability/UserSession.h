@@ -88,7 +88,7 @@ class Session {
   // Boots the host and opens the starting documents, with the panel shown.
   bool Start(std::string& error);
   // One action, then what the host does after an event (answers, alerts and errors cleared).
-  kestrum::host::UiResult Take(const Action& action);
+  kestrum::host::UIResult Take(const Action& action);
   // Every check of a session; the failure found first.
   std::optional<std::string> Check();
   // Undoes everything and compares with the start, then redoes and compares with the end.
@@ -109,8 +109,8 @@ class Session {
 
  private:
   struct Generator;
-  kestrum::host::UiResult Execute(const Action& action);
-  void Count(const Action& action, const kestrum::host::UiResult& result);
+  kestrum::host::UIResult Execute(const Action& action);
+  void Count(const Action& action, const kestrum::host::UIResult& result);
   std::optional<std::string> CheckPanel();
   std::optional<std::string> ProbeRowStyles();
   std::optional<std::string> Saved(IDocument* document, const std::string& as, std::string& bytes);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FailingAllocation.h"
-#include "shell/Session.h"
+#include "shell/Runners.h"
 #include "shell/Shell.h"
 #include "shell/StatePrinter.h"
 
