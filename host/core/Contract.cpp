@@ -25,9 +25,9 @@ using kestrum::host::Host;
 // ---- QdString -------------------------------------------------------------------------------
 
 QdString::QdString() = default;
-QdString::QdString(const char* text, TranslateDuringCall translate)
-    : QdString(std::string_view(text ? text : ""), translate) {}
-QdString::QdString(std::string_view text, TranslateDuringCall translate) : text(text) {
+QdString::QdString(const char* utf8, TranslateDuringCall translate)
+    : QdString(std::string_view(utf8 ? utf8 : ""), translate) {}
+QdString::QdString(std::string_view utf8, TranslateDuringCall translate) : text(utf8) {
   if (translate == kTranslateDuringCall) Translate();
 }
 QdString::QdString(const QdString&) = default;
@@ -169,7 +169,7 @@ UIDRef GetUIDRef(const IQdUnknown* object) {
 
 IPlugIn::~IPlugIn() = default;
 IResourceAccess::~IResourceAccess() = default;
-WBaseResourceAccess::WBaseResourceAccess(ResourceFileInfo* info) : info(info) {}
+WBaseResourceAccess::WBaseResourceAccess(ResourceFileInfo* fileInfo) : info(fileInfo) {}
 WBaseResourceAccess::~WBaseResourceAccess() = default;
 const KsFile& WBaseResourceAccess::GetResourceFile() const { return info->file; }
 

@@ -20,7 +20,7 @@ class TrackingIterator {
   using pointer = const char*;
   using reference = const char&;
 
-  TrackingIterator(const char* at, const char** furthest) : at(at), furthest(furthest) {}
+  TrackingIterator(const char* start, const char** reached) : at(start), furthest(reached) {}
   reference operator*() const { return *at; }
   TrackingIterator& operator++() {
     *furthest = ++at;
@@ -70,8 +70,8 @@ struct OpenObject {
 // The library's DOM builder with the limits checked on the way.
 class BoundedSax {
  public:
-  BoundedSax(json& out, const JsonTextLimits& limits, const char* begin, const char** furthest)
-      : dom(out, true), limits(limits), begin(begin), furthest(furthest) {}
+  BoundedSax(json& out, const JsonTextLimits& given, const char* text, const char** reached)
+      : dom(out, true), limits(given), begin(text), furthest(reached) {}
 
   bool null() { return Step(dom.null()); }
   bool boolean(bool value) { return Step(dom.boolean(value)); }

@@ -128,7 +128,7 @@ void ObjectModel::Forget(Boss* boss) {
   live.pop_back();
 }
 
-Boss::Boss(ObjectModel* model, ClassID classID) : model(model), classID(classID) {}
+Boss::Boss(ObjectModel* objects, ClassID bossClass) : model(objects), classID(bossClass) {}
 
 Boss::~Boss() = default;
 

@@ -16,8 +16,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-AlertPresenter::AlertPresenter(Desktop& desktop, QWidget* window)
-    : QObject(window), desktop(desktop), window(window) {
+AlertPresenter::AlertPresenter(Desktop& owner, QWidget* parentWindow)
+    : QObject(parentWindow), desktop(owner), window(parentWindow) {
   host::UserAnswers& answers = desktop.GetHost().Answers();
   noticesShown = answers.alerts.size();
   answers.askAlert = [this](const host::AlertRecord& alert) { return Ask(alert); };

@@ -26,7 +26,7 @@ class AlertPresenter final : public QObject {
   // How long work may run before its progress shows, in milliseconds.
   static constexpr int kMoment = 500;
 
-  AlertPresenter(Desktop& desktop, QWidget* window);
+  AlertPresenter(Desktop& owner, QWidget* parentWindow);
   ~AlertPresenter() override;
 
   // Work shorter than this shows no progress (tests make it 0 to see the dialog).

@@ -49,7 +49,7 @@ QRect LabelFrame(const host::FieldInfo& field, const std::vector<host::FieldInfo
 
 }  // namespace
 
-DialogView::DialogView(Desktop& desktop, QWidget* parent) : QDialog(parent), desktop(desktop) {
+DialogView::DialogView(Desktop& owner, QWidget* parent) : QDialog(parent), desktop(owner) {
   setObjectName(QStringLiteral("dialog"));
   setModal(true);
   dialog = desktop.UI().FrontDialog();

@@ -16,7 +16,7 @@ class DialogView final : public QDialog {
   Q_OBJECT
 
  public:
-  DialogView(Desktop& desktop, QWidget* parent);
+  DialogView(Desktop& owner, QWidget* parent);
   // The host dialog it stands for; null once that one closed.
   IDialog* HostDialog() const { return dialog; }
   // Takes the field values and states anew from the host.

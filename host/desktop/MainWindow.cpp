@@ -29,8 +29,8 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-MainWindow::MainWindow(Desktop& desktop, const QString& settingsFile)
-    : desktop(desktop), settingsFile(settingsFile) {
+MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
+    : desktop(owner), settingsFile(settingsPath) {
   setObjectName(QStringLiteral("kestrum-desktop"));
   setWindowTitle(QStringLiteral("Kestrum"));
   tabs = new QTabWidget(this);

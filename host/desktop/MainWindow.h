@@ -23,7 +23,7 @@ class MainWindow final : public QMainWindow {
 
  public:
   // settingsFile: where sizes are kept between runs; empty for the user's settings.
-  MainWindow(Desktop& desktop, const QString& settingsFile = {});
+  MainWindow(Desktop& owner, const QString& settingsPath = {});
   ~MainWindow() override;
 
   QTabWidget* Tabs() const { return tabs; }

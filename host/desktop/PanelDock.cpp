@@ -60,8 +60,8 @@ void HostButton::keyPressEvent(QKeyEvent* event) {
   QPushButton::keyPressEvent(event);
 }
 
-PanelDock::PanelDock(Desktop& desktop, const host::PanelInfo& info, QWidget* parent)
-    : QDockWidget(parent), desktop(desktop), panel(info.widget) {
+PanelDock::PanelDock(Desktop& owner, const host::PanelInfo& info, QWidget* parent)
+    : QDockWidget(parent), desktop(owner), panel(info.widget) {
   setObjectName(QStringLiteral("panel-%1").arg(panel, 0, 16));
   setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable |
               QDockWidget::DockWidgetClosable);

@@ -37,7 +37,7 @@ class PanelDock final : public QDockWidget {
   Q_OBJECT
 
  public:
-  PanelDock(Desktop& desktop, const host::PanelInfo& panel, QWidget* parent);
+  PanelDock(Desktop& owner, const host::PanelInfo& info, QWidget* parent);
 
   WidgetID PanelID() const { return panel; }
   StyleListView* List() const { return list; }

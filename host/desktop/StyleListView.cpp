@@ -20,7 +20,7 @@ namespace {
 // Rows exactly as high as the host's row mode says, so that a point hits the row drawn there.
 class RowDelegate final : public QStyledItemDelegate {
  public:
-  explicit RowDelegate(StyleListView* view) : QStyledItemDelegate(view), view(view) {}
+  explicit RowDelegate(StyleListView* listView) : QStyledItemDelegate(listView), view(listView) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), view->RowHeight()};
   }
@@ -43,10 +43,10 @@ QIcon Swatch(bool filled) {
 
 }  // namespace
 
-ListStringsModel::ListStringsModel(Desktop& desktop, WidgetID list, QObject* parent)
+ListStringsModel::ListStringsModel(Desktop& owner, WidgetID listWidget, QObject* parent)
     : QAbstractListModel(parent),
-      desktop(desktop),
-      list(list),
+      desktop(owner),
+      list(listWidget),
       styleIcon(Swatch(true)),
       fixedIcon(Swatch(false)) {}
 
@@ -71,8 +71,8 @@ void ListStringsModel::Reset(int count) {
   endResetModel();
 }
 
-StyleListView::StyleListView(Desktop& desktop, WidgetID list, QWidget* parent)
-    : QListView(parent), desktop(desktop), list(list) {
+StyleListView::StyleListView(Desktop& owner, WidgetID listWidget, QWidget* parent)
+    : QListView(parent), desktop(owner), list(listWidget) {
   strings = new ListStringsModel(desktop, list, this);
   setModel(strings);
   setItemDelegate(new RowDelegate(this));

@@ -16,7 +16,7 @@ class ListStringsModel final : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  ListStringsModel(Desktop& desktop, WidgetID list, QObject* parent);
+  ListStringsModel(Desktop& owner, WidgetID listWidget, QObject* parent);
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   // Takes the host's row count anew.
@@ -34,11 +34,11 @@ class StyleListView final : public QListView {
   Q_OBJECT
 
  public:
-  StyleListView(Desktop& desktop, WidgetID list, QWidget* parent);
+  StyleListView(Desktop& owner, WidgetID listWidget, QWidget* parent);
 
   WidgetID ListID() const { return list; }
   // Where the list's frame begins in its panel's window.
-  void SetWindowOrigin(QPointF origin) { this->origin = origin; }
+  void SetWindowOrigin(QPointF windowOrigin) { origin = windowOrigin; }
   // The widget a drag would drop on at a global point; kInvalidWidgetID for none.
   void SetTargetFinder(std::function<WidgetID(QPoint)> finder) { targetAt = std::move(finder); }
   // Redraws what the host changed: the rows, their height, the selection, the scroll position.

@@ -79,7 +79,8 @@ std::string DisplayName(const Host& host, const std::string& stored, bool fixed)
 
 // ---- Database -----------------------------------------------------------------------------------
 
-Database::Database(Model& model, DocumentModel* document) : model(model), document(document) {}
+Database::Database(Model& owningModel, DocumentModel* owningDocument)
+    : model(owningModel), document(owningDocument) {}
 
 Database::~Database() { Close(); }
 
@@ -128,8 +129,9 @@ Database* Database::Of(const IDataBase* db) {
 
 // ---- Workspaces ---------------------------------------------------------------------------------
 
-WorkspaceModel::WorkspaceModel(Model& model, Database& db, DocumentModel* document)
-    : model(model), db(db), document(document) {}
+WorkspaceModel::WorkspaceModel(Model& owningModel, Database& database,
+                               DocumentModel* owningDocument)
+    : model(owningModel), db(database), document(owningDocument) {}
 
 WorkspaceModel::~WorkspaceModel() = default;
 
@@ -411,8 +413,9 @@ UID WorkspaceModel::NewStyleObject() {
 
 // ---- Documents ----------------------------------------------------------------------------------
 
-DocumentModel::DocumentModel(Model& model, std::string name, std::vector<SectionModel> sections)
-    : model(model), name(std::move(name)), sections(std::move(sections)) {}
+DocumentModel::DocumentModel(Model& owningModel, std::string documentName,
+                             std::vector<SectionModel> documentSections)
+    : model(owningModel), name(std::move(documentName)), sections(std::move(documentSections)) {}
 
 DocumentModel::~DocumentModel() { Release(); }
 
@@ -491,9 +494,9 @@ void CommandSequence::SetName(const QdString& n) {
     host->GetJournal().Record("ICommandSequence::SetName", {{"name", name}});
 }
 
-ChangeScope::ChangeScope(Model& model, const char* name)
-    : model(model),
-      sequence(model.BeginSequence({}, name)),
+ChangeScope::ChangeScope(Model& owningModel, const char* name)
+    : model(owningModel),
+      sequence(owningModel.BeginSequence({}, name)),
       exceptions(std::uncaught_exceptions()) {
   sequence->implicit = true;
 }
@@ -510,7 +513,7 @@ void ChangeScope::Abandon() {
 
 // ---- The model ----------------------------------------------------------------------------------
 
-Model::Model(Host& host) : host(host) {
+Model::Model(Host& owningHost) : host(owningHost) {
   // A save past the file-size limit must fail with an error it can report, not end the process
   // and every unsaved change with it; a handler the application set stays.
   struct sigaction current {};

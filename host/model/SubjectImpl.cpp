@@ -108,9 +108,12 @@ void SubjectImpl::DeliverLazy(const QdIID& protocol, const LazyNotificationData*
 
 LazyNotificationData::~LazyNotificationData() = default;
 
-ListLazyNotificationData::ListLazyNotificationData(std::vector<UID> added, std::vector<UID> deleted,
-                                                   std::vector<UID> changed)
-    : added(std::move(added)), deleted(std::move(deleted)), changed(std::move(changed)) {}
+ListLazyNotificationData::ListLazyNotificationData(std::vector<UID> addedUIDs,
+                                                   std::vector<UID> deletedUIDs,
+                                                   std::vector<UID> changedUIDs)
+    : added(std::move(addedUIDs)),
+      deleted(std::move(deletedUIDs)),
+      changed(std::move(changedUIDs)) {}
 
 ListLazyNotificationData::~ListLazyNotificationData() = default;
 

@@ -13,8 +13,8 @@
 
 namespace kestrum::shell {
 
-Shell::Shell(std::ostream& out, bool interactive, bool color)
-    : out(out), interactive(interactive), color(color) {}
+Shell::Shell(std::ostream& output, bool isInteractive, bool useColor)
+    : out(output), interactive(isInteractive), color(useColor) {}
 
 Shell::~Shell() = default;
 

@@ -14,7 +14,7 @@ using kestrum::host::WidgetNode;
 // A view whose boss has no node yet (it is being built, or was made outside a tree) keeps its
 // state here.
 struct CControlView::Private {
-  explicit Private(IQdUnknown* boss) : boss(boss) {}
+  explicit Private(IQdUnknown* viewBoss) : boss(viewBoss) {}
   WidgetNode& Node() {
     WidgetNode* node = NodeOf(boss);
     return node ? *node : loose;

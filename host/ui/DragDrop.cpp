@@ -15,8 +15,8 @@ using kestrum::host::WidgetNode;
 
 const DragDrop::TargetResponse DragDrop::kWontAcceptTargetResponse{};
 
-DataObjectIterator::DataObjectIterator(std::vector<IQdDataObject*> items)
-    : items(std::move(items)) {}
+DataObjectIterator::DataObjectIterator(std::vector<IQdDataObject*> objects)
+    : items(std::move(objects)) {}
 DataObjectIterator::~DataObjectIterator() = default;
 
 DataExchangeResponse DataObjectIterator::FlavorExistsInAllObjects(uint16 flavor) const {

@@ -111,8 +111,8 @@ struct UISubsystem::Private {
 // An event the host delivers; lives on the stack for the length of the call.
 class HostEvent final : public IEvent {
  public:
-  HostEvent(EventType type, SysPoint global, const ModifierKeys& keys)
-      : type(type), global(global), keys(keys) {}
+  HostEvent(EventType eventType, SysPoint globalPoint, const ModifierKeys& heldKeys)
+      : type(eventType), global(globalPoint), keys(heldKeys) {}
   ~HostEvent() = default;
   IQdUnknown* QueryInterface(QdIID iid) const override {
     return iid == IEvent::kDefaultIID ? const_cast<HostEvent*>(this) : nullptr;

@@ -63,7 +63,7 @@ ClassID DefaultBossOf(const std::string& kind) {
 // Holds the modifier keys for the length of one event.
 class KeysHeld {
  public:
-  KeysHeld(Host& host, const ModifierKeys& keys) : host(host) { host.Keys() = keys; }
+  KeysHeld(Host& running, const ModifierKeys& keys) : host(running) { host.Keys() = keys; }
   ~KeysHeld() { host.Keys() = ModifierKeys{}; }
   KeysHeld(const KeysHeld&) = delete;
   KeysHeld& operator=(const KeysHeld&) = delete;
@@ -75,8 +75,8 @@ class KeysHeld {
 // A view's persisted state as a JSON array of values.
 class JsonStream final : public IQdStream {
  public:
-  explicit JsonStream(nlohmann::json values, bool reading)
-      : values(std::move(values)), reading(reading) {}
+  explicit JsonStream(nlohmann::json stored, bool isReading)
+      : values(std::move(stored)), reading(isReading) {}
   ~JsonStream() override = default;
   bool16 IsReading() const override { return reading; }
   bool16 IsWriting() const override { return !reading; }

@@ -103,7 +103,7 @@ TEST_F(DragDropTest, SeveralStylesMakeOneItemWithOneFlavor) {
 // nothing, as when the host runs out of memory.
 class ItemlessDrag final : public IDragDropController {
  public:
-  explicit ItemlessDrag(ObjectModel& objects) : objects(objects) {}
+  explicit ItemlessDrag(ObjectModel& model) : objects(model) {}
   ~ItemlessDrag() {
     if (source) source->Release();
   }

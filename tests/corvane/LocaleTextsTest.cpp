@@ -105,7 +105,7 @@ TEST_P(LocaleTextsTest, EveryTextReadsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTextsTest, ::testing::ValuesIn(kLocales),
-                         [](const auto& info) { return std::string(info.param.locale); });
+                         [](const auto& row) { return std::string(row.param.locale); });
 
 }  // namespace
 }  // namespace corvane_test

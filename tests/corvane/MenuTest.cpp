@@ -21,8 +21,8 @@ const Actions kAllActions = {kNewTrapStyleActionID,    kDuplicateTrapStyleAction
 // An action list as a host would hand it over, holding other components' actions as well.
 class TestActionList final : public IActionStateList {
  public:
-  explicit TestActionList(std::vector<std::pair<ActionID, int16>> entries)
-      : entries(std::move(entries)) {}
+  explicit TestActionList(std::vector<std::pair<ActionID, int16>> actions)
+      : entries(std::move(actions)) {}
   ~TestActionList() override = default;
   int32 Length() const override { return static_cast<int32>(entries.size()); }
   ActionID GetNthAction(int32 index) const override { return entries.at(index).first; }
@@ -202,7 +202,7 @@ TEST_P(RowSizeTest, SwitchKeepsTheSelectedRowsAndChecksAgainstThePreferences) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SavedRows, RowSizeTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Small" : "Normal"; });
+                         [](const auto& row) { return row.param ? "Small" : "Normal"; });
 
 // What the switch relies on: without the plug-in selecting again, the host's switch leaves no
 // row selected.

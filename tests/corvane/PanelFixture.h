@@ -38,7 +38,7 @@ using kestrum::host::UISubsystem;
 // Hears what a subject tells under one protocol. Not a boss: the subject does not hold it.
 class Listener final : public IObserver {
  public:
-  explicit Listener(QdIID protocol) : protocol(protocol) {}
+  explicit Listener(QdIID heard) : protocol(heard) {}
   IQdUnknown* QueryInterface(QdIID iid) const override {
     return iid == IObserver::kDefaultIID ? const_cast<Listener*>(this) : nullptr;
   }

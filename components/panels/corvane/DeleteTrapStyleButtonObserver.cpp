@@ -67,10 +67,10 @@ void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {
   KS_CHECK(view, return );
 
   const bool allowed = TrapStylePanelUtils::CanDeleteSelectedStyles(panel.get());
-  const bool enabled = view->GetEnableState() != kFalse;
-  if (enabled && !allowed)
+  const bool isEnabled = view->GetEnableState() != kFalse;
+  if (isEnabled && !allowed)
     view->Disable(kTrue);
-  else if (!enabled && allowed)
+  else if (!isEnabled && allowed)
     view->Enable(kTrue, kTrue);
   else
     return;

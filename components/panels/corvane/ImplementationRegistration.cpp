@@ -19,16 +19,16 @@
 
 const ImplementationRegistration* gRegistrationList = nullptr;
 
-ImplementationRegistration::ImplementationRegistration(ImplementationID id,
-                                                       ImplementationCreateProc create,
-                                                       ImplementationDestroyProc destroy,
-                                                       ImplementationSizeProc size,
-                                                       ImplementationReadWriteProc readWrite)
-    : id(id),
-      create(create),
-      destroy(destroy),
-      size(size),
-      readWrite(readWrite),
+ImplementationRegistration::ImplementationRegistration(ImplementationID implementation,
+                                                       ImplementationCreateProc createProc,
+                                                       ImplementationDestroyProc destroyProc,
+                                                       ImplementationSizeProc sizeProc,
+                                                       ImplementationReadWriteProc readWriteProc)
+    : id(implementation),
+      create(createProc),
+      destroy(destroyProc),
+      size(sizeProc),
+      readWrite(readWriteProc),
       fifth(nullptr),
       sixth(nullptr),
       next(gRegistrationList) {

@@ -5,9 +5,9 @@
 #include <kestrum/QdUnknown.h>
 
 struct ImplementationRegistration {
-  ImplementationRegistration(ImplementationID id, ImplementationCreateProc create,
-                             ImplementationDestroyProc destroy, ImplementationSizeProc size,
-                             ImplementationReadWriteProc readWrite = nullptr);
+  ImplementationRegistration(ImplementationID implementation, ImplementationCreateProc createProc,
+                             ImplementationDestroyProc destroyProc, ImplementationSizeProc sizeProc,
+                             ImplementationReadWriteProc readWriteProc = nullptr);
 
   ImplementationID id;
   ImplementationCreateProc create;

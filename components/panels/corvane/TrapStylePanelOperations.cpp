@@ -132,8 +132,8 @@ namespace {
 // Closes a document that loading opened itself, on every way out once it is open.
 class OpenedDocumentCloser {
  public:
-  OpenedDocumentCloser(IDocumentFileUtils* fileUtils, UIDRef document)
-      : fileUtils(fileUtils), document(document) {}
+  OpenedDocumentCloser(IDocumentFileUtils* utils, UIDRef opened)
+      : fileUtils(utils), document(opened) {}
   OpenedDocumentCloser(const OpenedDocumentCloser&) = delete;
   OpenedDocumentCloser& operator=(const OpenedDocumentCloser&) = delete;
   ~OpenedDocumentCloser() {

@@ -5,6 +5,6 @@
 
 class WResourceAccess : public WBaseResourceAccess {
  public:
-  explicit WResourceAccess(ResourceFileInfo* info) : WBaseResourceAccess(info) {}
+  explicit WResourceAccess(ResourceFileInfo* fileInfo) : WBaseResourceAccess(fileInfo) {}
   ~WResourceAccess() override;
 };

@@ -22,7 +22,7 @@ KESTRUM_API bool16 IsShiftKeyPressed();
 class KESTRUM_API KsLocale {
  public:
   KsLocale() = default;
-  explicit KsLocale(std::string name) : name(std::move(name)) {}
+  explicit KsLocale(std::string localeName) : name(std::move(localeName)) {}
   const std::string& GetName() const { return name; }
   friend bool operator==(const KsLocale& a, const KsLocale& b) { return a.name == b.name; }
 

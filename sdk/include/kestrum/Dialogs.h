@@ -9,8 +9,13 @@ class IActiveContext;
 
 // Names a view resource of a plug-in.
 struct ResourceSpec {
-  ResourceSpec(const KsLocale& locale, PluginID plugIn, uint32 type, int32 id, bool16 initialize)
-      : locale(locale), plugIn(plugIn), type(type), id(id), initialize(initialize) {}
+  ResourceSpec(const KsLocale& inLocale, PluginID ofPlugIn, uint32 resourceType, int32 resourceID,
+               bool16 initializeView)
+      : locale(inLocale),
+        plugIn(ofPlugIn),
+        type(resourceType),
+        id(resourceID),
+        initialize(initializeView) {}
   KsLocale locale;
   PluginID plugIn;
   uint32 type;

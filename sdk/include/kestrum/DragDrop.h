@@ -18,13 +18,13 @@ namespace DragDrop {
 enum eCommandType : int32 { kDragMoveCommand = 0, kDropCommand = 1 };
 struct TargetResponse {
   TargetResponse() = default;
-  TargetResponse(const DataExchangeResponse& answer, int32 cursor, int32 feedback, int32 reserved1,
-                 int32 reserved2)
-      : answer(answer),
-        cursor(cursor),
-        feedback(feedback),
-        reserved1(reserved1),
-        reserved2(reserved2) {}
+  TargetResponse(const DataExchangeResponse& response, int32 acceptCursor, int32 feedbackKind,
+                 int32 firstReserved, int32 secondReserved)
+      : answer(response),
+        cursor(acceptCursor),
+        feedback(feedbackKind),
+        reserved1(firstReserved),
+        reserved2(secondReserved) {}
   DataExchangeResponse answer;
   int32 cursor = 0;  // non-zero: the target accepts
   int32 feedback = 0;

@@ -18,7 +18,7 @@ class KsFile {
  public:
   KsFile() = default;
   explicit KsFile(const SysFile& file) : path(file.path) {}
-  explicit KsFile(std::string path) : path(std::move(path)) {}
+  explicit KsFile(std::string filePath) : path(std::move(filePath)) {}
 
   // Sets the file from a UTF-16 path, as the operating system reports module paths. A byte of
   // the path that is not UTF-8 comes as the lone surrogate U+DC80 to U+DCFF and is that byte
@@ -87,7 +87,7 @@ class KESTRUM_API SysFileList {
 
 class KESTRUM_API WFileUtility {
  public:
-  explicit WFileUtility(const SysFile& file) : file(file) {}
+  explicit WFileUtility(const SysFile& sysFile) : file(sysFile) {}
   const SysFile& GetSysFile() const { return file; }
   bool16 Exists() const;
 

@@ -71,7 +71,7 @@ class QdRect;
 class KESTRUM_API QdPoint {
  public:
   QdPoint() = default;
-  QdPoint(QdReal x, QdReal y) : x(x), y(y) {}
+  QdPoint(QdReal xValue, QdReal yValue) : x(xValue), y(yValue) {}
   QdReal X() const { return x; }
   QdReal Y() const { return y; }
   void X(QdReal value) { x = value; }
@@ -87,8 +87,8 @@ class KESTRUM_API QdPoint {
 class KESTRUM_API QdRect {
  public:
   QdRect() = default;
-  QdRect(QdReal left, QdReal top, QdReal right, QdReal bottom)
-      : left(left), top(top), right(right), bottom(bottom) {}
+  QdRect(QdReal leftEdge, QdReal topEdge, QdReal rightEdge, QdReal bottomEdge)
+      : left(leftEdge), top(topEdge), right(rightEdge), bottom(bottomEdge) {}
   QdReal Left() const { return left; }
   QdReal Top() const { return top; }
   QdReal Right() const { return right; }

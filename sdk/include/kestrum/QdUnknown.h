@@ -51,7 +51,7 @@ class KESTRUM_API IQdImplementation {
 
  protected:
   using InterfaceForProc = IQdUnknown* (*)(IQdImplementation* self, QdIID iid);
-  explicit IQdImplementation(InterfaceForProc interfaceFor) : interfaceFor(interfaceFor) {}
+  explicit IQdImplementation(InterfaceForProc serve) : interfaceFor(serve) {}
 
  private:
   InterfaceForProc interfaceFor;
@@ -65,17 +65,17 @@ class CQdUnknown : public Interfaces..., public IQdImplementation {
                 "every interface must derive from IQdUnknown");
 
  public:
-  explicit CQdUnknown(IQdUnknown* boss) : IQdImplementation(&Serve), boss(boss) {}
+  explicit CQdUnknown(IQdUnknown* boss) : IQdImplementation(&Serve), ownerBoss(boss) {}
   CQdUnknown(const CQdUnknown&) = delete;
   CQdUnknown& operator=(const CQdUnknown&) = delete;
 
-  IQdUnknown* QueryInterface(QdIID iid) const override { return boss->QueryInterface(iid); }
-  void AddRef() const override { boss->AddRef(); }
-  void Release() const override { boss->Release(); }
+  IQdUnknown* QueryInterface(QdIID iid) const override { return ownerBoss->QueryInterface(iid); }
+  void AddRef() const override { ownerBoss->AddRef(); }
+  void Release() const override { ownerBoss->Release(); }
 
  protected:
   // The boss this object is part of, not AddRef'd.
-  IQdUnknown* GetBoss() const { return boss; }
+  IQdUnknown* GetBoss() const { return ownerBoss; }
 
  private:
   using First = std::tuple_element_t<0, std::tuple<Interfaces...>>;
@@ -90,7 +90,8 @@ class CQdUnknown : public Interfaces..., public IQdImplementation {
     return found ? found : static_cast<IQdUnknown*>(static_cast<First*>(object));
   }
 
-  IQdUnknown* boss;
+  // Not named boss, so that the constructors of implementations can take `boss` unshadowed.
+  IQdUnknown* ownerBoss;
 };
 
 // Holds one reference to an interface and releases it on every path. Ownership is named at the

@@ -25,7 +25,7 @@ QdRef<I> Instantiate(const IDataBase* db, UID uid, QdIID iid = I::kDefaultIID) {
 class KESTRUM_API UIDRef {
  public:
   UIDRef() = default;
-  UIDRef(IDataBase* db, UID uid) : db(db), uid(uid) {}
+  UIDRef(IDataBase* database, UID objectUID) : db(database), uid(objectUID) {}
   IDataBase* GetDataBase() const { return db; }
   UID GetUID() const { return uid; }
   bool16 ExistsInDB() const { return db && db->IsValidUID(uid); }
@@ -50,8 +50,8 @@ QdRef<I> Instantiate(const UIDRef& ref, QdIID iid = I::kDefaultIID) {
 class KESTRUM_API UIDList {
  public:
   UIDList() = default;
-  explicit UIDList(IDataBase* db) : db(db) {}
-  UIDList(IDataBase* db, std::vector<UID> uids) : db(db), uids(std::move(uids)) {}
+  explicit UIDList(IDataBase* database) : db(database) {}
+  UIDList(IDataBase* database, std::vector<UID> list) : db(database), uids(std::move(list)) {}
 
   IDataBase* GetDataBase() const { return db; }
   void Append(UID uid) { uids.push_back(uid); }
