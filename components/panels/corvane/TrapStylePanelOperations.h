@@ -13,12 +13,13 @@ const char* TrapStyleDialogTitle(TrapStyleDialogMode mode);
 // The name of the undo step a mode's OK makes; null for a mode outside the three.
 const char* TrapStyleSequenceName(TrapStyleDialogMode mode);
 
-// New, duplicate and edit.
+// Returns when the dialog closes; the dialog itself makes the change on OK, as one undo step.
 void OpenTrapStyleDialog(TrapStyleDialogMode mode);
-// Delete styles.
+// Styles that pages still use go through the replacement dialog, which deletes on OK.
 void DeleteSelectedStyles(bool16 askConfirmation);
-// Load styles.
+// Copies into the active table the styles of a document file the user chooses, as one step.
 void LoadTrapStyles();
+// The default (0 without one) when the store holds no int32 under key.
 int32 GetSessionInt32(int32 key, const int32* defaultValue);
 
 }  // namespace TrapStylePanelUtils
