@@ -11,10 +11,7 @@
 
 namespace {
 
-// The subject of the panel that holds the button.
-QdRef<ISubject> QueryPanelSubject(const IQdUnknown* button) {
-  return TrapStylePanelUtils::QueryWidget<ISubject>(button, kTrapStylePanelWidgetID);
-}
+using TrapStylePanelUtils::QueryWidget;
 
 }  // namespace
 
@@ -44,7 +41,7 @@ void DeleteTrapStyleButtonObserver::Update(const ClassID& change, ISubject*, con
 void DeleteTrapStyleButtonObserver::AutoAttach() {
   if (auto subject = Query<ISubject>(this)) {
     subject->AttachObserver(this, ITriStateControlData::kDefaultIID, IObserver::kDefaultIID);
-    if (auto panelSubject = QueryPanelSubject(this))
+    if (auto panelSubject = QueryWidget<ISubject>(this, kTrapStylePanelWidgetID))
       panelSubject->AttachObserver(this, IListBoxStrings::kDefaultIID, IObserver::kDefaultIID);
   }
   UpdateDeleteButtonState();
@@ -53,7 +50,7 @@ void DeleteTrapStyleButtonObserver::AutoAttach() {
 // The panel first, then the button itself.
 void DeleteTrapStyleButtonObserver::AutoDetach() {
   if (auto subject = Query<ISubject>(this)) {
-    if (auto panelSubject = QueryPanelSubject(this))
+    if (auto panelSubject = QueryWidget<ISubject>(this, kTrapStylePanelWidgetID))
       panelSubject->DetachObserver(this, IListBoxStrings::kDefaultIID, IObserver::kDefaultIID);
     subject->DetachObserver(this, ITriStateControlData::kDefaultIID, IObserver::kDefaultIID);
   }

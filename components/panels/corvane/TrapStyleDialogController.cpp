@@ -9,6 +9,7 @@
 
 namespace {
 
+using TrapStylePanelUtils::QueryWidget;
 using TrapStylePanelUtils::TrapStyleDialogMode;
 constexpr TrapStyleDialogMode kNewMode = TrapStyleDialogMode::kNew;
 constexpr TrapStyleDialogMode kEditMode = TrapStyleDialogMode::kEdit;
@@ -54,11 +55,6 @@ TrapStyleDialogController::TrapStyleDialogController(IQdUnknown* boss) : CDialog
 
 TrapStyleDialogController::~TrapStyleDialogController() = default;
 
-template <class I>
-QdRef<I> TrapStyleDialogController::QueryDialogWidget(WidgetID widget) const {
-  return TrapStylePanelUtils::QueryWidget<I>(this, widget);
-}
-
 TrapStyleDialogMode TrapStyleDialogController::GetMode() const {
   auto mode = Query<ITrapStyleDialogMode>(this);
   return static_cast<TrapStyleDialogMode>(mode ? mode->GetMode() : 0);
@@ -67,8 +63,8 @@ TrapStyleDialogMode TrapStyleDialogController::GetMode() const {
 void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   styleRef = UIDRef::gNull;
 
-  auto nameLabel = QueryDialogWidget<IControlView>(kTrapStyleNameLabelWidgetID);
-  auto nameField = QueryDialogWidget<IControlView>(kTrapStyleNameWidgetID);
+  auto nameLabel = QueryWidget<IControlView>(this, kTrapStyleNameLabelWidgetID);
+  auto nameField = QueryWidget<IControlView>(this, kTrapStyleNameWidgetID);
   if (nameLabel) nameLabel->Enable(kTrue, kTrue);
   if (nameField) nameField->Enable(kTrue, kTrue);
 
@@ -113,7 +109,7 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   for (const RealField& field : kRealFields)
     SetTextValue(field.widget, (shown.get()->*field.get)(), nullptr, kTrue, kTrue);
   for (const IntField& field : kChoiceFields) {
-    if (auto choice = QueryDialogWidget<IDropDownSelection>(field.widget))
+    if (auto choice = QueryWidget<IDropDownSelection>(this, field.widget))
       choice->SelectIndex((shown.get()->*field.get)(), kTrue, kTrue);
   }
   for (const IntField& field : kFlagFields) {
@@ -179,7 +175,7 @@ void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetI
   for (const RealField& field : kRealFields)
     (scratch.get()->*field.set)(GetTextValue(field.widget, nullptr, nullptr));
   for (const IntField& field : kChoiceFields) {
-    auto choice = QueryDialogWidget<IDropDownSelection>(field.widget);
+    auto choice = QueryWidget<IDropDownSelection>(this, field.widget);
     (scratch.get()->*field.set)(choice ? choice->GetSelectedIndex() : 0);
   }
   for (const IntField& field : kFlagFields) {

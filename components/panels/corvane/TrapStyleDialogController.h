@@ -15,9 +15,6 @@ class TrapStyleDialogController : public CDialogController {
   void ApplyDialogFields(IActiveContext* context, const WidgetID& widget) override;
 
  private:
-  // A widget of this dialog, AddRef'd.
-  template <class I>
-  QdRef<I> QueryDialogWidget(WidgetID widget) const;
   TrapStylePanelUtils::TrapStyleDialogMode GetMode() const;
 
   // The existing style worked on in Edit and Duplicate modes.
