@@ -11,6 +11,7 @@
 #include <random>
 
 #include "BenchSession.h"
+#include "CorvaneHarness.h"
 #include "CorvaneID.h"
 #include "TrapStyleListBoxObserver.h"
 #include "TrapStylePanelUtils.h"
@@ -196,7 +197,7 @@ Session& AssignSession(int pages) {
   return SessionFor("assign-" + std::to_string(pages), [&](Session& s) {
     static std::vector<std::string> names;
     names = StyleNames(98, 31);
-    names.insert(names.begin(), {"[No Trap Style]", "[Default]"});
+    names.insert(names.begin(), {corvane_harness::kNone, corvane_harness::kDefault});
     std::mt19937 random(static_cast<uint32_t>(pages));
     std::uniform_int_distribution<size_t> pick(0, names.size() + 4);
     std::vector<const std::string*> chosen(static_cast<size_t>(pages));

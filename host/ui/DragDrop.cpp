@@ -78,7 +78,7 @@ IQdDataObject* DragDropController::AddDragItem(int32 count) {
   if (!boss) return nullptr;
   // The boss's first reference is the drag's; the caller gets one of its own.
   auto* item = boss->Get<IQdDataObject>();
-  items.push_back(QdRef<IQdDataObject>::Adopt(item));
+  items.push_back(Adopt(item));
   item->AddRef();
   return item;
 }

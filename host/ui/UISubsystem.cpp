@@ -1025,8 +1025,7 @@ UIResult UISubsystem::BeginDrag(WidgetID source, const QdPoint& windowPoint, Mod
   auto record = std::make_unique<DragRecord>();
   record->source = from;
   record->sourcePart = std::move(sourcePart);
-  record->controller =
-      QdRef<IDragDropController>::Adopt(controllerBoss->Get<IDragDropController>());
+  record->controller = Adopt(controllerBoss->Get<IDragDropController>());
   d->host->GetJournal().Record("DragDrop::Start", {{"source", source}});
   record->content = record->sourcePart->AddDragContent(record->controller.get()) != 0;
   d->drag = std::move(record);

@@ -104,8 +104,7 @@ TEST_F(PanelUtilsTest, FindsTheSelectionWithOrWithoutAPanelGiven) {
     std::vector<int32> selection;
     utils::GetPanelSelection(selection, nullptr);
     EXPECT_EQ(selection, expected);
-    auto controller =
-        QdRef<IListBoxController>::Adopt(utils::QueryPanelListController(Panel().get()));
+    auto controller = Adopt(utils::QueryPanelListController(Panel().get()));
     ASSERT_TRUE(controller);
     selection.clear();
     controller->GetSelected(selection);
@@ -120,12 +119,12 @@ TEST_F(PanelUtilsTest, ReachesTheTableThePanelShows) {
   AddStyles(nullptr, {"Application"});
   IDocument* document = MakeDocument({"Document"});
   {
-    auto table = QdRef<ITrapStyleTable>::Adopt(utils::QueryActiveTrapStyleTable());
+    auto table = Adopt(utils::QueryActiveTrapStyleTable());
     ASSERT_TRUE(table);
     EXPECT_GE(table->FindStyleByName(QdString("Document")), 0);
   }
   ASSERT_EQ(model::CloseDocument(*host, document), kSuccess);
-  auto table = QdRef<ITrapStyleTable>::Adopt(utils::QueryActiveTrapStyleTable());
+  auto table = Adopt(utils::QueryActiveTrapStyleTable());
   ASSERT_TRUE(table);
   EXPECT_GE(table->FindStyleByName(QdString("Application")), 0);
   EXPECT_EQ(table->FindStyleByName(QdString("Document")), -1);

@@ -36,7 +36,7 @@ TEST_F(DocumentTest, TheActiveContextTellsWhenTheFrontDocumentChanges) {
                           IObserver::kDefaultIID);
   auto utils = UtilsBoss::Query<IActiveDocumentUtils>();
   auto ownerIID = [&]() {
-    auto owner = QdRef<IQdUnknown>::Adopt(utils->QueryActiveStyleOwner());
+    auto owner = Adopt(utils->QueryActiveStyleOwner());
     return Query<IDocumentWorkspace>(owner.get()) ? IDocumentWorkspace::kDefaultIID
            : Query<IWorkspace>(owner.get())       ? IWorkspace::kDefaultIID
                                                   : 0;
@@ -236,9 +236,7 @@ TEST_F(DocumentTest, ASavedDocumentOpensAsItWasSaved) {
   EXPECT_EQ(again->GetName().GetUTF8String(), "Test");
   EXPECT_FALSE(again->IsModified());
   // Opening it again finds the open document.
-  auto list = QdRef<IDocumentList>::Adopt(
-      QdRef<IApplication>::Adopt(GetExecutionContextSession()->QueryApplication())
-          ->QueryDocumentList());
+  auto list = Adopt(Adopt(GetExecutionContextSession()->QueryApplication())->QueryDocumentList());
   EXPECT_EQ(list->FindDocument(KsFile(path)), again);
   EXPECT_EQ(model::OpenDocumentFile(*host, path), again);
   EXPECT_EQ(model::Documents(*host).size(), 1u);

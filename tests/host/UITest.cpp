@@ -146,7 +146,7 @@ class TestComponent : public CActionComponent {
   void UpdateActionStates(IActiveContext*, IActionStateList* list, SysPoint, IQdUnknown*) override {
     std::vector<int32> selected;
     auto panels = UtilsBoss::Query<IPanelUtils>();
-    auto panel = QdRef<IPanelControlData>::Adopt(panels->QueryPanelByWidgetID(kPanel));
+    auto panel = Adopt(panels->QueryPanelByWidgetID(kPanel));
     if (auto controller = Query<IListBoxController>(panel->FindWidget(kList)))
       controller->GetSelected(selected);
     for (int32 i = 0; i < list->Length(); ++i) {
@@ -166,10 +166,10 @@ class TestSource : public CListBoxDragDropSource {
  public:
   using CListBoxDragDropSource::CListBoxDragDropSource;
   bool16 AddDragContent(IDragDropController* controller) override {
-    auto handler = QdRef<IDataExchangeHandler>::Adopt(controller->QueryFlavorHandler(kTestFlavor));
+    auto handler = Adopt(controller->QueryFlavorHandler(kTestFlavor));
     if (!handler) return kFalse;
     controller->SetSourceHandler(handler.get());
-    auto item = QdRef<IQdDataObject>::Adopt(controller->AddDragItem(1));
+    auto item = Adopt(controller->AddDragItem(1));
     item->PromiseFlavor(kTestFlavor, 0);
     return kTrue;
   }
@@ -331,7 +331,7 @@ class UITest : public ::testing::Test {
   }
 
   IDialog* OpenTestDialog() {
-    auto application = QdRef<IApplication>::Adopt(host->Session()->QueryApplication());
+    auto application = Adopt(host->Session()->QueryApplication());
     auto manager = Query<IDialogManager>(application);
     EXPECT_TRUE(manager);
     if (!manager) return nullptr;
@@ -362,7 +362,7 @@ TEST_F(UITest, BuildsThePanelAndFindsItsWidgets) {
   EXPECT_EQ(info->size, QdPoint(260, 268));
 
   auto panels = UtilsBoss::Query<IPanelUtils>();
-  auto panel = QdRef<IPanelControlData>::Adopt(panels->QueryPanelByWidgetID(kPanel));
+  auto panel = Adopt(panels->QueryPanelByWidgetID(kPanel));
   ASSERT_TRUE(panel);
   EXPECT_EQ(panels->GetPanelListWidgetID(kPanel, kFalse), kList);
   EXPECT_EQ(panels->QueryPanelByWidgetID(0x1234), nullptr);
