@@ -19,30 +19,30 @@ namespace {
 
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  explicit FileDescriptor(int descriptor) : fd(descriptor) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
+    if (fd >= 0) close(fd);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
+  int get() const { return fd; }
 
  private:
-  int fd_;
+  int fd;
 };
 
 class ElfHandle {
  public:
-  explicit ElfHandle(Elf* elf) : elf_(elf) {}
+  explicit ElfHandle(Elf* opened) : elf(opened) {}
   ~ElfHandle() {
-    if (elf_ != nullptr) elf_end(elf_);
+    if (elf != nullptr) elf_end(elf);
   }
   ElfHandle(const ElfHandle&) = delete;
   ElfHandle& operator=(const ElfHandle&) = delete;
-  Elf* get() const { return elf_; }
+  Elf* get() const { return elf; }
 
  private:
-  Elf* elf_;
+  Elf* elf;
 };
 
 std::string ElfMessage() {

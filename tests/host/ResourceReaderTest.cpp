@@ -17,9 +17,9 @@ class ResourceReaderTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/ks-resources-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    scratch_ = pattern;
+    scratch = pattern;
   }
-  void TearDown() override { fs::remove_all(scratch_); }
+  void TearDown() override { fs::remove_all(scratch); }
 
   static std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -29,12 +29,12 @@ class ResourceReaderTest : public ::testing::Test {
   // A copy of the good module cut to its first `size` bytes, as a half-finished copy would be.
   std::string Truncated(size_t size) {
     const std::string whole = Slurp(KS_GOOD_MODULE);
-    const fs::path path = scratch_ / ("cut-" + std::to_string(size) + ".so");
+    const fs::path path = scratch / ("cut-" + std::to_string(size) + ".so");
     std::ofstream(path, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(size));
     return path.string();
   }
 
-  fs::path scratch_;
+  fs::path scratch;
 };
 
 TEST_F(ResourceReaderTest, ReadsTheEmbeddedDocumentByteForByte) {
@@ -129,7 +129,7 @@ TEST_F(ResourceReaderTest, TruncatedModuleIsNotMistakenForMissingSection) {
 }
 
 TEST_F(ResourceReaderTest, OtherFilesAreRefused) {
-  const std::string missing = (scratch_ / "missing.so").string();
+  const std::string missing = (scratch / "missing.so").string();
   std::string bytes, error;
   EXPECT_FALSE(ReadResourceSection(missing, bytes, error));
   EXPECT_EQ(error, missing + ": cannot open: No such file or directory");

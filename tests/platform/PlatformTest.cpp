@@ -65,80 +65,80 @@ class ModuleTest : public ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/ks-platform-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directory(root_ / "m\u00F3dulo-\U0001D11E");
-    path_ = root_ / "m\u00F3dulo-\U0001D11E" / "fixture.so";
-    fs::copy_file(KS_FIXTURE_MODULE, path_);
+    root = pattern;
+    fs::create_directory(root / "m\u00F3dulo-\U0001D11E");
+    path = root / "m\u00F3dulo-\U0001D11E" / "fixture.so";
+    fs::copy_file(KS_FIXTURE_MODULE, path);
   }
 
   void TearDown() override {
-    if (handle_ != nullptr) dlclose(handle_);
-    fs::remove_all(root_);
+    if (handle != nullptr) dlclose(handle);
+    fs::remove_all(root);
   }
 
   // Opens through a roundabout path: the platform must report the resolved one.
   void Open() {
     const fs::path roundabout =
-        root_ / "." / "m\u00F3dulo-\U0001D11E" / ".." / "m\u00F3dulo-\U0001D11E" / "fixture.so";
-    handle_ = dlopen(roundabout.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
-    auto observe = reinterpret_cast<ObserveProc>(dlsym(handle_, "FixtureObserve"));
-    auto instance = reinterpret_cast<InstanceProc>(dlsym(handle_, "FixtureInstance"));
+        root / "." / "m\u00F3dulo-\U0001D11E" / ".." / "m\u00F3dulo-\U0001D11E" / "fixture.so";
+    handle = dlopen(roundabout.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto observe = reinterpret_cast<ObserveProc>(dlsym(handle, "FixtureObserve"));
+    auto fixtureInstance = reinterpret_cast<InstanceProc>(dlsym(handle, "FixtureInstance"));
     ASSERT_NE(observe, nullptr);
-    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(fixtureInstance, nullptr);
     observe(&ModuleTest::Record, this);
-    instance_ = instance();
+    instance = fixtureInstance();
   }
 
   void Close() {
-    ASSERT_EQ(dlclose(handle_), 0);
-    handle_ = nullptr;
+    ASSERT_EQ(dlclose(handle), 0);
+    handle = nullptr;
   }
 
   static void Record(void* context, uint32_t reason) {
-    static_cast<ModuleTest*>(context)->reasons_.push_back(reason);
+    static_cast<ModuleTest*>(context)->reasons.push_back(reason);
   }
 
-  fs::path root_;
-  fs::path path_;
-  void* handle_ = nullptr;
-  void* instance_ = nullptr;
-  std::vector<uint32_t> reasons_;
+  fs::path root;
+  fs::path path;
+  void* handle = nullptr;
+  void* instance = nullptr;
+  std::vector<uint32_t> reasons;
 };
 
 TEST_F(ModuleTest, EntryHearsAttachThreadReasonsAndDetach) {
   Open();
-  EXPECT_EQ(reasons_, std::vector<uint32_t>{KS_PROCESS_ATTACH});
+  EXPECT_EQ(reasons, std::vector<uint32_t>{KS_PROCESS_ATTACH});
 
-  EXPECT_EQ(KsCallModuleEntry(instance_, KS_THREAD_ATTACH), 1);
-  EXPECT_EQ(KsCallModuleEntry(instance_, KS_THREAD_DETACH), 1);
-  EXPECT_EQ(reasons_,
+  EXPECT_EQ(KsCallModuleEntry(instance, KS_THREAD_ATTACH), 1);
+  EXPECT_EQ(KsCallModuleEntry(instance, KS_THREAD_DETACH), 1);
+  EXPECT_EQ(reasons,
             (std::vector<uint32_t>{KS_PROCESS_ATTACH, KS_THREAD_ATTACH, KS_THREAD_DETACH}));
 
   Close();
-  EXPECT_EQ(reasons_, (std::vector<uint32_t>{KS_PROCESS_ATTACH, KS_THREAD_ATTACH, KS_THREAD_DETACH,
-                                             KS_PROCESS_DETACH}));
-  EXPECT_EQ(KsCallModuleEntry(instance_, KS_THREAD_ATTACH), -1);
-  EXPECT_EQ(KsFindModuleInstance(path_.c_str()), nullptr);
+  EXPECT_EQ(reasons, (std::vector<uint32_t>{KS_PROCESS_ATTACH, KS_THREAD_ATTACH, KS_THREAD_DETACH,
+                                            KS_PROCESS_DETACH}));
+  EXPECT_EQ(KsCallModuleEntry(instance, KS_THREAD_ATTACH), -1);
+  EXPECT_EQ(KsFindModuleInstance(path.c_str()), nullptr);
 }
 
 TEST_F(ModuleTest, InstanceIsTheLoadBaseAndIsFoundByPath) {
   Open();
   Dl_info info{};
-  ASSERT_NE(dladdr(dlsym(handle_, "GetPlugIn"), &info), 0);
-  EXPECT_EQ(instance_, info.dli_fbase);
-  EXPECT_EQ(KsFindModuleInstance(path_.c_str()), instance_);
-  EXPECT_EQ(KsFindModuleInstance((root_ / "elsewhere.so").c_str()), nullptr);
+  ASSERT_NE(dladdr(dlsym(handle, "GetPlugIn"), &info), 0);
+  EXPECT_EQ(instance, info.dli_fbase);
+  EXPECT_EQ(KsFindModuleInstance(path.c_str()), instance);
+  EXPECT_EQ(KsFindModuleInstance((root / "elsewhere.so").c_str()), nullptr);
 }
 
 TEST_F(ModuleTest, FileNameIsTheResolvedPathInUtf16) {
   Open();
-  const std::u16string expected = Utf8ToUtf16(fs::canonical(path_).string());
+  const std::u16string expected = Utf8ToUtf16(fs::canonical(path).string());
   ASSERT_NE(expected.find(char16_t{0xD834}), std::u16string::npos);
 
   std::vector<char16_t> buffer(512, u'#');
   KsSetLastError(KS_ERROR_INVALID_PARAMETER);
-  const uint32_t written = GetModuleFileNameW(instance_, buffer.data(), 512);
+  const uint32_t written = GetModuleFileNameW(instance, buffer.data(), 512);
   EXPECT_EQ(written, expected.size());
   EXPECT_EQ(std::u16string(buffer.data()), expected);
   EXPECT_EQ(KsGetLastError(), static_cast<uint32_t>(KS_ERROR_SUCCESS));
@@ -146,7 +146,7 @@ TEST_F(ModuleTest, FileNameIsTheResolvedPathInUtf16) {
 
 TEST_F(ModuleTest, SmallBufferIsTruncatedTerminatedAndFlagged) {
   Open();
-  const std::u16string full = Utf8ToUtf16(fs::canonical(path_).string());
+  const std::u16string full = Utf8ToUtf16(fs::canonical(path).string());
   const auto length = static_cast<uint32_t>(full.size());
   struct Case {
     uint32_t size;
@@ -162,7 +162,7 @@ TEST_F(ModuleTest, SmallBufferIsTruncatedTerminatedAndFlagged) {
   for (const auto& c : cases) {
     SCOPED_TRACE("size " + std::to_string(c.size));
     std::vector<char16_t> buffer(c.size + 1, u'#');
-    EXPECT_EQ(GetModuleFileNameW(instance_, buffer.data(), c.size), c.answer);
+    EXPECT_EQ(GetModuleFileNameW(instance, buffer.data(), c.size), c.answer);
     EXPECT_EQ(KsGetLastError(), c.error);
     const size_t kept = std::min<size_t>(c.size - 1, full.size());
     EXPECT_EQ(std::u16string(buffer.data()), full.substr(0, kept));
@@ -184,9 +184,9 @@ TEST(ModuleFileNameTest, UnknownInstanceAnswersZero) {
 
 class RegionTest : public ::testing::Test {
  protected:
-  void SetUp() override { baseline_ = KsLiveRegionCount(); }
-  void TearDown() override { EXPECT_EQ(KsLiveRegionCount(), baseline_) << "a region leaked"; }
-  int32_t baseline_ = 0;
+  void SetUp() override { baseline = KsLiveRegionCount(); }
+  void TearDown() override { EXPECT_EQ(KsLiveRegionCount(), baseline) << "a region leaked"; }
+  int32_t baseline = 0;
 };
 
 TEST_F(RegionTest, CountsLiveRegionsAndNormalisesEdges) {
@@ -194,14 +194,14 @@ TEST_F(RegionTest, CountsLiveRegionsAndNormalisesEdges) {
   HRGN b = CreateRectRgn(30, 40, 10, 20);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(KsLiveRegionCount(), baseline_ + 2);
+  EXPECT_EQ(KsLiveRegionCount(), baseline + 2);
 
   int32_t bounds[4] = {};
   ASSERT_EQ(KsRegionBounds(b, bounds), 1);
   EXPECT_EQ(std::vector<int32_t>(bounds, bounds + 4), (std::vector<int32_t>{10, 20, 30, 40}));
 
   EXPECT_EQ(DeleteObject(a), 1);
-  EXPECT_EQ(KsLiveRegionCount(), baseline_ + 1);
+  EXPECT_EQ(KsLiveRegionCount(), baseline + 1);
   EXPECT_EQ(DeleteObject(b), 1);
 }
 
