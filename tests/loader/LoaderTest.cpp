@@ -45,6 +45,8 @@ class LoaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    for (const auto& miss : host->GetJournal().Misses())
+      ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
     host->Stop();
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
