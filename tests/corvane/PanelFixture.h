@@ -83,9 +83,7 @@ class PanelTest : public ::testing::Test {
       Unlisten(ui->PanelBoss(kPanel), panelHeard);
       if (ui->IsDialogOpen()) ui->PressCancel();
     }
-    // A test that expects the plug-in to miss an interface reads and forgets the misses itself.
-    for (const auto& miss : host->GetJournal().Misses())
-      ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
+    EXPECT_EQ(corvane_harness::DescribeMisses(*host), "");
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
     scratch.reset();

@@ -50,9 +50,8 @@ void ExpectBalanced() {
     std::fprintf(stderr, "graphics regions left: %d\n", KsLiveRegionCount());
     std::abort();
   }
-  if (!host.GetJournal().Misses().empty()) {
-    std::fprintf(stderr, "the plug-in went without %s\n",
-                 host.GetJournal().Misses().front().args.dump().c_str());
+  if (std::string misses = corvane_harness::DescribeMisses(host); !misses.empty()) {
+    std::fputs(misses.c_str(), stderr);
     std::abort();
   }
 }

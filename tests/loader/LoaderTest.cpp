@@ -45,8 +45,7 @@ class LoaderTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const auto& miss : host->GetJournal().Misses())
-      ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
+    EXPECT_EQ(corvane_harness::DescribeMisses(*host), "");
     host->Stop();
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();

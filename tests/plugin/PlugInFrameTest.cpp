@@ -15,13 +15,13 @@
 
 #include "AssignTrapStyelDialogController.h"
 #include "AssignTrapStyleDialogObserver.h"
+#include "CorvaneHarness.h"
 #include "CorvaneID.h"
 #include "DeleteTrapStyleButtonDragDrop.h"
 #include "DeleteTrapStyleButtonObserver.h"
 #include "DeleteTrapStyleDialogController.h"
 #include "NewTrapStyleButtonDragDrop.h"
 #include "NewTrapStyleButtonObserver.h"
-#include "StandardHost.h"
 #include "TrapStyleDialogController.h"
 #include "TrapStyleListBoxObserver.h"
 #include "TrapStyleListDEHandler.h"
@@ -51,8 +51,7 @@ class PlugInFrameTest : public ::testing::Test {
   void SetUp() override { host = CreateStandardHost(); }
   void TearDown() override {
     Allocator::Reset();
-    for (const auto& miss : host->GetJournal().Misses())
-      ADD_FAILURE() << "the plug-in went without " << miss.args.dump();
+    EXPECT_EQ(corvane_harness::DescribeMisses(*host), "");
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
   }

@@ -618,8 +618,7 @@ UIResult Session::Execute(const Action& a) {
 
 std::optional<std::string> Session::Check() {
   if (reopenFailure) return reopenFailure;
-  if (!host->GetJournal().Misses().empty())
-    return "the plug-in went without " + host->GetJournal().Misses().front().args.dump();
+  if (std::string misses = corvane_harness::DescribeMisses(*host); !misses.empty()) return misses;
   if (Ledger::Outstanding(host->Objects()) != 0)
     return "the reference ledger does not balance: " + Ledger::Describe(host->Objects());
   if (KsLiveRegionCount() != 0)

@@ -28,6 +28,15 @@ inline std::unique_ptr<kestrum::host::Host> BootHostWithModule(std::string& erro
   return host;
 }
 
+// What the plug-in went without, one line per recorded miss; empty when it missed nothing. A
+// test that expects a miss reads Journal::Misses() and forgets them before its tear-down.
+inline std::string DescribeMisses(kestrum::host::Host& host) {
+  std::string text;
+  for (const auto& miss : host.GetJournal().Misses())
+    text += "the plug-in went without " + miss.args.dump() + "\n";
+  return text;
+}
+
 // An empty folder of this process's own, <under>/<kind>-<pid>[-<label>], removed with its
 // contents when the object goes. Suites running side by side never share one.
 class ScratchFolder {
