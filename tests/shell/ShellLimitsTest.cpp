@@ -1,6 +1,7 @@
 // Lines a hostile user could type, run by the shell in this process with the real module loaded:
 // each is refused with its message, leaves the state as it was, and the ledger balances.
 #include <gtest/gtest.h>
+#include <kestrum/Check.h>
 
 #include <sstream>
 #include <string>
@@ -144,6 +145,13 @@ TEST_F(ShellLimitsTest, AbsoluteNumbersAndLabelsInOneRange) {
             "is the Nth page of the document. Both ends of a range are read alike: where one is "
             "the Nth page, a number at the other end is too, so 1-5 is the first five pages "
             "even in a section numbered from 5. Pages named twice are selected once.\n");
+}
+
+TEST_F(ShellLimitsTest, ACheckThePlugInMissedFailsTheRunAndIsNamed) {
+  KsCheckFailed("widgetUtils", "/somewhere/Panel.cpp", 7);
+  std::ostringstream err;
+  EXPECT_FALSE(shell->Finish(err));
+  EXPECT_EQ(err.str(), "check failed: widgetUtils (Panel.cpp:7)\nledger: 0 outstanding\n");
 }
 
 TEST_F(ShellLimitsTest, ALocaleThatIsNotUtf8IsNamedAsTheOption) {
