@@ -101,7 +101,7 @@ void AssignTrapStyelDialogController::ApplyDialogFields(IActiveContext*, const W
   IDocument* document = FrontDocument();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
   if (!document) return;
-  KS_CHECK(styleUtils, return );
+  KS_CHECK_OR_RETURN(styleUtils);
   auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
 

@@ -32,7 +32,7 @@ AssignTrapStyleDialogObserver::~AssignTrapStyleDialogObserver() = default;
 void AssignTrapStyleDialogObserver::AutoAttach() {
   CDialogObserver::AutoAttach();
   auto panel = Query<IPanelControlData>(this);
-  KS_CHECK(panel, return );
+  KS_CHECK_OR_RETURN(panel);
   for (const Watched& watched : kWatched)
     AttachToWidget(watched.widget, watched.protocol, panel.get());
 }

@@ -61,7 +61,7 @@ void DeleteTrapStyleButtonObserver::UpdateDeleteButtonState() {
   auto panel = TrapStylePanelUtils::QueryTrapStylePanel();
   if (!panel) return;
   auto view = Query<IControlView>(this);
-  KS_CHECK(view, return );
+  KS_CHECK_OR_RETURN(view);
 
   const bool allowed = TrapStylePanelUtils::CanDeleteSelectedStyles(panel.get());
   const bool isEnabled = view->GetEnableState() != kFalse;

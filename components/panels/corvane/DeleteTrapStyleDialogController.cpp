@@ -75,7 +75,7 @@ void DeleteTrapStyleDialogController::ApplyDialogFields(IActiveContext*, const W
   auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
   if (!table) return;
-  KS_CHECK(styleUtils, return );
+  KS_CHECK_OR_RETURN(styleUtils);
 
   auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   const UIDRef replacement = table->GetStyleRef(table->FindStyleByName(items->GetString(index)));

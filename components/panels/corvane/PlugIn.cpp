@@ -64,7 +64,7 @@ void PlugIn::RegisterImplementations(PluginID plugIn) {
   ISession* session = GetExecutionContextSession();
   if (!session) return;
   auto registry = Query<IImplementationRegistry>(session);
-  KS_CHECK(registry, return );
+  KS_CHECK_OR_RETURN(registry);
   for (const ImplementationRegistration* r = gRegistrationList; r; r = r->next)
     registry->RegisterImplementation(plugIn, r->id, r->create, r->destroy, r->size, r->readWrite,
                                      r->fifth, r->sixth);

@@ -160,7 +160,7 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context
 
 void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetID&) {
   auto scratch = Query<ITrapStyleData>(this);
-  KS_CHECK(scratch, return );
+  KS_CHECK_OR_RETURN(scratch);
 
   auto panelData = Query<IPanelControlData>(this);
   IControlView* nameField =

@@ -93,7 +93,7 @@ void TrapStyleListBoxObserver::Update(const ClassID& change, ISubject*, const Qd
 
 void TrapStyleListBoxObserver::AutoAttach() {
   auto view = Query<IControlView>(this);
-  KS_CHECK(view, return );
+  KS_CHECK_OR_RETURN(view);
   if (!view->IsVisible(kFalse)) return;
 
   if (IActiveContext* context = ActiveContext()) {
@@ -180,7 +180,7 @@ void TrapStyleListBoxObserver::LazyUpdate(ISubject*, const QdIID& protocol,
 void TrapStyleListBoxObserver::RebuildList() {
   auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   auto strings = Query<IListBoxStrings>(this);
-  KS_CHECK(strings, return );
+  KS_CHECK_OR_RETURN(strings);
   strings->Clear(kTrue, kTrue);
   rowUIDs.clear();
   if (table) {

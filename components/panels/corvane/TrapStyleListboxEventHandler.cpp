@@ -19,7 +19,7 @@ bool16 TrapStyleListboxEventHandler::ButtonDblClk(IEvent* event) {
 
   auto view = Query<IControlView>(this);
   auto controller = Query<IListBoxController>(this);
-  KS_CHECK(view && controller, return kTrue);
+  KS_CHECK_OR_RETURN(view && controller, kTrue);
 
   const SysPoint global = event->GetGlobalMousePoint();
   const QdPoint window = view->GlobalToWindow(QdPoint(global.x, global.y));

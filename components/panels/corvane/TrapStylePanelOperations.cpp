@@ -84,7 +84,7 @@ void DeleteSelectedStyles(bool16 askConfirmation) {
 
   auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  KS_CHECK(documentUtils && styleUtils, return );
+  KS_CHECK_OR_RETURN(documentUtils && styleUtils);
   IDocument* document = documentUtils->GetFrontDocument();
   UIDList usage;
   if (document) usage = styleUtils->GetStyleUsage(document, &names);
@@ -198,11 +198,11 @@ void LoadTrapStyles() {
   KsFile file(fileUtility.GetSysFile());
 
   ISession* session = GetExecutionContextSession();
-  KS_CHECK(session, return );
+  KS_CHECK_OR_RETURN(session);
   auto application = Adopt(session->QueryApplication());
-  KS_CHECK(application, return );
+  KS_CHECK_OR_RETURN(application);
   auto documentList = Adopt(application->QueryDocumentList());
-  KS_CHECK(documentList, return );
+  KS_CHECK_OR_RETURN(documentList);
 
   auto fileUtils = UtilsBoss::Query<IDocumentFileUtils>();
   IDocument* document = documentList->FindDocument(file);

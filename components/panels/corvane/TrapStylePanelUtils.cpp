@@ -11,16 +11,16 @@ namespace TrapStylePanelUtils {
 
 QdRef<IPanelControlData> QueryTrapStylePanel() {
   auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  KS_CHECK(panelUtils, return {});
+  KS_CHECK_OR_RETURN(panelUtils, {});
   return Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
 }
 
 IDialog* CreatePlugInDialog(int32 resourceID) {
   ISession* session = GetExecutionContextSession();
-  KS_CHECK(session, return nullptr);
+  KS_CHECK_OR_RETURN(session, nullptr);
   auto application = Adopt(session->QueryApplication());
   auto dialogManager = Query<IDialogManager>(application);
-  KS_CHECK(dialogManager, return nullptr);
+  KS_CHECK_OR_RETURN(dialogManager, nullptr);
   ResourceSpec spec(WLocaleSetting::GetLocale(), kCorvanePluginID, kViewRsrcType, resourceID,
                     kTrue);
   const int32 kind = IDialog::kMovableModal;
@@ -40,7 +40,7 @@ template <class I>
 QdRef<I> QueryPanelList(const IQdUnknown* panel) {
   auto panelUtils = UtilsBoss::Query<IPanelUtils>();
   auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  KS_CHECK(panelUtils && widgetUtils, return {});
+  KS_CHECK_OR_RETURN(panelUtils && widgetUtils, {});
   if (!panel) return {};
   WidgetID list = panelUtils->GetPanelListWidgetID(kTrapStylePanelWidgetID, kFalse);
   return QueryWidget<I>(*widgetUtils, panel, list);
@@ -101,7 +101,7 @@ bool IsSingleStyleSelected(IQdUnknown* panel) {
 
 ITrapStyleTable* QueryActiveTrapStyleTable() {
   auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
-  KS_CHECK(documents, return nullptr);
+  KS_CHECK_OR_RETURN(documents, nullptr);
   auto owner = Adopt(documents->QueryActiveStyleOwner());
   return Query<ITrapStyleTable>(owner).release();
 }
@@ -151,7 +151,7 @@ void ApplyStyleToSelectedPages() {
 
   auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  KS_CHECK(documents && styleUtils, return );
+  KS_CHECK_OR_RETURN(documents && styleUtils);
   IDocument* document = documents->GetFrontDocument();
   if (!document) return;
   auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
@@ -170,7 +170,7 @@ void BuildPageAssignmentText(IDocument* document, const std::vector<QdString>& n
                              QdString& out) {
   if (!document) return;
   auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-  KS_CHECK(styleUtils, return );
+  KS_CHECK_OR_RETURN(styleUtils);
   auto table = Adopt(styleUtils->QueryTrapStyleTable(document));
   if (!table) return;
   IDataBase* db = document->GetDocDataBase();

@@ -28,7 +28,7 @@ QdRef<I> QueryWidget(const IWidgetUtils& widgetUtils, const IQdUnknown* from, Wi
 template <class I>
 QdRef<I> QueryWidget(const IQdUnknown* from, WidgetID widget) {
   auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
-  KS_CHECK(widgetUtils, return {});
+  KS_CHECK_OR_RETURN(widgetUtils, {});
   return QueryWidget<I>(*widgetUtils, from, widget);
 }
 

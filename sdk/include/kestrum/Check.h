@@ -7,13 +7,12 @@
 // interface fails a test instead of quietly doing nothing.
 KESTRUM_API void KsCheckFailed(const char* condition, const char* file, int line);
 
-// KS_CHECK(condition, action): when the condition is false, tells the host and runs the action,
-// typically `return` or `return {}`.
-#define KS_CHECK(condition, action)                \
-  if (condition) {                                 \
-  } else {                                         \
-    KsCheckFailed(#condition, __FILE__, __LINE__); \
-    action;                                        \
-  }                                                \
-  do {                                             \
+// KS_CHECK_OR_RETURN(condition[, value]): when the condition is false, tells the host and
+// returns the value (nothing from a void function).
+#define KS_CHECK_OR_RETURN(condition, ...)           \
+  do {                                               \
+    if (!(condition)) {                              \
+      KsCheckFailed(#condition, __FILE__, __LINE__); \
+      return __VA_ARGS__;                            \
+    }                                                \
   } while (0)
