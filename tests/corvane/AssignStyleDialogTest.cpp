@@ -238,14 +238,12 @@ TEST_F(AssignStyleDialogTest, WithoutTheHeldSequenceEachPressStillValidatesAssig
 
   Set("range", "2-3");
   AssignPress();
-  EXPECT_EQ(PageStyles(document),
-            (std::vector<std::string>{kDefault, "Alpha", "Alpha", kDefault}));
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>{kDefault, "Alpha", "Alpha", kDefault}));
   EXPECT_NE(FieldText("summary"), summary);
   EXPECT_TRUE(Calls("IDialogCommandSequence::OpenSequence").empty());
   Cancel();
   EXPECT_FALSE(model::IsSequenceOpen(*host));
-  EXPECT_EQ(PageStyles(document),
-            (std::vector<std::string>{kDefault, "Alpha", "Alpha", kDefault}))
+  EXPECT_EQ(PageStyles(document), (std::vector<std::string>{kDefault, "Alpha", "Alpha", kDefault}))
       << "nothing held, nothing to take back";
 }
 
