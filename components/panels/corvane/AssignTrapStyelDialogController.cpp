@@ -8,13 +8,10 @@
 
 namespace {
 
+using TrapStylePanelUtils::FrontDocument;
+
 // Drop-down position that appends.
 constexpr int32 kAtEnd = -2;
-
-IDocument* FrontDocument() {
-  auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
-  return documentUtils ? documentUtils->GetFrontDocument() : nullptr;
-}
 
 }  // namespace
 

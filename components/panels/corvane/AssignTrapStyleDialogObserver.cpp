@@ -108,8 +108,7 @@ void AssignTrapStyleDialogObserver::Assign(IDialogController* controller,
   controller->ApplyDialog(kAssignButtonWidgetID);
   if (held) held->MarkStep();
 
-  auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
-  IDocument* document = documentUtils ? documentUtils->GetFrontDocument() : nullptr;
+  IDocument* document = TrapStylePanelUtils::FrontDocument();
   std::vector<QdString> names;
   TrapStylePanelUtils::GetPanelStyleNames(controller->GetOwner(), names, kFalse);
   QdString summary;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using TrapStylePanelUtils::FrontDocument;
+
 enum AttachMode { kAttach, kDetach };
 
 // Starts or stops watching the style table of the owner whose subject this is.
@@ -40,11 +42,6 @@ void WatchSessionStyles(IObserver* observer, AttachMode mode) {
   if (!session) return;
   auto workspace = Adopt(session->QuerySessionWorkspace());
   if (workspace) WatchStyles(workspace.get(), observer, mode);
-}
-
-IDocument* FrontDocument() {
-  auto documents = UtilsBoss::Query<IActiveDocumentUtils>();
-  return documents ? documents->GetFrontDocument() : nullptr;
 }
 
 IActiveContext* ActiveContext() {

@@ -82,8 +82,7 @@ void TrapStylePanelMenuComponent::UpdateActionStates(IActiveContext*, IActionSta
                                                      SysPoint, IQdUnknown*) {
   if (!list) return;
   const int32 count = list->Length();
-  auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
-  const IDocument* document = documentUtils ? documentUtils->GetFrontDocument() : nullptr;
+  const IDocument* document = TrapStylePanelUtils::FrontDocument();
   auto panel = QueryTrapStylePanel();
   if (!panel || count == 0) return;
   for (int32 index = 0; index < count; ++index) {

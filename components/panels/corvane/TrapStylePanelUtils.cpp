@@ -15,6 +15,12 @@ QdRef<IPanelControlData> QueryTrapStylePanel() {
   return Adopt(panelUtils->QueryPanelByWidgetID(kTrapStylePanelWidgetID));
 }
 
+IDocument* FrontDocument() {
+  auto documentUtils = UtilsBoss::Query<IActiveDocumentUtils>();
+  KS_CHECK_OR_RETURN(documentUtils, nullptr);
+  return documentUtils->GetFrontDocument();
+}
+
 IDialog* CreatePlugInDialog(int32 resourceID) {
   ISession* session = GetExecutionContextSession();
   KS_CHECK_OR_RETURN(session, nullptr);

@@ -18,6 +18,8 @@ namespace TrapStylePanelUtils {
 
 // The Trap Styles panel, or an empty holder while the host shows none.
 QdRef<IPanelControlData> QueryTrapStylePanel();
+// The document in front, not AddRef'd; null while none is open.
+IDocument* FrontDocument();
 // A new dialog from one of the plug-in's view resources. Not AddRef'd: the host keeps it.
 IDialog* CreatePlugInDialog(int32 resourceID);
 // The interface I of the widget found from `from` (any part of a widget in the same window).
