@@ -220,9 +220,8 @@ TEST_F(PlugInFrameTest, RegistrationWithoutASessionRegistersNothing) {
 }
 
 TEST_F(PlugInFrameTest, NamesItsWholePathBeyondTwoHundredSixtyCharacters) {
-  fs::path dir = fs::temp_directory_path() / "corvane-long-path";
-  fs::remove_all(dir);
-  fs::path deep = dir;
+  const corvane_harness::ScratchFolder dir("corvane-long-path");
+  fs::path deep = dir.Path();
   while (deep.string().size() <= 300) deep /= "a-directory-whose-name-makes-the-path-long";
   fs::create_directories(deep);
   fs::path copy = deep / "corvane.so";
@@ -233,14 +232,12 @@ TEST_F(PlugInFrameTest, NamesItsWholePathBeyondTwoHundredSixtyCharacters) {
   EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
   EXPECT_TRUE(loaded->resources.contains("views"));
   host.reset();
-  fs::remove_all(dir);
   host = CreateStandardHost();
 }
 
 // A file system takes any bytes in a name; the module must name itself by the very bytes.
 TEST_F(PlugInFrameTest, NamesItsPathWhenItsBytesAreNotUtf8) {
-  const fs::path dir = fs::temp_directory_path() / "corvane-bytes";
-  fs::remove_all(dir);
+  const corvane_harness::ScratchFolder dir("corvane-bytes");
   const struct {
     const char* what;
     const char* directory;
@@ -257,7 +254,6 @@ TEST_F(PlugInFrameTest, NamesItsPathWhenItsBytesAreNotUtf8) {
     host.reset();
     host = CreateStandardHost();
   }
-  fs::remove_all(dir);
 }
 
 TEST(PlugInExports, GetPlugInIsTheModulesOnlyFunctionOfItsOwn) {
