@@ -144,7 +144,8 @@ std::string Canonical(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
-std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::string& path) {
+// The format and version a file declares; fails for anything but a document this host reads.
+void CheckFormat(const json& top) {
   if (!top.is_object()) Fail("not a Kestrum document (the top level is no object)");
   auto format = top.find("format");
   if (format == top.end()) Fail("not a Kestrum document (no \"format\")");
@@ -156,10 +157,9 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
              std::to_string(kDocumentVersion) + ")",
          kFileVersionError);
   if (version < 1) Fail("version " + std::to_string(version) + " is not a document version");
+}
 
-  std::string name = Stem(path);
-  if (auto it = top.find("name"); it != top.end()) name = String(*it, "\"name\"");
-
+std::vector<SectionModel> ReadSections(const json& top) {
   std::vector<SectionModel> sections;
   const json& jsections = Member(top, "sections", "the document");
   if (!jsections.is_array() || jsections.empty()) Fail("\"sections\" must be a list of sections");
@@ -173,84 +173,115 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::s
     s.pages = Int(Member(js, "pages", where), where + " pages");
     sections.push_back(s);
   }
+  return sections;
+}
 
-  std::string error;
-  auto doc = model.MakeDocument(name, sections, error);
-  if (!doc) Fail(error);
-  WorkspaceModel& ws = doc->Workspace();
-  WorkspaceState state = ws.State();
-
+// Adds the file's styles to state (the fixed ones take the file's settings), each with an
+// object made in ws.
+void ReadStyles(const json& top, WorkspaceModel& ws, WorkspaceState& state) {
   std::set<std::string> seen;
-  if (auto it = top.find("styles"); it != top.end()) {
-    if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
-    // Each entry names a style of its own, and the table holds every one of them.
-    if (it->size() > static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
-    for (size_t i = 0; i < it->size(); ++i) {
-      const json& entry = (*it)[i];
-      std::string where = "trap style " + std::to_string(i + 1);
-      if (!entry.is_object()) Fail(where + " must be an object");
-      std::string styleName = String(Member(entry, "name", where), where + " name");
-      if (styleName.empty()) Fail(where + " has an empty name");
-      where = "trap style " + Quote(styleName);
-      if (!seen.insert(styleName).second) Fail(where + " appears twice");
-      bool fixed = false;
-      if (auto f = entry.find("fixed"); f != entry.end()) {
-        if (!f->is_boolean()) Fail(where + " fixed must be true or false");
-        fixed = f->get<bool>();
-      }
-      StyleSettings s = ReadSettings(entry, styleName, where);
-      int32 fixedIndex = -1;
-      for (int32 k = 0; k < kFixedStyleCount; ++k)
-        if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
-      if (fixedIndex >= 0) {
-        // The fixed styles are the host's: a file gives only their settings.
-        state.styles[static_cast<size_t>(fixedIndex)].settings = s;
-      } else {
-        if (fixed) Fail(where + " is not a fixed trap style");
-        if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
-        UID uid = ws.NewStyleObject();
-        if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
-        state.styles.push_back({uid, s});
-      }
+  auto it = top.find("styles");
+  if (it == top.end()) return;
+  if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
+  // Each entry names a style of its own, and the table holds every one of them.
+  if (it->size() > static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
+  for (size_t i = 0; i < it->size(); ++i) {
+    const json& entry = (*it)[i];
+    std::string where = "trap style " + std::to_string(i + 1);
+    if (!entry.is_object()) Fail(where + " must be an object");
+    std::string styleName = String(Member(entry, "name", where), where + " name");
+    if (styleName.empty()) Fail(where + " has an empty name");
+    where = "trap style " + Quote(styleName);
+    if (!seen.insert(styleName).second) Fail(where + " appears twice");
+    bool fixed = false;
+    if (auto f = entry.find("fixed"); f != entry.end()) {
+      if (!f->is_boolean()) Fail(where + " fixed must be true or false");
+      fixed = f->get<bool>();
+    }
+    StyleSettings s = ReadSettings(entry, styleName, where);
+    int32 fixedIndex = -1;
+    for (int32 k = 0; k < kFixedStyleCount; ++k)
+      if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
+    if (fixedIndex >= 0) {
+      // The fixed styles are the host's: a file gives only their settings.
+      state.styles[static_cast<size_t>(fixedIndex)].settings = s;
+    } else {
+      if (fixed) Fail(where + " is not a fixed trap style");
+      if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
+      UID uid = ws.NewStyleObject();
+      if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
+      state.styles.push_back({uid, s});
     }
   }
-  // Every page names its style: look names up, not through the table.
-  std::unordered_map<std::string, UID> uidByName;
-  for (const StyleRecord& r : state.styles) uidByName.emplace(r.settings.name, r.uid);
-  auto byName = [&](const std::string& n) -> UID {
+}
+
+// The styles of state by name: every page names its style, so look names up, not through the
+// table.
+class StyleNames {
+ public:
+  explicit StyleNames(const WorkspaceState& state) {
+    for (const StyleRecord& r : state.styles) uidByName.emplace(r.settings.name, r.uid);
+  }
+  UID operator()(const std::string& n) const {
     auto found = uidByName.find(n);
     return found == uidByName.end() ? kInvalidUID : found->second;
-  };
+  }
+
+ private:
+  std::unordered_map<std::string, UID> uidByName;
+};
+
+void ReadDefaultStyle(const json& top, const StyleNames& byName, WorkspaceState& state) {
   if (auto it = top.find("default_style"); it != top.end()) {
     std::string d = String(*it, "\"default_style\"");
     state.defaultStyle = byName(d);
     if (state.defaultStyle == kInvalidUID)
       Fail("the default trap style " + Quote(d) + " is not among the trap styles");
   }
-  state.pageStyles.assign(doc->PageUIDs().size(), state.defaultStyle);
-  if (auto it = top.find("pages"); it != top.end()) {
-    if (!it->is_array()) Fail("\"pages\" must be a list of pages");
-    if (it->size() != doc->PageUIDs().size())
-      Fail("the sections hold " + std::to_string(doc->PageUIDs().size()) + " pages but " +
-           std::to_string(it->size()) + " are listed");
-    for (size_t i = 0; i < it->size(); ++i) {
-      const json& page = (*it)[i];
-      // Named only for a message: a document has many pages.
-      auto where = [i] { return "page " + std::to_string(i + 1); };
-      if (!page.is_object()) Fail(where() + " must be an object");
-      auto style = page.find("style");
-      if (style == page.end() || style->is_null()) {
-        state.pageStyles[i] = kInvalidUID;
-        continue;
-      }
-      if (!style->is_string()) Fail(where() + " style must be a string");
-      const std::string& styleName = style->get_ref<const std::string&>();
-      UID uid = byName(styleName);
-      if (uid == kInvalidUID)
-        Fail(where() + " refers to the unknown trap style " + Quote(styleName));
-      state.pageStyles[i] = uid;
+}
+
+// Gives each page its style: the default unless the file names another, or none.
+void ReadPages(const json& top, const StyleNames& byName, size_t pageCount, WorkspaceState& state) {
+  state.pageStyles.assign(pageCount, state.defaultStyle);
+  auto it = top.find("pages");
+  if (it == top.end()) return;
+  if (!it->is_array()) Fail("\"pages\" must be a list of pages");
+  if (it->size() != pageCount)
+    Fail("the sections hold " + std::to_string(pageCount) + " pages but " +
+         std::to_string(it->size()) + " are listed");
+  for (size_t i = 0; i < it->size(); ++i) {
+    const json& page = (*it)[i];
+    // Named only for a message: a document has many pages.
+    auto where = [i] { return "page " + std::to_string(i + 1); };
+    if (!page.is_object()) Fail(where() + " must be an object");
+    auto style = page.find("style");
+    if (style == page.end() || style->is_null()) {
+      state.pageStyles[i] = kInvalidUID;
+      continue;
     }
+    if (!style->is_string()) Fail(where() + " style must be a string");
+    const std::string& styleName = style->get_ref<const std::string&>();
+    UID uid = byName(styleName);
+    if (uid == kInvalidUID) Fail(where() + " refers to the unknown trap style " + Quote(styleName));
+    state.pageStyles[i] = uid;
   }
+}
+
+std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::string& path) {
+  CheckFormat(top);
+  std::string name = Stem(path);
+  if (auto it = top.find("name"); it != top.end()) name = String(*it, "\"name\"");
+  std::vector<SectionModel> sections = ReadSections(top);
+
+  std::string error;
+  auto doc = model.MakeDocument(name, sections, error);
+  if (!doc) Fail(error);
+  WorkspaceModel& ws = doc->Workspace();
+  WorkspaceState state = ws.State();
+  ReadStyles(top, ws, state);
+  StyleNames byName(state);
+  ReadDefaultStyle(top, byName, state);
+  ReadPages(top, byName, doc->PageUIDs().size(), state);
   ws.Restore(state);
   return doc;
 }
