@@ -497,27 +497,42 @@ std::vector<std::string> Session::AppSnapshot() {
   return lines;
 }
 
+namespace {
+
+// The actions a modal dialog blocks in the layout window as well as in the panel.
+bool BlockedByDialog(Do what) {
+  switch (what) {
+    case Do::kUndo:
+    case Do::kRedo:
+    case Do::kSelectPages:
+    case Do::kNewDocument:
+    case Do::kOpenFile:
+    case Do::kSwitchDocument:
+    case Do::kCloseDocument:
+    case Do::kSave:
+    case Do::kHidePanel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 UIResult Session::Execute(const Action& a) {
   auto& answers = host->Answers();
   answers.alertButtons.assign(3, static_cast<int16>(a.answer));
   const ModifierKeys keys = KeysOf(a.keys);
   const bool dialogOpen = ui->IsDialogOpen();
-  // What a modal dialog blocks in the layout window as well as in the panel.
-  auto blocked = [&]() -> std::optional<UIResult> {
-    if (dialogOpen) return UIResult::Refused("a dialog is open");
-    return std::nullopt;
-  };
   IDocument* front = model::FrontDocument(*host);
+  if (dialogOpen && BlockedByDialog(a.what)) return UIResult::Refused("a dialog is open");
   switch (a.what) {
     case Do::kClick:
       return ui->ClickRow(kTrapStyleListWidgetID, a.index, keys);
     case Do::kDoubleClick:
       return ui->DoubleClickRow(kTrapStyleListWidgetID, a.index, keys);
     case Do::kMenu:
-      if (a.index == static_cast<int>(kLoadTrapStylesActionID))
-        answers.fileChoices.push_back(a.text.empty() ? std::nullopt
-                                                     : std::optional((Folder() / a.text).string()));
-      return ui->RunMenuItem(kTrapStylePanelWidgetID, static_cast<ActionID>(a.index), keys);
+      return RunMenu(a, keys);
     case Do::kNewButton:
       return ui->PressButton(kNewTrapStyleButtonWidgetID, keys);
     case Do::kDeleteButton:
@@ -535,85 +550,101 @@ UIResult Session::Execute(const Action& a) {
     case Do::kCancel:
       return ui->PressCancel(keys);
     case Do::kUndo:
-    case Do::kRedo: {
-      if (auto refused = blocked()) return *refused;
-      ErrorCode code = a.what == Do::kUndo ? model::Undo(*host, front) : model::Redo(*host, front);
-      model::DeliverLazyNotifications(*host);
-      return code == kSuccess ? UIResult{} : UIResult::Refused("nothing to undo or redo");
-    }
-    case Do::kSelectPages: {
-      if (auto refused = blocked()) return *refused;
-      if (!front) return UIResult::Refused("no document");
-      std::string error;
-      return model::SelectPageRange(*host, front, a.text, error) ? UIResult{}
-                                                                 : UIResult::Refused(error);
-    }
-    case Do::kNewDocument: {
-      if (auto refused = blocked()) return *refused;
-      std::string error;
-      IDocument* document = model::CreateDocument(*host, "Made " + std::to_string(++made),
-                                                  {{"", 1, std::max(1, a.index)}}, true, &error);
-      if (!document) return UIResult::Refused(error);
-      opened.push_back(document);
-      model::DeliverLazyNotifications(*host);
-      return {};
-    }
-    case Do::kOpenFile: {
-      if (auto refused = blocked()) return *refused;
-      const auto before = model::Documents(*host);
-      ErrorCode code = kSuccess;
-      IDocument* document =
-          model::OpenDocumentFile(*host, (Folder() / a.text).string(), true, &code);
-      model::DeliverLazyNotifications(*host);
-      if (!document) return UIResult::Refused(model::LastFileError(*host));
-      if (std::find(before.begin(), before.end(), document) == before.end())
-        opened.push_back(document);
-      return {};
-    }
-    case Do::kSwitchDocument: {
-      if (auto refused = blocked()) return *refused;
-      const auto documents = model::Documents(*host);
-      const auto index = static_cast<std::size_t>(a.index);
-      model::MakeFront(*host, index < documents.size() ? documents[index] : nullptr);
-      model::DeliverLazyNotifications(*host);
-      return {};
-    }
-    case Do::kCloseDocument: {
-      if (auto refused = blocked()) return *refused;
-      const auto index = static_cast<std::size_t>(a.index);
-      if (index >= opened.size()) return UIResult::Refused("no such document");
-      IDocument* document = opened[index];
-      opened.erase(opened.begin() + a.index);
-      ErrorCode code = model::CloseDocument(*host, document);
-      model::DeliverLazyNotifications(*host);
-      return code == kSuccess ? UIResult{} : UIResult::Refused("close failed");
-    }
-    case Do::kSave: {
-      if (auto refused = blocked()) return *refused;
-      if (!front) return UIResult::Refused("no document");
-      const bool start =
-          std::find(startDocuments.begin(), startDocuments.end(), front) != startDocuments.end();
-      // A made document has no file yet; the start documents keep the files they came with.
-      std::string path;
-      if (!start) path = (Folder() / ("saved-" + std::to_string(++made) + ".kdoc")).string();
-      if (model::SaveDocument(*host, front, path) != kSuccess)
-        return UIResult::Refused(model::LastFileError(*host));
-      // Every file the host writes, it opens again.
-      const std::string written = front->GetFile().GetPath();
-      if (auto problem = model::DocumentFileProblem(*host, written)) {
-        reopenFailure = "the saved file does not open: " + *problem;
-        return UIResult::Refused(*reopenFailure);
-      }
-      return {};
-    }
+    case Do::kRedo:
+      return StepHistory(a.what == Do::kUndo, front);
+    case Do::kSelectPages:
+      return SelectPages(front, a.text);
+    case Do::kNewDocument:
+      return NewDocument(a.index);
+    case Do::kOpenFile:
+      return OpenFile(a.text);
+    case Do::kSwitchDocument:
+      return SwitchDocument(a.index);
+    case Do::kCloseDocument:
+      return CloseDocument(a.index);
+    case Do::kSave:
+      return Save(front);
     case Do::kShowPanel:
       return ui->ShowPanel(kTrapStylePanelWidgetID);
-    case Do::kHidePanel: {
-      if (auto refused = blocked()) return *refused;
+    case Do::kHidePanel:
       return ui->HidePanel(kTrapStylePanelWidgetID);
-    }
   }
   return UIResult::Refused("unknown action");
+}
+
+UIResult Session::RunMenu(const Action& a, ModifierKeys keys) {
+  if (a.index == static_cast<int>(kLoadTrapStylesActionID))
+    host->Answers().fileChoices.push_back(
+        a.text.empty() ? std::nullopt : std::optional((Folder() / a.text).string()));
+  return ui->RunMenuItem(kTrapStylePanelWidgetID, static_cast<ActionID>(a.index), keys);
+}
+
+UIResult Session::StepHistory(bool undo, IDocument* front) {
+  ErrorCode code = undo ? model::Undo(*host, front) : model::Redo(*host, front);
+  model::DeliverLazyNotifications(*host);
+  return code == kSuccess ? UIResult{} : UIResult::Refused("nothing to undo or redo");
+}
+
+UIResult Session::SelectPages(IDocument* front, const std::string& range) {
+  if (!front) return UIResult::Refused("no document");
+  std::string error;
+  return model::SelectPageRange(*host, front, range, error) ? UIResult{} : UIResult::Refused(error);
+}
+
+UIResult Session::NewDocument(int pages) {
+  std::string error;
+  IDocument* document = model::CreateDocument(*host, "Made " + std::to_string(++made),
+                                              {{"", 1, std::max(1, pages)}}, true, &error);
+  if (!document) return UIResult::Refused(error);
+  opened.push_back(document);
+  model::DeliverLazyNotifications(*host);
+  return {};
+}
+
+UIResult Session::OpenFile(const std::string& name) {
+  const auto before = model::Documents(*host);
+  ErrorCode code = kSuccess;
+  IDocument* document = model::OpenDocumentFile(*host, (Folder() / name).string(), true, &code);
+  model::DeliverLazyNotifications(*host);
+  if (!document) return UIResult::Refused(model::LastFileError(*host));
+  if (std::find(before.begin(), before.end(), document) == before.end()) opened.push_back(document);
+  return {};
+}
+
+UIResult Session::SwitchDocument(int position) {
+  const auto documents = model::Documents(*host);
+  const auto index = static_cast<std::size_t>(position);
+  model::MakeFront(*host, index < documents.size() ? documents[index] : nullptr);
+  model::DeliverLazyNotifications(*host);
+  return {};
+}
+
+UIResult Session::CloseDocument(int position) {
+  const auto index = static_cast<std::size_t>(position);
+  if (index >= opened.size()) return UIResult::Refused("no such document");
+  IDocument* document = opened[index];
+  opened.erase(opened.begin() + position);
+  ErrorCode code = model::CloseDocument(*host, document);
+  model::DeliverLazyNotifications(*host);
+  return code == kSuccess ? UIResult{} : UIResult::Refused("close failed");
+}
+
+UIResult Session::Save(IDocument* front) {
+  if (!front) return UIResult::Refused("no document");
+  const bool start =
+      std::find(startDocuments.begin(), startDocuments.end(), front) != startDocuments.end();
+  // A made document has no file yet; the start documents keep the files they came with.
+  std::string path;
+  if (!start) path = (Folder() / ("saved-" + std::to_string(++made) + ".kdoc")).string();
+  if (model::SaveDocument(*host, front, path) != kSuccess)
+    return UIResult::Refused(model::LastFileError(*host));
+  // Every file the host writes, it opens again.
+  const std::string written = front->GetFile().GetPath();
+  if (auto problem = model::DocumentFileProblem(*host, written)) {
+    reopenFailure = "the saved file does not open: " + *problem;
+    return UIResult::Refused(*reopenFailure);
+  }
+  return {};
 }
 
 std::optional<std::string> Session::Check() {

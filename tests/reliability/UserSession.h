@@ -110,6 +110,15 @@ class Session {
  private:
   struct Generator;
   kestrum::host::UIResult Execute(const Action& action);
+  // One helper per action that does more than press a widget.
+  kestrum::host::UIResult RunMenu(const Action& action, kestrum::host::ModifierKeys keys);
+  kestrum::host::UIResult StepHistory(bool undo, IDocument* front);
+  kestrum::host::UIResult SelectPages(IDocument* front, const std::string& range);
+  kestrum::host::UIResult NewDocument(int pages);
+  kestrum::host::UIResult OpenFile(const std::string& name);
+  kestrum::host::UIResult SwitchDocument(int position);
+  kestrum::host::UIResult CloseDocument(int position);
+  kestrum::host::UIResult Save(IDocument* front);
   void Count(const Action& action, const kestrum::host::UIResult& result);
   std::optional<std::string> CheckPanel();
   std::optional<std::string> ProbeRowStyles();
