@@ -187,4 +187,26 @@ void RegisterDialogImplementations(ObjectModel& objects);
 void RegisterActionImplementations(ObjectModel& objects);
 void RegisterDragDropImplementations(ObjectModel& objects);
 
+// Helpers of the subsystem's files.
+std::string Hex(uint32 value);
+// Resource numbers are JSON integers or strings in hexadecimal (or decimal).
+std::optional<uint32> Number(const nlohmann::json& value);
+std::string Text(const nlohmann::json& object, const char* key);
+std::string Display(const std::string& keyOrText);
+// Takes over the caller's reference as an owner reference.
+Boss* Own(Boss* boss);
+SysPoint GlobalPoint(Boss* widget, const QdPoint& windowPoint);
+
+// Holds the modifier keys for the length of one event.
+class KeysHeld {
+ public:
+  KeysHeld(Host& running, const ModifierKeys& keys) : host(running) { host.Keys() = keys; }
+  ~KeysHeld() { host.Keys() = ModifierKeys{}; }
+  KeysHeld(const KeysHeld&) = delete;
+  KeysHeld& operator=(const KeysHeld&) = delete;
+
+ private:
+  Host& host;
+};
+
 }  // namespace kestrum::host
