@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "StandardHost.h"
-#include "fixtures/ui_test_plugin.h"
+#include "fixtures/UITestPlugIn.h"
 #include "model/ModelApi.h"
 #include "ui/UISubsystem.h"
 
