@@ -8,13 +8,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "desktop/QtConvert.h"
+
 namespace kestrum::desktop {
-
-namespace {
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 AlertPresenter::AlertPresenter(Desktop& owner, QWidget* parentWindow)
     : QObject(parentWindow), desktop(owner), window(parentWindow) {

@@ -11,18 +11,11 @@
 #include <QTimer>
 #include <cmath>
 
+#include "desktop/QtConvert.h"
+
 namespace kestrum::desktop {
 
 namespace {
-
-QRect ToQt(const QdRect& frame) {
-  return QRect(
-      QPoint(static_cast<int>(std::lround(frame.left)), static_cast<int>(std::lround(frame.top))),
-      QSize(static_cast<int>(std::lround(frame.Width())),
-            static_cast<int>(std::lround(frame.Height()))));
-}
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kMargin = 10;
 constexpr int kLabelGap = 5;

@@ -15,6 +15,7 @@
 
 #include "desktop/DialogView.h"
 #include "desktop/PanelDock.h"
+#include "desktop/QtConvert.h"
 #include "model/ModelApi.h"
 
 namespace kestrum::desktop {
@@ -24,8 +25,6 @@ namespace model = host::model;
 namespace {
 
 constexpr int kUIDRole = Qt::UserRole + 1;
-
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

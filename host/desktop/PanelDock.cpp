@@ -11,22 +11,12 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "desktop/QtConvert.h"
 #include "desktop/StyleListView.h"
 
 namespace kestrum::desktop {
 
 namespace {
-
-QRect ToQt(const QdRect& frame) {
-  return QRect(
-      QPoint(static_cast<int>(std::lround(frame.left)), static_cast<int>(std::lround(frame.top))),
-      QSize(static_cast<int>(std::lround(frame.Width())),
-            static_cast<int>(std::lround(frame.Height()))));
-}
-
-QSize ToQt(const QdPoint& size) {
-  return {static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
-}
 
 // The names the resources give the keys that press a button.
 const char* KeyName(int key) {

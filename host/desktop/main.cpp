@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "StandardHost.h"
 #include "desktop/AlertPresenter.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
@@ -22,11 +23,7 @@ constexpr const char* kUsage =
 
 // The module the build puts beside the program: build/<preset>/components/panels/corvane.
 std::string DefaultPlugIn() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return "corvane.so";
-  return fs::weakly_canonical(self.parent_path() / "../../components/panels/corvane/corvane.so")
-      .string();
+  return kestrum::host::PathBesideProgram("../../components/panels/corvane/corvane.so");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "StandardHost.h"
 #include "shell/Runners.h"
 #include "shell/Shell.h"
 
@@ -26,11 +27,7 @@ constexpr const char* kUsage =
 
 // The module the build puts beside the shell: build/<preset>/components/panels/corvane.
 std::string DefaultPlugIn() {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) return "corvane.so";
-  return fs::weakly_canonical(self.parent_path() / "../../components/panels/corvane/corvane.so")
-      .string();
+  return kestrum::host::PathBesideProgram("../../components/panels/corvane/corvane.so");
 }
 
 bool WantsColor() {
