@@ -52,7 +52,8 @@ std::string Describe(const json& value) {
 std::string ParseReason(const json::parse_error& e) {
   std::string what = e.what();
   if (what.find("UTF-8") != std::string::npos) return "invalid UTF-8";
-  size_t dash = what.rfind(" - ");
+  // The reason follows the first " - "; the token quoted after it may hold one too.
+  size_t dash = what.find(" - ");
   size_t last = what.find("; last read");
   if (dash == std::string::npos) return "not valid JSON";
   return what.substr(

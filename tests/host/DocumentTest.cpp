@@ -257,6 +257,9 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
       {"malformed", "{\"format\": \"kestrum-document\",\n  \"version\": 1,,}", kFileFormatError,
        "unexpected ','; expected string literal at line 2, column 16"},
       {"empty", " ", kFileFormatError, "at line 1"},
+      // The bad token is not quoted back, however long, even when it holds a " - " itself.
+      {"long bad token", "{\"io - " + std::string(3000, 'b') + "}", kFileFormatError,
+       "invalid string: missing closing quote at line 1, column 3009"},
       {"not an object", "[1, 2]", kFileFormatError, "not a Kestrum document"},
       {"wrong format", R"({"format": "other", "version": 1})", kFileFormatError,
        "not a Kestrum document (format \"other\")"},
