@@ -40,7 +40,8 @@ struct Bad {
        " trap styles a document holds");
 }
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+// Names come from the file and may be of any length: a message shows their start.
+std::string Quote(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
 
 // A value for a message: short, whatever the file holds there.
 std::string Describe(const json& value) {

@@ -27,8 +27,8 @@ Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
   const json* actual = nullptr;
   if (Result r = PointerAt(state, pointer, actual); !r) return r;
   if (*actual != expected)
-    return Result::Refused("expected " + pointer + " to be " + expected.dump() + ", it is " +
-                           actual->dump());
+    return Result::Refused("expected " + pointer + " to be " + Show(expected) + ", it is " +
+                           Show(*actual));
   return Result::Ok();
 }
 
@@ -55,7 +55,7 @@ Result State(Shell& shell, const ParsedCommand& c) {
   const json* shown = &state;
   if (!c.args.empty())
     if (Result r = PointerAt(state, Arg(c, 0), shown); !r) return r;
-  shell.Out() << shown->dump(2) << "\n";
+  shell.Out() << Show(*shown, 2) << "\n";
   return Result::Ok();
 }
 
@@ -86,10 +86,10 @@ Result ExpectCount(Shell& shell, const ParsedCommand& c) {
   const json* actual = nullptr;
   if (Result r = PointerAt(state, Arg(c, 0), actual); !r) return r;
   if (!actual->is_array() && !actual->is_object())
-    return Result::Refused(Arg(c, 0) + " is not a list: " + actual->dump());
+    return Result::Refused(Arg(c, 0) + " is not a list: " + Show(*actual));
   if (static_cast<int32>(actual->size()) != *count)
     return Result::Refused("expected " + Arg(c, 0) + " to hold " + Arg(c, 1) + ", it holds " +
-                           std::to_string(actual->size()) + ": " + actual->dump());
+                           std::to_string(actual->size()) + ": " + Show(*actual));
   return Result::Ok();
 }
 
@@ -126,7 +126,7 @@ Result ExpectError(Shell& shell, const ParsedCommand& c) {
   json after = data();
   if (after != before) {
     json patch = json::diff(before, after);
-    return Result::Refused(inner.command.name + " failed but changed the state: " + patch.dump());
+    return Result::Refused(inner.command.name + " failed but changed the state: " + Show(patch));
   }
   shell.Out() << "refused as expected: " << result.message << "\n";
   return Result::Ok();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "shell/CommandHandlers.h"
+#include "shell/StatePrinter.h"
 
 namespace kestrum::shell::commands {
 namespace {
@@ -22,12 +23,12 @@ std::string DescribeValue(const KestrumSessionDataValue& value) {
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, QdString>) {
-          text << json(v.GetUTF8String()).dump();
+          text << Show(json(v.GetUTF8String()));
         } else if constexpr (std::is_same_v<T, KsByteString> ||
                              std::is_same_v<T, std::vector<UID>>) {
           json list = json::array();
           for (auto item : v) list.push_back(static_cast<uint32>(item));
-          text << list.dump();
+          text << Show(list);
         } else if constexpr (std::is_same_v<T, int8>) {
           text << static_cast<int32>(v);
         } else {

@@ -8,6 +8,10 @@
 
 namespace kestrum::shell {
 
+std::string Show(const nlohmann::json& value, int indent) {
+  return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 using nlohmann::json;
 namespace model = host::model;
 

@@ -9,6 +9,10 @@
 
 namespace kestrum::shell {
 
+// A value as text. What the shell shows may hold bytes that are not UTF-8 (a file name, a word
+// of a script): each shows as U+FFFD instead of failing the command.
+std::string Show(const nlohmann::json& value, int indent = -1);
+
 // The state object; its keys are documented in the README.
 nlohmann::json BuildState(const Shell& shell);
 nlohmann::json DocumentsState(const Shell& shell);

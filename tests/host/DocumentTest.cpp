@@ -288,6 +288,11 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
        kFileFormatError, "trap style \"B\" choice3 must be 0 to 3, not -1"},
       {"bad default", good.substr(0, good.size() - 1) + R"(, "default_style": "X"})",
        kFileFormatError, "the default trap style \"X\" is not among the trap styles"},
+      {"long unknown default",
+       good.substr(0, good.size() - 1) + R"(, "default_style": ")" + std::string(3000, 'x') + "\"}",
+       kFileFormatError,
+       "the default trap style \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is not among the "
+       "trap styles"},
       // What a few bytes can ask for: each refused with its place, before anything is made.
       {"nested deep", "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
        kFileFormatError, "nested deeper than 64 levels at line 1, column 70"},
