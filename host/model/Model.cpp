@@ -7,6 +7,7 @@
 #include <exception>
 #include <unordered_set>
 
+#include "core/JsonText.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
 #include "model/SubjectImpl.h"
@@ -598,15 +599,20 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
       error = "a section's pages are numbered from 1 or more";
       return nullptr;
     }
-    if (section.prefix.find_first_of(",-+ \t\n") != std::string::npos ||
-        !IsValidUTF8(section.prefix)) {
-      error = "the section prefix \"" + section.prefix + "\" may not hold ',', '-', '+' or spaces";
+    if (!IsValidUTF8(section.prefix)) {
+      error = "a section prefix must be valid UTF-8";
+      return nullptr;
+    }
+    // A prefix may come from a file or a line of any length: the message shows its start.
+    if (section.prefix.find_first_of(",-+ \t\n") != std::string::npos) {
+      error = "the section prefix \"" + Excerpt(section.prefix) +
+              "\" may not hold ',', '-', '+' or spaces";
       return nullptr;
     }
     for (int32 i = 0; checkLabels && i < section.pages; ++i) {
       std::string label = section.prefix + std::to_string(section.start + i);
       if (!labels.insert(label).second) {
-        error = "two pages would be labelled " + label;
+        error = "two pages would be labelled " + Excerpt(label);
         return nullptr;
       }
     }

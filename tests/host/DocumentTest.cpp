@@ -288,6 +288,12 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
        kFileFormatError, "trap style \"B\" choice3 must be 0 to 3, not -1"},
       {"bad default", good.substr(0, good.size() - 1) + R"(, "default_style": "X"})",
        kFileFormatError, "the default trap style \"X\" is not among the trap styles"},
+      {"long bad prefix",
+       R"({"format": "kestrum-document", "version": 1, "sections": [{"prefix": ")" +
+           std::string(40, 'p') + std::string(3000, ',') + R"(", "pages": 1}]})",
+       kFileFormatError,
+       "the section prefix \"pppppppppppppppppppppppppppppppppppppppp...\" may not hold ',', "
+       "'-', '+' or spaces"},
       {"long unknown default",
        good.substr(0, good.size() - 1) + R"(, "default_style": ")" + std::string(3000, 'x') + "\"}",
        kFileFormatError,
@@ -360,6 +366,13 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
   ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
   EXPECT_EQ(model::Pages(*host, doc)[0].style, std::nullopt);
   std::remove(path.c_str());
+}
+
+TEST_F(DocumentTest, ASectionPrefixThatIsNotUtf8IsRefusedWithoutQuotingIt) {
+  std::string error;
+  EXPECT_EQ(model::CreateDocument(*host, "bytes", {{"A\xFF", 1, 1}}, true, &error), nullptr);
+  EXPECT_EQ(error, "a section prefix must be valid UTF-8");
+  EXPECT_TRUE(model::Documents(*host).empty());
 }
 
 TEST_F(DocumentTest, WhatIsNotARegularFileIsRefusedWithoutWaitingOrReadingIt) {
