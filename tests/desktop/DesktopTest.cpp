@@ -1,38 +1,19 @@
 // The desktop window with the real module loaded, driven only by Qt's mouse and key events as a
 // person would drive it; each story checks the host's state, and the ledger when the host stops.
 #include <QAccessible>
-#include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 
-#include "desktop/Desktop.h"
-#include "desktop/DialogView.h"
-#include "desktop/MainWindow.h"
-#include "desktop/PanelDock.h"
-#include "desktop/StyleListView.h"
-#include "model/ModelApi.h"
+#include "WindowStory.h"
 
 using namespace kestrum::desktop;
-namespace model = kestrum::host::model;
 
 namespace {
 
@@ -41,87 +22,16 @@ const QStringList kSampleRows = {"[No Trap Style]", "[Default]",  "Heavy",      
 
 }  // namespace
 
-class DesktopTest : public QObject {
+class DesktopTest : public WindowStory {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> folder;
-  std::unique_ptr<Desktop> desktop;
-  std::unique_ptr<MainWindow> window;
-
-  void Start(const char* locale = nullptr, const QString& document = SAMPLE_DOCUMENT,
-             std::vector<std::string> plugIns = {CORVANE_MODULE}) {
-    if (!folder) folder = std::make_unique<QTemporaryDir>();
-    desktop = std::make_unique<Desktop>();
-    DesktopOptions options;
-    options.plugIns = std::move(plugIns);
-    if (locale) options.locale = locale;
-    options.documents = {document.toStdString()};
-    std::string error = desktop->Boot(options);
-    QVERIFY2(error.empty(), error.c_str());
-    OpenWindow();
-  }
-  void OpenWindow() {
-    window = std::make_unique<MainWindow>(*desktop, folder->filePath("settings.ini"));
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-  }
-  void CloseWindow() {
-    window->close();
-    window.reset();
-  }
-
-  PanelDock* Dock() const { return window->Docks().at(0); }
-  StyleListView* List() const { return Dock()->List(); }
-  WidgetID ListID() const { return List()->ListID(); }
-  QPushButton* Button(const char* name) const {
-    return Dock()->Canvas()->findChild<QPushButton*>(name);
-  }
-  kestrum::host::UISubsystem& UI() const { return desktop->UI(); }
-
-  QStringList Rows() const {
-    QStringList rows;
-    for (const auto& row : UI().ListRows(ListID())) rows << QString::fromStdString(row.text);
-    return rows;
-  }
-  std::vector<int32> Selected() const {
-    std::vector<int32> selected = UI().ListSelection(ListID());
-    std::sort(selected.begin(), selected.end());
-    return selected;
-  }
-  int RowOf(const QString& text) const { return static_cast<int>(Rows().indexOf(text)); }
-  // The middle of a row's text, or of its icon, in the list's viewport.
-  QPoint RowPoint(const QString& text, bool icon = false) const {
-    QRect rect = List()->visualRect(List()->model()->index(RowOf(text), 0));
-    return icon ? QPoint(rect.left() + 8, rect.center().y())
-                : QPoint(rect.left() + 60, rect.center().y());
-  }
-  void Click(const QString& row, Qt::KeyboardModifiers keys = {}) {
-    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, RowPoint(row));
-  }
-  void DoubleClick(const QString& row, Qt::KeyboardModifiers keys = {}, bool icon = false) {
-    QPoint at = RowPoint(row, icon);
-    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, at);
-    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, keys, at);
-  }
   std::optional<std::string> PageStyle(int page) const {
-    return model::Pages(desktop->GetHost(), model::FrontDocument(desktop->GetHost()))
-        .at(page)
-        .style;
-  }
-  void Answer(int16 button) { desktop->GetHost().Answers().alertButtons.push_back(button); }
-  DialogView* Dialog() const { return window->OpenDialog(); }
-  QString DialogTitle() const { return Dialog() ? Dialog()->windowTitle() : QString(); }
-  void ClickDialog(QDialogButtonBox::StandardButton which) {
-    QVERIFY(Dialog());
-    auto* button =
-        Dialog()->findChild<QPushButton*>(which == QDialogButtonBox::Ok ? "ok" : "cancel");
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    return model::Pages(GetHost(), model::FrontDocument(GetHost())).at(page).style;
   }
   // Clicks the page items of the front document's tab, as the pages view shows them.
   void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
     auto found = pages->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(found.size(), 1);
     QRect rect = pages->visualItemRect(found[0]);
@@ -129,7 +39,7 @@ class DesktopTest : public QObject {
   }
   QStringList SelectedPages() const {
     QStringList labels;
-    Host& host = desktop->GetHost();
+    Host& host = GetHost();
     IDocument* front = model::FrontDocument(host);
     UIDList selected = model::SelectedPages(host, front);
     for (const auto& page : model::Pages(host, front))
@@ -141,58 +51,19 @@ class DesktopTest : public QObject {
             Qt::CursorShape hovering) {
     QWidget* viewport = List()->viewport();
     QPoint from = RowPoint(row);
-    QPoint onto =
-        viewport->mapFromGlobal(Button(button)->mapToGlobal(Button(button)->rect().center()));
+    QPoint onto = viewport->mapFromGlobal(
+        PanelButton(button)->mapToGlobal(PanelButton(button)->rect().center()));
     QTest::mousePress(viewport, Qt::LeftButton, keys, from);
     QTest::mouseMove(viewport, from + QPoint(0, 12));
     QTest::mouseMove(viewport, onto);
     QCOMPARE(List()->cursor().shape(), hovering);
     QTest::mouseRelease(viewport, Qt::LeftButton, keys, onto);
   }
-  // Runs a panel menu item through the fly-out menu, by its text.
-  void RunMenu(const QString& text) {
-    bool found = false;
-    QTimer::singleShot(0, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      QVERIFY(menu);
-      for (QAction* action : menu->actions())
-        if (action->text() == text || "[x] " + action->text() == text) {
-          found = true;
-          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-          return;
-        }
-      menu->close();
-    });
-    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
-    QVERIFY2(found, qPrintable(text));
-  }
-  // The fly-out menu's items as text, with "[x] " for a check mark and "(-) " for disabled.
-  QStringList MenuShown() {
-    QStringList shown;
-    QTimer::singleShot(0, [&] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      QVERIFY(menu);
-      for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        shown << QString(action->isChecked() ? "[x] " : "") + (action->isEnabled() ? "" : "(-) ") +
-                     action->text();
-      }
-      menu->close();
-    });
-    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
-    return shown;
-  }
 
  private slots:
   void cleanup() {
-    if (window) CloseWindow();
-    if (desktop) {
-      std::string report;
-      bool balanced = desktop->Finish(&report);
-      desktop.reset();
-      QVERIFY2(balanced, report.c_str());
-    }
-    folder.reset();
+    CloseWindow();
+    Stop();
   }
 
   void showsThePanelFromItsResources() {
@@ -205,13 +76,13 @@ class DesktopTest : public QObject {
     QCOMPARE(Dock()->Canvas()->width(), 240);
     QCOMPARE((height - 28) % 22, 0);
     QCOMPARE(List()->geometry(), QRect(0, 0, 240, height - 28));
-    QCOMPARE(Button("new")->geometry(), QRect(180, height - 24, 24, 20));
-    QCOMPARE(Button("delete")->geometry(), QRect(210, height - 24, 24, 20));
+    QCOMPARE(PanelButton("new")->geometry(), QRect(180, height - 24, 24, 20));
+    QCOMPARE(PanelButton("delete")->geometry(), QRect(210, height - 24, 24, 20));
     QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).height(), 22);
     QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).top(), 66);
     QVERIFY(!List()->model()->index(3, 0).data(Qt::DecorationRole).isNull());
-    QVERIFY(Button("new")->isEnabled());
-    QVERIFY(!Button("delete")->isEnabled());
+    QVERIFY(PanelButton("new")->isEnabled());
+    QVERIFY(!PanelButton("delete")->isEnabled());
     QCOMPARE(window->Tabs()->count(), 1);
     QCOMPARE(window->Tabs()->tabText(0), QString("sample"));
   }
@@ -231,9 +102,9 @@ class DesktopTest : public QObject {
         {"[Default]", Qt::ControlModifier, {}, false},
     };
     for (const Step& step : steps) {
-      Click(step.row, step.keys);
+      ClickRow(step.row, step.keys);
       QCOMPARE(Selected(), step.selected);
-      QCOMPARE(Button("delete")->isEnabled(), step.deletable);
+      QCOMPARE(PanelButton("delete")->isEnabled(), step.deletable);
       // The view draws the host's selection.
       QCOMPARE(List()->selectionModel()->selectedIndexes().size(), qsizetype(step.selected.size()));
     }
@@ -241,7 +112,7 @@ class DesktopTest : public QObject {
 
   void createsUndoesAndRedoes() {
     Start();
-    QTest::mouseClick(Button("new"), Qt::LeftButton);
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     QVERIFY(Rows().contains("Trap Style 1"));
     QCOMPARE(Rows().size(), 8);
     QCOMPARE(window->UndoAction()->text(), QString("Undo New Trap Style"));
@@ -253,7 +124,7 @@ class DesktopTest : public QObject {
     QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(Rows().size(), 8);
     // With Alt the New button opens the dialog instead.
-    QTest::mouseClick(Button("new"), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
     QCOMPARE(DialogTitle(), QString("New Trap Style"));
     ClickDialog(QDialogButtonBox::Cancel);
     QVERIFY(!UI().IsDialogOpen());
@@ -262,7 +133,7 @@ class DesktopTest : public QObject {
 
   void renamesAndKeepsTheSelection() {
     Start();
-    DoubleClick("Heavy");
+    DoubleClickRow("Heavy");
     QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
     auto* name = Dialog()->findChild<QLineEdit*>("name");
     QVERIFY(name);
@@ -304,7 +175,7 @@ class DesktopTest : public QObject {
         {"Newsprint", Qt::ShiftModifier, false, "", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
-      DoubleClick(c.row, c.keys, c.icon);
+      DoubleClickRow(c.row, c.keys, c.icon);
       QCOMPARE(DialogTitle(), QString(c.title));
       QCOMPARE(Selected(), c.selected);
       if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
@@ -314,17 +185,17 @@ class DesktopTest : public QObject {
 
   void deletesWithAndWithoutReplacement() {
     Start();
-    Click("Proof Only");
+    ClickRow("Proof Only");
     Answer(1);
-    QTest::mouseClick(Button("delete"), Qt::LeftButton);
+    QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
     QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Heavy", "Light", "Newsprint",
                                   "Spot Colour"}));
-    QCOMPARE(QString::fromStdString(desktop->GetHost().Answers().alerts.at(0).text),
+    QCOMPARE(QString::fromStdString(GetHost().Answers().alerts.at(0).text),
              QString("Delete the selected trap styles?"));
     // A style in use: the replacement dialog follows.
-    Click("Heavy");
+    ClickRow("Heavy");
     Answer(1);
-    QTest::mouseClick(Button("delete"), Qt::LeftButton);
+    QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
     QVERIFY(Dialog());
     auto* replacement = Dialog()->findChild<QComboBox*>("replacement");
     QVERIFY(replacement);
@@ -350,13 +221,13 @@ class DesktopTest : public QObject {
     ClickPage("C3", Qt::ShiftModifier);
     ClickPage("X2", Qt::ControlModifier);
     QCOMPARE(SelectedPages(), QStringList({"C1", "C2", "C3", "X2"}));
-    Click("Newsprint", Qt::AltModifier);
+    ClickRow("Newsprint", Qt::AltModifier);
     for (int page : {2, 3, 4, 9})
       QCOMPARE(PageStyle(page), std::optional<std::string>("Newsprint"));
     QCOMPARE(PageStyle(5), std::optional<std::string>("Heavy"));
     QCOMPARE(window->UndoAction()->text(), QString("Undo Apply Trap Style"));
     // The pages view shows the new assignment.
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
     QCOMPARE(pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
              QString("Newsprint"));
   }
@@ -405,7 +276,7 @@ class DesktopTest : public QObject {
                                        "(-) Delete Trap Styles...", "(-) Trap Style Options...",
                                        "Assign Trap Style...", "Load Trap Styles...",
                                        "Select All Unused", "Small Panel Rows"}));
-    Click("Heavy");
+    ClickRow("Heavy");
     RunMenu("Small Panel Rows");
     QVERIFY(UI().Panel(Dock()->PanelID())->smallRows);
     QCOMPARE(MenuShown(),
@@ -416,7 +287,7 @@ class DesktopTest : public QObject {
     QCOMPARE(List()->visualRect(List()->model()->index(3, 0)).top(), 48);
     QCOMPARE(Selected(), std::vector<int32>({2}));
     // Clicks hit the rows as drawn at the new height, and the panel snaps to rows of 16.
-    Click("Spot Colour");
+    ClickRow("Spot Colour");
     QCOMPARE(Selected(), std::vector<int32>({6}));
     QCOMPARE((Dock()->PanelSize().height() - 28) % 16, 0);
     RunMenu("[x] Small Panel Rows");
@@ -441,8 +312,8 @@ class DesktopTest : public QObject {
       QCOMPARE(Dock()->Canvas()->size(), taken);
       QCOMPARE(List()->height() % 22, 0);
       // The buttons keep their distance from the right side and the bottom.
-      QCOMPARE(Button("delete")->geometry().right(), taken.width() - 7);
-      QCOMPARE(Button("delete")->geometry().bottom(), taken.height() - 5);
+      QCOMPARE(PanelButton("delete")->geometry().right(), taken.width() - 7);
+      QCOMPARE(PanelButton("delete")->geometry().bottom(), taken.height() - 5);
     }
     // Floating, the dock's window itself snaps to the rows.
     Dock()->setFloating(true);
@@ -468,42 +339,42 @@ class DesktopTest : public QObject {
     // Onto New: the selection is duplicated through the dialog, with or without Alt.
     for (Qt::KeyboardModifiers keys :
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
-      Click("Light");
+      ClickRow("Light");
       Drag("Light", "new", keys, Qt::DragCopyCursor);
       QCOMPARE(DialogTitle(), QString("Duplicate Trap Style"));
       ClickDialog(QDialogButtonBox::Cancel);
       QCOMPARE(Selected(), std::vector<int32>({3}));
     }
     // Two styles selected: New refuses them, and the press kept both selected.
-    Click("Proof Only", Qt::ControlModifier);
+    ClickRow("Proof Only", Qt::ControlModifier);
     Drag("Light", "new", {}, Qt::ForbiddenCursor);
     QVERIFY(!Dialog());
     QCOMPARE(Selected(), std::vector<int32>({3, 5}));
     // A fixed style may not go: Delete refuses.
-    Click("Proof Only");
-    Click("[Default]", Qt::ControlModifier);
+    ClickRow("Proof Only");
+    ClickRow("[Default]", Qt::ControlModifier);
     Drag("Proof Only", "delete", {}, Qt::ForbiddenCursor);
     QCOMPARE(Rows().size(), 7);
     // Onto Delete with the question answered.
-    Click("Proof Only");
+    ClickRow("Proof Only");
     Answer(1);
     Drag("Proof Only", "delete", {}, Qt::DragCopyCursor);
     QCOMPARE(Rows().size(), 6);
     // With Alt no question: the replacement dialog at once.
-    size_t alerts = desktop->GetHost().Answers().alerts.size();
-    Click("Spot Colour");
+    size_t alerts = GetHost().Answers().alerts.size();
+    ClickRow("Spot Colour");
     Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragCopyCursor);
     QVERIFY(Dialog());
     QVERIFY(Dialog()->findChild<QComboBox*>("replacement"));
     ClickDialog(QDialogButtonBox::Cancel);
     QCOMPARE(Rows().size(), 6);
-    QCOMPARE(desktop->GetHost().Answers().alerts.size(), alerts);
+    QCOMPARE(GetHost().Answers().alerts.size(), alerts);
     QVERIFY(!UI().IsDragging());
   }
 
   void movesAndActsWithTheKeyboard() {
     Start();
-    Click("Heavy");
+    ClickRow("Heavy");
     struct Step {
       Qt::Key key;
       Qt::KeyboardModifiers keys;
@@ -525,7 +396,7 @@ class DesktopTest : public QObject {
     // Delete does nothing while the button is disabled, presses it when enabled.
     QTest::keyClick(List(), Qt::Key_Delete);
     QCOMPARE(Rows().size(), 7);
-    QVERIFY(desktop->GetHost().Answers().alerts.empty());
+    QVERIFY(GetHost().Answers().alerts.empty());
     QTest::keyClick(List(), Qt::Key_End);
     QTest::keyClick(List(), Qt::Key_Up);  // Proof Only
     Answer(1);
@@ -546,16 +417,15 @@ class DesktopTest : public QObject {
 
   void thePanelFollowsTheFrontTab() {
     Start();
-    Click("Heavy");
+    ClickRow("Heavy");
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(window->Tabs()->count(), 2);
     QCOMPARE(window->Tabs()->currentIndex(), 1);
     QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]"}));
     QTabBar* bar = window->Tabs()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
-    QCOMPARE(
-        QString::fromStdString(model::FrontDocument(desktop->GetHost())->GetName().GetUTF8String()),
-        QString("sample"));
+    QCOMPARE(QString::fromStdString(model::FrontDocument(GetHost())->GetName().GetUTF8String()),
+             QString("sample"));
     QCOMPARE(Rows(), kSampleRows);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
     QCOMPARE(Rows().size(), 2);
@@ -575,7 +445,7 @@ class DesktopTest : public QObject {
     }
     QString path = folder->filePath("many.kdoc");
     std::ofstream(path.toStdString()) << content.dump();
-    Start(nullptr, path);
+    Start(nullptr, path.toStdString());
     QCOMPARE(Rows().size(), 57);
     auto shown = [&] { return UI().List(ListID())->shownRows; };
     auto top = [&] { return UI().List(ListID())->firstRow; };
@@ -624,7 +494,7 @@ class DesktopTest : public QObject {
     runWindowMenu();
     QVERIFY(UI().Panel(Dock()->PanelID())->shown);
     QCOMPARE(Rows(), kSampleRows);
-    Click("Light");
+    ClickRow("Light");
     QCOMPARE(Selected(), std::vector<int32>({3}));
   }
 
@@ -642,7 +512,7 @@ class DesktopTest : public QObject {
     QCOMPARE(window->statusBar()->currentMessage(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
     // The other panel is untouched and still works.
     QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));
-    QTest::mouseClick(Button("new"), Qt::LeftButton);
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     QCOMPARE(Rows().size(), 8);
   }
 
@@ -690,8 +560,8 @@ class DesktopTest : public QObject {
       QString name;
     } expected[] = {
         {List(), QAccessible::List, title},
-        {Button("new"), QAccessible::Button, newLabel},
-        {Button("delete"), QAccessible::Button, deleteLabel},
+        {PanelButton("new"), QAccessible::Button, newLabel},
+        {PanelButton("delete"), QAccessible::Button, deleteLabel},
         {Dock()->MenuButton(), QAccessible::ButtonMenu, title + " menu"},
     };
     for (const Expected& e : expected) {
@@ -704,9 +574,9 @@ class DesktopTest : public QObject {
     QCOMPARE(list->childCount(), 7);
     QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
     QCOMPARE(Dock()->windowTitle(), title);
-    QCOMPARE(Button("delete")->text(), deleteShown);
-    QCOMPARE(Button("delete")->toolTip(), deleteLabel);
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(desktop->GetHost()));
+    QCOMPARE(PanelButton("delete")->text(), deleteShown);
+    QCOMPARE(PanelButton("delete")->toolTip(), deleteLabel);
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
     QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
              defaultStyle);
   }

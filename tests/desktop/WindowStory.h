@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,8 +21,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "desktop/Desktop.h"
 #include "desktop/DialogView.h"
@@ -41,27 +45,41 @@ class WindowStory : public QObject {
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<MainWindow> window;
 
-  void Start(const char* locale = nullptr, const std::string& document = SAMPLE_DOCUMENT) {
-    folder = std::make_unique<QTemporaryDir>();
+  // Boots the host on `document` with `plugIns` and opens the window. The folder for the
+  // window's settings outlives a window closed within the story, so a new one finds them.
+  void Start(const char* locale = nullptr, const std::string& document = SAMPLE_DOCUMENT,
+             std::vector<std::string> plugIns = {CORVANE_MODULE}) {
+    if (!folder) folder = std::make_unique<QTemporaryDir>();
     desktop = std::make_unique<Desktop>();
     DesktopOptions options;
-    options.plugIns = {CORVANE_MODULE};
+    options.plugIns = std::move(plugIns);
     if (locale) options.locale = locale;
     options.documents = {document};
     std::string error = desktop->Boot(options);
     QVERIFY2(error.empty(), error.c_str());
+    OpenWindow();
+  }
+  void OpenWindow() {
     window = std::make_unique<MainWindow>(*desktop, folder->filePath("settings.ini"));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
   }
+  // Closes the window as a person does, which saves its settings.
+  void CloseWindow() {
+    if (window) window->close();
+    window.reset();
+  }
 
   kestrum::host::Host& GetHost() const { return desktop->GetHost(); }
+  kestrum::host::UISubsystem& UI() const { return desktop->UI(); }
   PanelDock* Dock() const { return window->Docks().at(0); }
   StyleListView* List() const { return Dock()->List(); }
   QPushButton* PanelButton(const char* name) const {
     return Dock()->Canvas()->findChild<QPushButton*>(name);
   }
+  WidgetID ListID() const { return List()->ListID(); }
   DialogView* Dialog() const { return window->OpenDialog(); }
+  QString DialogTitle() const { return Dialog() ? Dialog()->windowTitle() : QString(); }
   template <class T = QWidget>
   T* Field(const char* name) const {
     return Dialog() ? qobject_cast<T*>(Dialog()->Field(name)) : nullptr;
@@ -86,30 +104,85 @@ class WindowStory : public QObject {
       styles << QString::fromStdString(page.label + "=" + page.style.value_or("-"));
     return styles;
   }
-  void ClickRow(const QString& text, Qt::KeyboardModifiers keys = {}) {
+  // The host's rows, and the rows it has selected, in order.
+  QStringList Rows() const {
+    QStringList rows;
+    for (const auto& row : UI().ListRows(ListID())) rows << QString::fromStdString(row.text);
+    return rows;
+  }
+  std::vector<int32> Selected() const {
+    std::vector<int32> selected = UI().ListSelection(ListID());
+    std::sort(selected.begin(), selected.end());
+    return selected;
+  }
+  // Queues the button the host's next question is answered with.
+  void Answer(int16 button) { GetHost().Answers().alertButtons.push_back(button); }
+  // A row as the list draws it, by its text; -1 if it draws none.
+  int RowOf(const QString& text) const {
     int row = -1;
     for (int i = 0; i < List()->model()->rowCount(); ++i)
       if (List()->model()->index(i, 0).data().toString() == text) row = i;
-    QVERIFY2(row >= 0, qPrintable(text));
-    QRect rect = List()->visualRect(List()->model()->index(row, 0));
-    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys,
-                      QPoint(rect.left() + 60, rect.center().y()));
+    return row;
   }
-  void RunMenu(const QString& text) {
-    bool found = false;
+  // The middle of a row's text, or of its icon, in the list's viewport.
+  QPoint RowPoint(const QString& text, bool icon = false) const {
+    QRect rect = List()->visualRect(List()->model()->index(RowOf(text), 0));
+    return icon ? QPoint(rect.left() + 8, rect.center().y())
+                : QPoint(rect.left() + 60, rect.center().y());
+  }
+  void ClickRow(const QString& text, Qt::KeyboardModifiers keys = {}) {
+    QVERIFY2(RowOf(text) >= 0, qPrintable(text));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, RowPoint(text));
+  }
+  void DoubleClickRow(const QString& text, Qt::KeyboardModifiers keys = {}, bool icon = false) {
+    QVERIFY2(RowOf(text) >= 0, qPrintable(text));
+    QPoint at = RowPoint(text, icon);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, keys, at);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, keys, at);
+  }
+  // Opens the panel's fly-out menu and runs `act` on it while it is up.
+  void OnPanelMenu(const std::function<void(QMenu*)>& act) {
     QTimer::singleShot(0, [&] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       QVERIFY(menu);
+      act(menu);
+    });
+    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
+  }
+  // Runs a panel menu item by its text, which may be written as MenuShown shows a checked one.
+  void RunMenu(const QString& text) {
+    bool found = false;
+    OnPanelMenu([&](QMenu* menu) {
       for (QAction* action : menu->actions())
-        if (action->text() == text) {
+        if (action->text() == text || "[x] " + action->text() == text) {
           found = true;
           QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
           return;
         }
       menu->close();
     });
-    QTest::mouseClick(Dock()->MenuButton(), Qt::LeftButton);
     QVERIFY2(found, qPrintable(text));
+  }
+  // The fly-out menu's items as text, with "[x] " for a check mark and "(-) " for disabled.
+  QStringList MenuShown() {
+    QStringList shown;
+    OnPanelMenu([&](QMenu* menu) {
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        shown << QString(action->isChecked() ? "[x] " : "") + (action->isEnabled() ? "" : "(-) ") +
+                     action->text();
+      }
+      menu->close();
+    });
+    return shown;
+  }
+  // Clicks the dialog's OK or Cancel button in its middle.
+  void ClickDialog(QDialogButtonBox::StandardButton which) {
+    QVERIFY(Dialog());
+    auto* button =
+        Dialog()->findChild<QPushButton*>(which == QDialogButtonBox::Ok ? "ok" : "cancel");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   void WaitForDialog() {
     QVERIFY(Dialog());
@@ -172,15 +245,17 @@ class WindowStory : public QObject {
     poll->start();
   }
 
-  // Stops the host; the ledger must balance.
+  // Stops the host and drops the settings folder; the ledger must balance.
   void Stop() {
     window.reset();
+    std::string report;
+    bool balanced = true;
     if (desktop) {
-      std::string report;
-      bool balanced = desktop->Finish(&report);
+      balanced = desktop->Finish(&report);
       desktop.reset();
-      QVERIFY2(balanced, report.c_str());
     }
+    folder.reset();
+    QVERIFY2(balanced, report.c_str());
   }
 };
 
