@@ -123,16 +123,15 @@ std::string ManyPagesFile(int pages) {
   return path;
 }
 
-// The open that the two below are held against: the same file, with the panel shown.
-void OpenManyStyles(benchmark::State& state) {
-  const std::string path = ManyStylesFile(static_cast<int>(state.range(0)));
-  Session& session = SessionFor("open-many-styles", [](Session& s) { s.ShowPanel(); });
+// Opens the file in front and closes it again once an iteration, timing the open alone, and with
+// `delivered` the notifications it sends as well.
+void TimeOpens(benchmark::State& state, Session& session, const std::string& path, bool delivered) {
   Host& host = session.GetHost();
   for (auto _ : state) {
     auto start = Clock::now();
     ErrorCode code = kSuccess;
     IDocument* document = model::OpenDocumentFile(host, path, true, &code);
-    model::DeliverLazyNotifications(host);
+    if (delivered) model::DeliverLazyNotifications(host);
     state.SetIterationTime(Seconds(start));
     if (!document) {
       state.SkipWithError(model::LastFileError(host).c_str());
@@ -141,6 +140,12 @@ void OpenManyStyles(benchmark::State& state) {
     model::CloseDocument(host, document);
     session.ForgetJournal();
   }
+}
+
+// The open that the two below are held against: the same file, with the panel shown.
+void OpenManyStyles(benchmark::State& state) {
+  const std::string path = ManyStylesFile(static_cast<int>(state.range(0)));
+  TimeOpens(state, SessionFor("open-many-styles", [](Session& s) { s.ShowPanel(); }), path, true);
 }
 
 // The panel menu's Load Trap Styles from that file into a document of none of them, as the user
@@ -175,20 +180,7 @@ void LoadStyles(benchmark::State& state) {
 
 void OpenManyPages(benchmark::State& state) {
   const std::string path = ManyPagesFile(static_cast<int>(state.range(0)));
-  Session& session = SessionFor("open-many-pages", [](Session&) {});
-  Host& host = session.GetHost();
-  for (auto _ : state) {
-    auto start = Clock::now();
-    ErrorCode code = kSuccess;
-    IDocument* document = model::OpenDocumentFile(host, path, true, &code);
-    state.SetIterationTime(Seconds(start));
-    if (!document) {
-      state.SkipWithError(model::LastFileError(host).c_str());
-      break;
-    }
-    model::CloseDocument(host, document);
-    session.ForgetJournal();
-  }
+  TimeOpens(state, SessionFor("open-many-pages", [](Session&) {}), path, false);
 }
 
 // select-pages 1-N over every page, the range written `repeats` times.
