@@ -46,7 +46,7 @@ class DialogTest : public WindowStory {
     };
     for (const Case& c : cases) {
       if (c.select) ClickRow(c.select);
-      if (QString(c.opens).startsWith("Delete")) GetHost().Answers().alertButtons.push_back(1);
+      if (QString(c.opens).startsWith("Delete")) Answer(1);
       RunMenu(c.opens);
       WaitForDialog();
       QCOMPARE(Dialog()->size(), c.size);
@@ -61,7 +61,7 @@ class DialogTest : public WindowStory {
       QVERIFY(!Field<QPushButton>("cancel")->isDefault());
       Key(Qt::Key_Escape);
       QVERIFY(!Dialog());
-      QVERIFY(!desktop->UI().IsDialogOpen());
+      QVERIFY(!UI().IsDialogOpen());
     }
     QCOMPARE(UndoNames(), QStringList());
   }
@@ -146,7 +146,7 @@ class DialogTest : public WindowStory {
       Key(Qt::Key_Tab);
       QTest::mouseClick(Field("ok"), Qt::LeftButton);
       QVERIFY(Dialog());
-      QVERIFY(desktop->UI().IsDialogOpen());
+      QVERIFY(UI().IsDialogOpen());
       QCOMPARE(FocusName(), QString(c.field));
       QCOMPARE(Field<QLineEdit>(c.field)->selectedText(), Field<QLineEdit>(c.field)->text());
       QCOMPARE(GetHost().Answers().alerts.size(), alerts + 1);
@@ -206,7 +206,7 @@ class DialogTest : public WindowStory {
   void replacesADeletedStyleChosenWithTheMouse() {
     Start();
     ClickRow("Heavy");
-    GetHost().Answers().alertButtons.push_back(1);
+    Answer(1);
     QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
     WaitForDialog();
     QCOMPARE(Dialog()->windowTitle(), QString("Delete Trap Style"));
@@ -223,14 +223,14 @@ class DialogTest : public WindowStory {
     Start();
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
     WaitForDialog();
-    kestrum::host::Boss* flag = desktop->UI().FindDialogField("oneBitImages");
+    kestrum::host::Boss* flag = UI().FindDialogField("oneBitImages");
     QVERIFY(flag);
     flag->Get<ITriStateControlData>()->SetState(ITriStateControlData::kMixed, kTrue, kFalse);
     desktop->Changed();
     QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(), Qt::PartiallyChecked);
     Click("oneBitImages");
     QCOMPARE(Field<QCheckBox>("oneBitImages")->checkState(),
-             desktop->UI().DescribeWidget(flag).state == 2 ? Qt::Checked : Qt::Unchecked);
+             UI().DescribeWidget(flag).state == 2 ? Qt::Checked : Qt::Unchecked);
     Key(Qt::Key_Escape);
     QVERIFY(!Dialog());
   }

@@ -173,15 +173,15 @@ class LayoutTest : public WindowStory {
       if (view == 1400) {
         QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
       } else if (view == 1500) {
-        QVERIFY(desktop->UI().RunMenuItem(Dock()->PanelID(), kAssignMenuAction));
+        QVERIFY(UI().RunMenuItem(Dock()->PanelID(), kAssignMenuAction));
         desktop->Changed();
       } else {
         ClickRow("Heavy");
-        GetHost().Answers().alertButtons.push_back(1);
+        Answer(1);
         QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
       }
       WaitForDialog();
-      QCOMPARE(desktop->UI().Dialog()->view, view);
+      QCOMPARE(UI().Dialog()->view, view);
       drawn = Dialog();
       first = QApplication::focusWidget();
     }
@@ -213,7 +213,7 @@ class LayoutTest : public WindowStory {
     }
     // The two row sizes are two different pictures.
     QVERIFY(QImage(written[0]) != QImage(written[1]));
-    QVERIFY(!desktop->UI().IsDialogOpen());
+    QVERIFY(!UI().IsDialogOpen());
   }
 };
 
