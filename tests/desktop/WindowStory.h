@@ -1,6 +1,6 @@
 // The desktop window with the real module loaded and the sample document open, and what a
 // person does with it: clicks on rows and menu items, keys where the focus is, picks from
-// drop-downs. The stories of the dialogs, alerts and layouts share it.
+// drop-downs. The stories of the panel, the dialogs, the alerts and the layouts share it.
 #pragma once
 
 #include <kestrum/Widgets.h>
