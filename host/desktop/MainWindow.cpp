@@ -16,6 +16,7 @@
 #include "desktop/DialogView.h"
 #include "desktop/PanelDock.h"
 #include "desktop/QtConvert.h"
+#include "desktop/UnsavedChanges.h"
 #include "model/ModelApi.h"
 
 namespace kestrum::desktop {
@@ -93,7 +94,13 @@ void MainWindow::SaveSettings() {
   }
 }
 
+// The user's close (the window's close button) asks about unsaved changes; a close the program
+// asks for itself has decided already.
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (event->spontaneous() && !MayQuit()) {
+    event->ignore();
+    return;
+  }
   SaveSettings();
   event->accept();
 }
@@ -103,13 +110,19 @@ void MainWindow::BuildMenus() {
   file->addAction(QStringLiteral("&New"), QKeySequence::New, this, &MainWindow::NewDocument);
   file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, &MainWindow::OpenDocument);
   file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this,
-                  [this] { SaveDocument(false); });
+                  [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), false); });
   file->addAction(QStringLiteral("Save &As..."), QKeySequence::SaveAs, this,
-                  [this] { SaveDocument(true); });
+                  [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), true); });
   file->addAction(QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
                   &MainWindow::CloseDocument);
   file->addSeparator();
-  file->addAction(QStringLiteral("&Quit"), QKeySequence::Quit, this, &QWidget::close);
+  // Ctrl+Q where the platform names no key for quitting.
+  QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+  if (quitKeys.isEmpty()) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
+  QAction* quit = file->addAction(QStringLiteral("&Quit"), this, [this] {
+    if (MayQuit()) close();
+  });
+  quit->setShortcuts(quitKeys);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
   undo = edit->addAction(QStringLiteral("Undo"));
@@ -331,28 +344,65 @@ void MainWindow::OpenDocument() {
   desktop.Changed();
 }
 
-bool MainWindow::SaveDocument(bool as) {
-  IDocument* front = model::FrontDocument(desktop.GetHost());
-  if (!front) return false;
+bool MainWindow::SaveDocument(IDocument* document, bool as) {
+  if (!document) return false;
+  Host& host = desktop.GetHost();
   std::string path;
-  if (as || front->GetFile().IsEmpty()) {
+  if (as || document->GetFile().IsEmpty()) {
     QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), {},
                                                   QStringLiteral("Documents (*.kdoc)"));
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
   }
-  bool saved = model::SaveDocument(desktop.GetHost(), front, path) == kSuccess;
-  if (!saved)
-    QMessageBox::warning(this, QStringLiteral("Save"), Q(model::LastFileError(desktop.GetHost())));
+  bool replace = false;
+  if (model::FileChangedOnDisk(host, document, path)) {
+    std::string file = document->GetFile().GetPath();
+    if (!AskToReplaceChangedFile(this, Q(file), Q(document->GetName().GetUTF8String()))) {
+      desktop.Refused("Not saved: " + file + " was changed by another program; Save As keeps both");
+      return false;
+    }
+    replace = true;
+  }
+  bool saved = model::SaveDocument(host, document, path, replace) == kSuccess;
+  if (!saved) QMessageBox::warning(this, QStringLiteral("Save"), Q(model::LastFileError(host)));
   desktop.Changed();
   return saved;
 }
 
 void MainWindow::CloseDocument() {
   IDocument* front = model::FrontDocument(desktop.GetHost());
-  if (!front) return;
+  if (!front || !MayClose(front)) return;
   model::CloseDocument(desktop.GetHost(), front);
   desktop.Changed();
+}
+
+bool MainWindow::MayClose(IDocument* document) {
+  if (!document->IsModified()) return true;
+  // The document asked about is the one in front, so that its changes can be seen.
+  if (document != model::FrontDocument(desktop.GetHost())) {
+    model::MakeFront(desktop.GetHost(), document);
+    desktop.Changed();
+  }
+  switch (AskToSaveChanges(this, Q(document->GetName().GetUTF8String()))) {
+    case UnsavedAnswer::kSave:
+      return SaveDocument(document, false);
+    case UnsavedAnswer::kDontSave:
+      return true;
+    case UnsavedAnswer::kCancel:
+      break;
+  }
+  return false;
+}
+
+bool MainWindow::MayQuit() {
+  if (!desktop.Running()) return true;
+  for (IDocument* document : model::Documents(desktop.GetHost())) {
+    if (!document->IsModified()) continue;
+    if (!MayClose(document)) return false;
+    model::CloseDocument(desktop.GetHost(), document);
+    desktop.Changed();
+  }
+  return true;
 }
 
 }  // namespace kestrum::desktop

@@ -56,8 +56,14 @@ class MainWindow final : public QMainWindow {
   void PagesChosen(const DocumentTab& tab);
   void NewDocument();
   void OpenDocument();
-  bool SaveDocument(bool as);
+  // Saves document (Save As: under a name asked for); false when it was not saved.
+  bool SaveDocument(IDocument* document, bool as);
   void CloseDocument();
+  // Whether document may close: asks to save its changes first, if it has any.
+  bool MayClose(IDocument* document);
+  // Asks for each modified document in turn and closes it once answered; false on a Cancel,
+  // which leaves the rest open.
+  bool MayQuit();
   std::unique_ptr<QSettings> Settings() const;
 
   Desktop& desktop;

@@ -1,0 +1,41 @@
+#include "desktop/UnsavedChanges.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace kestrum::desktop {
+
+UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Close"),
+                  QStringLiteral("Save changes to \u201C%1\u201D before closing?").arg(name),
+                  QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("save-changes"));
+  box.setInformativeText(QStringLiteral("Your changes are lost if you don't save them."));
+  // Texts of its own, so the answer reads the same whatever the platform's theme calls them.
+  QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return UnsavedAnswer::kSave;
+  if (box.clickedButton() == discard) return UnsavedAnswer::kDontSave;
+  return UnsavedAnswer::kCancel;
+}
+
+bool AskToReplaceChangedFile(QWidget* parent, const QString& path, const QString& name) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"),
+                  QStringLiteral("%1 was changed by another program since it was opened or last "
+                                 "saved. Replace it with %2?")
+                      .arg(path, name),
+                  QMessageBox::NoButton, parent);
+  box.setObjectName(QStringLiteral("replace-changed"));
+  QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  return box.clickedButton() == replace;
+}
+
+}  // namespace kestrum::desktop
