@@ -4,7 +4,6 @@
 
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "model/Model.h"
 
@@ -347,21 +346,11 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
     // the others are added at the end. Fixed styles are the target's own and stay.
     ChangeScope scope(ws->GetModel(), kLoadStylesStep);
     std::vector<StyleRecord> styles = from->State().styles;
-    // The names are looked up in a map made once: the table's own lookup starts over after
-    // every style added, which made loading grow with the square of the styles.
-    std::unordered_map<std::string, int32> byName;
-    const std::vector<StyleRecord>& own = ws->State().styles;
-    for (size_t i = 0; i < own.size(); ++i)
-      byName.emplace(own[i].settings.name, static_cast<int32>(i));
-    // A fixed style is also found by the name the user reads (as FindByName does).
-    for (size_t i = 0; i < own.size() && i < static_cast<size_t>(kFixedStyleCount); ++i)
-      byName.emplace(DisplayName(ws->GetModel().GetHost(), own[i].settings.name, true),
-                     static_cast<int32>(i));
     for (size_t i = 0; i < styles.size(); ++i) {
       if (i >= static_cast<size_t>(kFixedStyleCount)) {
         const StyleSettings& s = styles[i].settings;
-        auto found = byName.find(s.name);
-        int32 existing = found == byName.end() ? -1 : found->second;
+        // The table's index takes in each style appended, so a lookup stays cheap as it grows.
+        int32 existing = ws->FindByName(s.name);
         if (existing >= kFixedStyleCount) {
           ws->SetSettings(existing, s);
           ++loaded;
@@ -375,7 +364,6 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
             scope.Abandon();
             break;
           }
-          byName.emplace(s.name, static_cast<int32>(ws->State().styles.size()));
           ws->AppendStyle({uid, s});
           ++loaded;
         }
