@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "ModelFixture.h"
 #include "model/ModelIDs.h"
@@ -16,17 +14,6 @@ namespace kestrum::host::test {
 namespace {
 
 using DocumentTest = ModelTest;
-
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 TEST_F(DocumentTest, TheActiveContextTellsWhenTheFrontDocumentChanges) {
   RecordingObserver* observer = NewObserver();

@@ -7,8 +7,11 @@
 #include <kestrum/HostIDs.h>
 #include <kestrum/TrapStyles.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,18 @@ class RecordingObserver final : public CObserver {
   std::vector<Heard> heard;
   std::function<void()> onUpdate;
 };
+
+// A file's bytes, and a file written with exactly these bytes.
+inline std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void Write(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 constexpr ClassID kRecordingObserverBoss = 498;
 constexpr ImplementationID kRecordingObserverImpl = 498;
