@@ -454,11 +454,6 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Why a file could not be made or written, as the user reads it.
 std::string Reason(int error) {
   switch (error) {
@@ -527,7 +522,8 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
     std::string inside = at.empty() || at.back() == '/' ? at : at + "/";
     return refuse("it is a folder; give a file name in it, such as " + inside + example);
   };
-  if (path.back() == '/' || BaseOf(path) == "." || BaseOf(path) == "..") return folder(path);
+  const std::string named = KsFile(path).GetFileName();
+  if (path.back() == '/' || named == "." || named == "..") return folder(path);
   // Through symbolic links to the file they name, which keeps the links as they are.
   std::string p = path;
   for (int hops = 0;; ++hops) {
@@ -540,7 +536,7 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
     link.resize(static_cast<size_t>(n));
     p = link.front() == '/' ? link : DirOf(p) + "/" + link;
   }
-  const std::string dir = DirOf(p), base = BaseOf(p);
+  const std::string dir = DirOf(p), base = KsFile(p).GetFileName();
   if (base.empty() || base == "." || base == "..") return folder(path);
   struct stat info {};
   if (stat(p.c_str(), &info) == 0) {
