@@ -573,11 +573,11 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
   // it tells a stale one from one being written.
   std::string tmp = dir + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-XXXXXX";
   int fd = mkstemp(tmp.data());
+  const bool made = fd >= 0;
+  // Whatever step fails, the temporary goes: the old file stays as it was.
   auto fail = [&](int e) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-    }
+    if (fd >= 0) close(fd);
+    if (made) unlink(tmp.c_str());
     message = path + ": cannot be saved: " + Reason(e);
     return kFileWriteError;
   };
@@ -593,18 +593,9 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
   // The data reaches the disk before the name points at it, so a crash leaves one whole file.
   struct stat written {};
   if (fchmod(fd, 0644) != 0 || fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
-  if (close(fd) != 0) {
-    fd = -1;
-    int e = errno;
-    unlink(tmp.c_str());
-    return fail(e);
-  }
+  const int closed = close(fd);
   fd = -1;
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    unlink(tmp.c_str());
-    return fail(e);
-  }
+  if (closed != 0 || rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
   if (int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
     fsync(folder);
     close(folder);
