@@ -492,14 +492,13 @@ bool IsStaleTemporary(const std::string& name, const struct stat& info) {
   return time(nullptr) - info.st_mtim.tv_sec > 60;
 }
 
-}  // namespace
-
 std::optional<DiskStamp> StampOf(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return std::nullopt;
   return StampFrom(info);
 }
 
+// Removes the temporaries of saves by processes that no longer run.
 void RemoveStaleTemporaries(const std::string& dir) {
   DIR* folder = opendir(dir.c_str());
   if (!folder) return;
@@ -512,6 +511,8 @@ void RemoveStaleTemporaries(const std::string& dir) {
   }
   closedir(folder);
 }
+
+}  // namespace
 
 std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
                                       std::string& target) {

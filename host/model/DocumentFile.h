@@ -11,7 +11,6 @@ namespace kestrum::host {
 
 class Model;
 class DocumentModel;
-struct DiskStamp;
 
 inline constexpr const char* kDocumentFormat = "kestrum-document";
 inline constexpr int kDocumentVersion = 1;
@@ -30,13 +29,10 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
 // Whether target is the document's own file and another program changed it since the
 // document was opened or last saved.
 bool ChangedOnDisk(const DocumentModel& doc, const std::string& target);
-std::optional<DiskStamp> StampOf(const std::string& path);
 // Writes the document to path (as SaveTarget gives it) through a temporary file in the same
 // folder, so that a failure leaves the old file whole. The document's file, stamp and saved
 // state change only on success. Temporaries that killed saves left in the folder go first.
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message);
-// Removes the temporaries of saves by processes that no longer run.
-void RemoveStaleTemporaries(const std::string& dir);
 
 class DocumentFileUtilsImpl final : public CQdUnknown<IDocumentFileUtils> {
  public:
