@@ -408,6 +408,8 @@ int32 WorkspaceModel::FindByName(const std::string& name) const {
 }
 
 UID WorkspaceModel::NewStyleObject() {
+  // A table holds no more styles than a document may, or it would save a file that will not open.
+  if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) return kInvalidUID;
   Boss* style = db.NewObject(kTrapStyleBoss, true);
   return style ? style->GetUID() : kInvalidUID;
 }

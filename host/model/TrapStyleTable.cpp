@@ -355,10 +355,7 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
           ws->SetSettings(existing, s);
           ++loaded;
         } else if (existing < 0) {
-          // A table holds no more styles than a document may.
-          UID uid = ws->State().styles.size() >= static_cast<size_t>(kMaxTableStyles)
-                        ? kInvalidUID
-                        : ws->NewStyleObject();
+          UID uid = ws->NewStyleObject();
           if (uid == kInvalidUID) {
             error = kOutOfMemoryError;
             scope.Abandon();

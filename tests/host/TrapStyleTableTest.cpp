@@ -275,6 +275,12 @@ TEST_F(TrapStyleTableTest, LoadingStopsAtTheMostStylesATableHolds) {
   EXPECT_EQ(to->GetStyleCount(), kMaxTableStyles);
   EXPECT_EQ(Instantiate<ITrapStyleData>(to->GetStyleRef(9))->GetReal3(), 42);
   EXPECT_EQ(model::UndoNames(*host, target), std::vector<std::string>{"Load Trap Styles"});
+
+  // Nor does a style made one at a time get past the limit.
+  EXPECT_EQ(to->AddStyle(1, QdString("Added")), kOutOfMemoryError);
+  EXPECT_EQ(to->CreateStyle(QdString("Created"), 0, 0, kFalse), kOutOfMemoryError);
+  EXPECT_EQ(to->GetStyleCount(), kMaxTableStyles);
+  EXPECT_EQ(model::UndoNames(*host, target), std::vector<std::string>{"Load Trap Styles"});
 }
 
 TEST_F(TrapStyleTableTest, DialogHelpersKeepWhatTheyAreGiven) {
