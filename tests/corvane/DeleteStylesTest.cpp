@@ -102,9 +102,7 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   const auto pages = model::Pages(*host, document);
   EXPECT_EQ(deleted[0].args["usage"], (std::vector<UID>{pages[1].uid, pages[2].uid}))
       << "the pages that used the styles";
-  ITrapStyleTable* table = model::StyleTable(*host, document);
-  EXPECT_EQ(deleted[0].args["replacement"],
-            table->GetStyleRef(table->FindStyleByName(QdString("Delta"))).GetUID());
+  EXPECT_EQ(deleted[0].args["replacement"], StyleRef(document, "Delta").GetUID());
   EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNone, kDefault, "Delta"}));
   EXPECT_EQ(PageStyles(document), pagesAfter);
   auto step = model::UndoName(*host, document);

@@ -263,12 +263,9 @@ TEST_F(MenuTest, SelectUnusedSelectsTheStylesNoPageUses) {
   IDocument* document = MakeDocument({"Alpha", "Beta"});
   ShowPanel();
   auto utils = UtilsBoss::Query<ITrapStyleUtils>();
-  ITrapStyleTable* table = model::StyleTable(*host, document);
   UIDList pages(document->GetDocDataBase());
   for (const auto& page : model::Pages(*host, document)) pages.Append(page.uid);
-  ASSERT_EQ(
-      utils->ApplyStyleToPages(pages, table->GetStyleRef(table->FindStyleByName(QdString("Beta")))),
-      kSuccess);
+  ASSERT_EQ(utils->ApplyStyleToPages(pages, StyleRef(document, "Beta")), kSuccess);
   model::DeliverLazyNotifications(*host);
 
   Run(kSelectUnusedTrapStylesActionID);

@@ -125,9 +125,12 @@ class PanelTest : public ::testing::Test {
   }
 
   // The stored style of that name in the document's table (null: the application's).
-  QdRef<ITrapStyleData> StyleData(IDocument* document, const std::string& name) {
+  UIDRef StyleRef(IDocument* document, const std::string& name) {
     ITrapStyleTable* table = model::StyleTable(*host, document);
-    return Instantiate<ITrapStyleData>(table->GetStyleRef(table->FindStyleByName(QdString(name))));
+    return table->GetStyleRef(table->FindStyleByName(QdString(name)));
+  }
+  QdRef<ITrapStyleData> StyleData(IDocument* document, const std::string& name) {
+    return Instantiate<ITrapStyleData>(StyleRef(document, name));
   }
 
   void Rename(IDocument* document, const std::string& from, const std::string& to) {
@@ -160,11 +163,8 @@ class PanelTest : public ::testing::Test {
     std::string error;
     UIDList list(document->GetDocDataBase());
     ASSERT_TRUE(model::ParsePageRange(document, pages, list, error)) << error;
-    ITrapStyleTable* table = model::StyleTable(*host, document);
     auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-    ASSERT_EQ(styleUtils->ApplyStyleToPages(
-                  list, table->GetStyleRef(table->FindStyleByName(QdString(style)))),
-              kSuccess);
+    ASSERT_EQ(styleUtils->ApplyStyleToPages(list, StyleRef(document, style)), kSuccess);
     model::DeliverLazyNotifications(*host);
   }
 
