@@ -69,16 +69,6 @@ class MenuTest : public PanelTest {
     ASSERT_TRUE(ran) << ran.message;
   }
 
-  // What every dialog of the plug-in is created with: its view in the current locale, a
-  // movable modal dialog.
-  static nlohmann::json DialogArguments(int32 view) {
-    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
-            {"type", 0x56494557u}, {"id", view},
-            {"initialize", 1},     {"kind", 1},
-            {"windowStyle", 1},    {"movable", 1},
-            {"floating", 0}};
-  }
-
   static Actions AllBut(const Actions& left) {
     Actions result;
     for (ActionID action : kAllActions)

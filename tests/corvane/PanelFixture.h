@@ -181,6 +181,16 @@ class PanelTest : public ::testing::Test {
     ASSERT_TRUE(model::SelectPageRange(*host, document, range, error)) << error;
   }
 
+  // What every dialog of the plug-in is created with: its view in the current locale, a
+  // movable modal dialog.
+  static nlohmann::json DialogArguments(int32 view) {
+    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
+            {"type", 0x56494557u}, {"id", view},
+            {"initialize", 1},     {"kind", 1},
+            {"windowStyle", 1},    {"movable", 1},
+            {"floating", 0}};
+  }
+
   // ---- The panel --------------------------------------------------------------------------------
 
   void ShowPanel() {
