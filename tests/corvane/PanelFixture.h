@@ -102,12 +102,17 @@ class PanelTest : public ::testing::Test {
     return document;
   }
 
-  // Opens a document written as a file, for what only a file can hold (pages with no style).
-  IDocument* OpenDocument(const nlohmann::json& content, const std::string& name = "doc") {
+  // A file of the test's own scratch folder, made at the first call and removed at tear-down.
+  std::filesystem::path ScratchPath(const std::string& file) {
     if (!scratch)
       scratch.emplace("corvane-panel",
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::path path = *scratch / (name + ".kdoc");
+    return *scratch / file;
+  }
+
+  // Opens a document written as a file, for what only a file can hold (pages with no style).
+  IDocument* OpenDocument(const nlohmann::json& content, const std::string& name = "doc") {
+    std::filesystem::path path = ScratchPath(name + ".kdoc");
     std::ofstream(path) << content.dump();
     ErrorCode code = kSuccess;
     IDocument* document = model::OpenDocumentFile(*host, path.string(), true, &code);
