@@ -74,13 +74,6 @@ std::string WriteDocument(const nlohmann::json& content, const std::string& file
   return path;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
 // ---- The host -----------------------------------------------------------------------------------
 
 Session::Session() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CorvaneHarness.h"
 #include "StandardHost.h"
 #include "model/ModelApi.h"
 #include "ui/UISubsystem.h"
@@ -40,7 +41,7 @@ nlohmann::json DocumentContent(const std::string& name, const std::vector<std::s
 std::string WriteDocument(const nlohmann::json& content, const std::string& fileName);
 std::string ScratchPath(const std::string& fileName);
 // The file's bytes, read as the host reads a document.
-std::string ReadFile(const std::string& path);
+using corvane_harness::ReadFile;
 
 // ---- The host -----------------------------------------------------------------------------------
 

@@ -100,10 +100,7 @@ TEST_F(AssignStyleDialogTest, TwoAssignsThenCancelAreUndoneTogether) {
   auto applied = Calls("ITrapStyleUtils::ApplyStyleToPages");
   ASSERT_EQ(applied.size(), 2u);
   const auto pages = model::Pages(*host, document);
-  ITrapStyleTable* table = model::StyleTable(*host, document);
-  auto uid = [&](const char* name) {
-    return table->GetStyleRef(table->FindStyleByName(QdString(name))).GetUID();
-  };
+  auto uid = [&](const char* name) { return StyleRef(document, name).GetUID(); };
   EXPECT_EQ(applied[0].args["pages"],
             (std::vector<UID>{pages[0].uid, pages[1].uid, pages[2].uid, pages[3].uid}));
   EXPECT_EQ(applied[0].args["style"], uid("Alpha"));

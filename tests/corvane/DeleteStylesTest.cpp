@@ -76,12 +76,7 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   ASSERT_TRUE(ui->IsDialogOpen());
   auto created = Calls("IDialogManager::CreateNewDialog");
   ASSERT_EQ(created.size(), 1u);
-  const nlohmann::json arguments = {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
-                                    {"type", 0x56494557u}, {"id", 1600},
-                                    {"initialize", 1},     {"kind", 1},
-                                    {"windowStyle", 1},    {"movable", 1},
-                                    {"floating", 0}};
-  EXPECT_EQ(created[0].args, arguments);
+  EXPECT_EQ(created[0].args, DialogArguments(1600));
   auto dialog = ui->Dialog();
   EXPECT_EQ(dialog->view, kDeleteTrapStyleDialogRsrcID);
   EXPECT_EQ(dialog->title, "Delete Trap Styles");
@@ -102,9 +97,7 @@ TEST_F(DeleteStylesTest, ThreeStylesOneInUseWaitForTheReplacementDialog) {
   const auto pages = model::Pages(*host, document);
   EXPECT_EQ(deleted[0].args["usage"], (std::vector<UID>{pages[1].uid, pages[2].uid}))
       << "the pages that used the styles";
-  ITrapStyleTable* table = model::StyleTable(*host, document);
-  EXPECT_EQ(deleted[0].args["replacement"],
-            table->GetStyleRef(table->FindStyleByName(QdString("Delta"))).GetUID());
+  EXPECT_EQ(deleted[0].args["replacement"], StyleRef(document, "Delta").GetUID());
   EXPECT_EQ(StyleNames(document), (std::vector<std::string>{kNone, kDefault, "Delta"}));
   EXPECT_EQ(PageStyles(document), pagesAfter);
   auto step = model::UndoName(*host, document);

@@ -148,8 +148,7 @@ TEST_F(DoubleClickTest, WithAltTheSelectedPagesGetTheStyleFirst) {
     // The click before it assigns as a selection by the user; the double click once more.
     auto applied = host->GetJournal().Find("ITrapStyleUtils::ApplyStyleToPages");
     ASSERT_EQ(applied.size(), 2u);
-    ITrapStyleTable* table = model::StyleTable(*host, document);
-    const UID style = table->GetStyleRef(table->FindStyleByName(QdString(row.style))).GetUID();
+    const UID style = StyleRef(document, row.style).GetUID();
     const auto pages = model::Pages(*host, document);
     for (const auto& call : applied) {
       EXPECT_EQ(call.args["style"], style);

@@ -19,7 +19,6 @@ class LoadStylesTest : public StyleDialogTest {
  protected:
   void SetUp() override {
     StyleDialogTest::SetUp();
-    folder.emplace("corvane-load", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     model::SetProgressPrinter(*host, [this](const ProgressEvent& event) {
       progress.push_back(event);
       if (onProgress) onProgress(event);
@@ -29,7 +28,6 @@ class LoadStylesTest : public StyleDialogTest {
     Allocator::Reset();
     if (host) model::SetProgressPrinter(*host, nullptr);
     StyleDialogTest::TearDown();
-    folder.reset();
   }
 
   // A saved document file holding these styles; closed unless keepOpen.
@@ -41,7 +39,7 @@ class LoadStylesTest : public StyleDialogTest {
     EXPECT_NE(source, nullptr) << error;
     if (!source) return {};
     AddStyles(source, styles);
-    const std::string path = (*folder / (name + ".kdoc")).string();
+    const std::string path = ScratchPath(name + ".kdoc").string();
     EXPECT_EQ(model::SaveDocument(*host, source, path), kSuccess) << model::LastFileError(*host);
     if (!keepOpen) {
       EXPECT_EQ(model::CloseDocument(*host, source), kSuccess);
@@ -66,7 +64,6 @@ class LoadStylesTest : public StyleDialogTest {
     return events;
   }
 
-  std::optional<corvane_harness::ScratchFolder> folder;
   std::vector<ProgressEvent> progress;
   std::function<void(const ProgressEvent&)> onProgress;
 };
@@ -177,7 +174,7 @@ TEST_F(LoadStylesTest, ASourceWithoutStylesOfItsOwnIsStillCopied) {
 TEST_F(LoadStylesTest, AFileThatCannotBeOpenedLoadsNothingAndOpensNoSequence) {
   IDocument* document = MakeDocument({"Alpha"});
   ShowPanel();
-  const std::string path = (*folder / "broken.kdoc").string();
+  const std::string path = ScratchPath("broken.kdoc").string();
   std::ofstream(path) << "{ not a document";
   const Snapshot before = Take(document);
   const auto lastStep = model::UndoName(*host, document);

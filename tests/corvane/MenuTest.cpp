@@ -69,16 +69,6 @@ class MenuTest : public PanelTest {
     ASSERT_TRUE(ran) << ran.message;
   }
 
-  // What every dialog of the plug-in is created with: its view in the current locale, a
-  // movable modal dialog.
-  static nlohmann::json DialogArguments(int32 view) {
-    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
-            {"type", 0x56494557u}, {"id", view},
-            {"initialize", 1},     {"kind", 1},
-            {"windowStyle", 1},    {"movable", 1},
-            {"floating", 0}};
-  }
-
   static Actions AllBut(const Actions& left) {
     Actions result;
     for (ActionID action : kAllActions)
@@ -263,12 +253,9 @@ TEST_F(MenuTest, SelectUnusedSelectsTheStylesNoPageUses) {
   IDocument* document = MakeDocument({"Alpha", "Beta"});
   ShowPanel();
   auto utils = UtilsBoss::Query<ITrapStyleUtils>();
-  ITrapStyleTable* table = model::StyleTable(*host, document);
   UIDList pages(document->GetDocDataBase());
   for (const auto& page : model::Pages(*host, document)) pages.Append(page.uid);
-  ASSERT_EQ(
-      utils->ApplyStyleToPages(pages, table->GetStyleRef(table->FindStyleByName(QdString("Beta")))),
-      kSuccess);
+  ASSERT_EQ(utils->ApplyStyleToPages(pages, StyleRef(document, "Beta")), kSuccess);
   model::DeliverLazyNotifications(*host);
 
   Run(kSelectUnusedTrapStylesActionID);

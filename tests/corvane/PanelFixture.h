@@ -102,12 +102,17 @@ class PanelTest : public ::testing::Test {
     return document;
   }
 
-  // Opens a document written as a file, for what only a file can hold (pages with no style).
-  IDocument* OpenDocument(const nlohmann::json& content, const std::string& name = "doc") {
+  // A file of the test's own scratch folder, made at the first call and removed at tear-down.
+  std::filesystem::path ScratchPath(const std::string& file) {
     if (!scratch)
       scratch.emplace("corvane-panel",
                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::path path = *scratch / (name + ".kdoc");
+    return *scratch / file;
+  }
+
+  // Opens a document written as a file, for what only a file can hold (pages with no style).
+  IDocument* OpenDocument(const nlohmann::json& content, const std::string& name = "doc") {
+    std::filesystem::path path = ScratchPath(name + ".kdoc");
     std::ofstream(path) << content.dump();
     ErrorCode code = kSuccess;
     IDocument* document = model::OpenDocumentFile(*host, path.string(), true, &code);
@@ -125,9 +130,12 @@ class PanelTest : public ::testing::Test {
   }
 
   // The stored style of that name in the document's table (null: the application's).
-  QdRef<ITrapStyleData> StyleData(IDocument* document, const std::string& name) {
+  UIDRef StyleRef(IDocument* document, const std::string& name) {
     ITrapStyleTable* table = model::StyleTable(*host, document);
-    return Instantiate<ITrapStyleData>(table->GetStyleRef(table->FindStyleByName(QdString(name))));
+    return table->GetStyleRef(table->FindStyleByName(QdString(name)));
+  }
+  QdRef<ITrapStyleData> StyleData(IDocument* document, const std::string& name) {
+    return Instantiate<ITrapStyleData>(StyleRef(document, name));
   }
 
   void Rename(IDocument* document, const std::string& from, const std::string& to) {
@@ -160,11 +168,8 @@ class PanelTest : public ::testing::Test {
     std::string error;
     UIDList list(document->GetDocDataBase());
     ASSERT_TRUE(model::ParsePageRange(document, pages, list, error)) << error;
-    ITrapStyleTable* table = model::StyleTable(*host, document);
     auto styleUtils = UtilsBoss::Query<ITrapStyleUtils>();
-    ASSERT_EQ(styleUtils->ApplyStyleToPages(
-                  list, table->GetStyleRef(table->FindStyleByName(QdString(style)))),
-              kSuccess);
+    ASSERT_EQ(styleUtils->ApplyStyleToPages(list, StyleRef(document, style)), kSuccess);
     model::DeliverLazyNotifications(*host);
   }
 
@@ -179,6 +184,16 @@ class PanelTest : public ::testing::Test {
   void SelectPages(IDocument* document, const std::string& range) {
     std::string error;
     ASSERT_TRUE(model::SelectPageRange(*host, document, range, error)) << error;
+  }
+
+  // What every dialog of the plug-in is created with: its view in the current locale, a
+  // movable modal dialog.
+  static nlohmann::json DialogArguments(int32 view) {
+    return {{"locale", "en_US"},   {"plugIn", kCorvanePluginID},
+            {"type", 0x56494557u}, {"id", view},
+            {"initialize", 1},     {"kind", 1},
+            {"windowStyle", 1},    {"movable", 1},
+            {"floating", 0}};
   }
 
   // ---- The panel --------------------------------------------------------------------------------

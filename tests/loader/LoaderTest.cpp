@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,11 +86,7 @@ struct RefusalCase {
 };
 
 TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
-  std::string corvaneBytes;
-  {
-    std::ifstream in(CORVANE_MODULE, std::ios::binary);
-    corvaneBytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string corvaneBytes = corvane_harness::ReadFile(CORVANE_MODULE);
   ASSERT_GT(corvaneBytes.size(), 1000u);
   const std::string text = Write("notes.so", "These are notes, not a module.\n");
   const std::string truncated = Write("truncated.so", corvaneBytes.substr(0, 1000));

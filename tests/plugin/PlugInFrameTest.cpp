@@ -61,6 +61,16 @@ class PlugInFrameTest : public ::testing::Test {
     EXPECT_NE(loaded, nullptr) << error;
     return loaded;
   }
+  // Loads the module's copy at `copy`, which must name itself by that very path and read its
+  // resources from it; then a fresh host takes over, so that the next copy can load.
+  void ExpectCopyNamesItsPath(const fs::path& copy) {
+    const auto* loaded = Load(copy.string());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
+    EXPECT_TRUE(loaded->resources.contains("views"));
+    host.reset();
+    host = CreateStandardHost();
+  }
 
   std::unique_ptr<Host> host;
 };
@@ -227,12 +237,7 @@ TEST_F(PlugInFrameTest, NamesItsWholePathBeyondTwoHundredSixtyCharacters) {
   fs::path copy = deep / "corvane.so";
   fs::copy_file(CORVANE_MODULE, copy);
   ASSERT_GT(copy.string().size(), 260u);
-  const auto* loaded = Load(copy.string());
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
-  EXPECT_TRUE(loaded->resources.contains("views"));
-  host.reset();
-  host = CreateStandardHost();
+  ExpectCopyNamesItsPath(copy);
 }
 
 // A file system takes any bytes in a name; the module must name itself by the very bytes.
@@ -247,12 +252,7 @@ TEST_F(PlugInFrameTest, NamesItsPathWhenItsBytesAreNotUtf8) {
     const fs::path copy = dir / row.directory / "corvane.so";
     fs::create_directories(copy.parent_path());
     fs::copy_file(CORVANE_MODULE, copy);
-    const auto* loaded = Load(copy.string());
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
-    EXPECT_TRUE(loaded->resources.contains("views"));
-    host.reset();
-    host = CreateStandardHost();
+    ASSERT_NO_FATAL_FAILURE(ExpectCopyNamesItsPath(copy));
   }
 }
 

@@ -22,6 +22,7 @@
 namespace reliability {
 
 namespace model = kestrum::host::model;
+using corvane_harness::ReadFile;
 using kestrum::host::Ledger;
 using kestrum::host::ModifierKeys;
 using kestrum::host::UIResult;
@@ -112,13 +113,6 @@ ModifierKeys KeysOf(int keys) {
   m.command = keys & kCmd;
   m.shift = keys & kShift;
   return m;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +37,14 @@ inline std::string DescribeMisses(kestrum::host::Host& host) {
   for (const auto& miss : host.GetJournal().Misses())
     text += "the plug-in went without " + miss.args.dump() + "\n";
   return text;
+}
+
+// A file's bytes as they are on disk; empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 // An empty folder of this process's own, <under>/<kind>-<pid>[-<label>], removed with its

@@ -17,12 +17,10 @@ void DeleteTrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   auto items = Adopt(QueryListControlDataInterface(kReplacementStyleWidgetID));
   if (items) items->Clear(kFalse, kFalse);
 
-  auto panelUtils = UtilsBoss::Query<IPanelUtils>();
-  auto widgetUtils = UtilsBoss::Query<IWidgetUtils>();
+  // The panel's list, searched from the owner: a dialog opened without one has none to read.
   IControlView* owner = GetOwner();
-  if (table && panelUtils && widgetUtils && owner) {
-    const WidgetID listID = panelUtils->GetPanelListWidgetID(kTrapStylePanelWidgetID, kFalse);
-    auto list = TrapStylePanelUtils::QueryWidget<IListBoxController>(*widgetUtils, owner, listID);
+  if (table && owner) {
+    auto list = Adopt(TrapStylePanelUtils::QueryPanelListController(owner));
     auto rows = Query<IListBoxStrings>(list);
     if (rows) {
       const int32 count = rows->GetCount();

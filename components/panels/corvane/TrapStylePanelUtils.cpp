@@ -149,7 +149,7 @@ void SelectUnusedStyles() {
 
 void ApplyStyleToSelectedPages() {
   if (!IsOptionAltKeyPressed()) return;
-  auto panel = PanelOrLookUp(nullptr);
+  auto panel = QueryTrapStylePanel();
   if (!panel) return;
   std::vector<QdString> names;
   GetPanelStyleNames(panel.get(), names, kTrue);
