@@ -62,14 +62,15 @@ class PlugInFrameTest : public ::testing::Test {
     return loaded;
   }
   // Loads the module's copy at `copy`, which must name itself by that very path and read its
-  // resources from it; then a fresh host takes over, so that the next copy can load.
+  // resources from it; then that host is checked as at the end of a test, and a fresh one takes
+  // over, so that the next copy can load.
   void ExpectCopyNamesItsPath(const fs::path& copy) {
     const auto* loaded = Load(copy.string());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->plugIn->GetPlugInFile().GetPath(), copy.string());
     EXPECT_TRUE(loaded->resources.contains("views"));
-    host.reset();
-    host = CreateStandardHost();
+    TearDown();
+    SetUp();
   }
 
   std::unique_ptr<Host> host;
