@@ -6,6 +6,7 @@
 #include <kestrum/TrapStyles.h>
 #include <kestrum/Widgets.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,12 @@ class TrapStyleListBoxObserver;
 namespace corvane_bench {
 
 namespace model = kestrum::host::model;
+
+// Manual timing: the benchmarks time only the part under test.
+using Clock = std::chrono::steady_clock;
+inline double Seconds(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 using kestrum::host::Host;
 using kestrum::host::UISubsystem;
 

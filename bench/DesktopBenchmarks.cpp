@@ -14,7 +14,6 @@
 namespace corvane_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kestrum::desktop::Desktop;
 
 // One application for the suite; Qt wants no second.
@@ -63,7 +62,7 @@ void ShowPanelInWindow(benchmark::State& state) {
       window.show();
       // Every pixel drawn once: the rows in sight, the buttons, the pages.
       benchmark::DoNotOptimize(window.grab());
-      state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+      state.SetIterationTime(Seconds(start));
       window.close();
     }
     desktop->UI().HidePanel(panel);
@@ -83,7 +82,7 @@ void ShellShowPanel(benchmark::State& state) {
     desktop->GetHost().RunIdleTasks();
     auto rows = desktop->UI().ListRows(list);
     benchmark::DoNotOptimize(rows.data());
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    state.SetIterationTime(Seconds(start));
     if (static_cast<int>(rows.size()) != styles) state.SkipWithError("the list lost rows");
     desktop->UI().HidePanel(panel);
   }

@@ -13,12 +13,6 @@
 namespace corvane_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A file of `styles` styles in all and `pages` pages, each page with a style picked at random.
 std::string LargeFile(int pages, int styles) {
   static std::map<std::pair<int, int>, std::string> written;

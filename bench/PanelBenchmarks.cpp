@@ -19,12 +19,6 @@
 namespace corvane_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // ---- The list's rebuild -------------------------------------------------------------------------
 
 // A document file of `styles` styles in all (the two fixed ones among them) and one page.

@@ -15,12 +15,6 @@
 namespace corvane_bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // A document of that many styles of its own and twelve pages; 5 is the bundled sample's size.
 const std::string& DocumentWithStyles(int styles) {
   static std::map<int, std::string> paths;
