@@ -65,4 +65,9 @@ void Desktop::Changed() {
 
 void Desktop::Refused(const std::string& why) { emit refused(QString::fromStdString(why)); }
 
+void Desktop::Done(const host::UIResult& result) {
+  if (!result) Refused(result.message);
+  Changed();
+}
+
 }  // namespace kestrum::desktop

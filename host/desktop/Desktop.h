@@ -45,6 +45,8 @@ class Desktop final : public QObject {
   void Changed();
   // The text of an action the host refused, for the status bar.
   void Refused(const std::string& why);
+  // After an action the host answered: its refusal, if it was one, then as Changed().
+  void Done(const host::UIResult& result);
 
  signals:
   void changed();

@@ -196,9 +196,7 @@ void DialogView::Sync() {
 
 void DialogView::Set(const std::string& field, const std::string& value) {
   if (!desktop.Running() || desktop.UI().FrontDialog() != dialog) return;
-  host::UIResult set = desktop.UI().SetDialogField(field, value);
-  if (!set) desktop.Refused(set.message);
-  desktop.Changed();
+  desktop.Done(desktop.UI().SetDialogField(field, value));
 }
 
 void DialogView::Press(const std::string& field) {
@@ -209,9 +207,7 @@ void DialogView::Press(const std::string& field) {
       edit->setModified(false);
       Set(name, edit->text().toStdString());
     }
-  host::UIResult pressed = desktop.UI().PressDialogButton(field);
-  if (!pressed) desktop.Refused(pressed.message);
-  desktop.Changed();
+  desktop.Done(desktop.UI().PressDialogButton(field));
 }
 
 void DialogView::accept() { Finish(true); }

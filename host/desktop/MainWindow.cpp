@@ -152,9 +152,7 @@ void MainWindow::BuildMenus() {
       if (!desktop.Running()) return;
       auto info = desktop.UI().Panel(panel);
       if (!info || info->shown == shown) return;
-      host::UIResult done = shown ? desktop.UI().ShowPanel(panel) : desktop.UI().HidePanel(panel);
-      if (!done) desktop.Refused(done.message);
-      desktop.Changed();
+      desktop.Done(shown ? desktop.UI().ShowPanel(panel) : desktop.UI().HidePanel(panel));
     });
   }
 }

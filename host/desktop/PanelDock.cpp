@@ -110,9 +110,7 @@ void PanelDock::Build() {
       WidgetID id = field.id;
       connect(button, &QPushButton::clicked, this, [this, button, id] {
         if (!this->desktop.Running()) return;
-        host::UIResult pressed = this->desktop.UI().PressButton(id, KeysOf(button->PressKeys()));
-        if (!pressed) this->desktop.Refused(pressed.message);
-        this->desktop.Changed();
+        this->desktop.Done(this->desktop.UI().PressButton(id, KeysOf(button->PressKeys())));
       });
       button->setFocusPolicy(Qt::TabFocus);
       control = button;
@@ -187,10 +185,8 @@ void PanelDock::FillMenu() {
     ActionID id = item.action;
     connect(action, &QAction::triggered, this, [this, id] {
       if (!desktop.Running()) return;
-      host::UIResult ran =
-          desktop.UI().RunMenuItem(panel, id, KeysOf(QGuiApplication::keyboardModifiers()));
-      if (!ran) desktop.Refused(ran.message);
-      desktop.Changed();
+      desktop.Done(
+          desktop.UI().RunMenuItem(panel, id, KeysOf(QGuiApplication::keyboardModifiers())));
     });
   }
 }
@@ -233,9 +229,7 @@ void PanelDock::keyPressEvent(QKeyEvent* event) {
     for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
       if (std::find(field.keys.begin(), field.keys.end(), key) == field.keys.end()) continue;
       if (field.enabled) {
-        host::UIResult pressed = desktop.UI().PressButton(field.id, KeysOf(event->modifiers()));
-        if (!pressed) desktop.Refused(pressed.message);
-        desktop.Changed();
+        desktop.Done(desktop.UI().PressButton(field.id, KeysOf(event->modifiers())));
       }
       return;
     }

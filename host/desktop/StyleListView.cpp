@@ -141,9 +141,7 @@ QdPoint StyleListView::HostPoint(QPointF at) const {
 void StyleListView::Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers) {
   if (!desktop.Running()) return;
   if (event == host::MouseEvent::kDown) TrackKeyRow(at);
-  host::UIResult result = desktop.UI().MouseAt(list, event, HostPoint(at), KeysOf(modifiers));
-  if (!result) desktop.Refused(result.message);
-  desktop.Changed();
+  desktop.Done(desktop.UI().MouseAt(list, event, HostPoint(at), KeysOf(modifiers)));
 }
 
 void StyleListView::TrackKeyRow(QPointF at) {
@@ -237,11 +235,7 @@ void StyleListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       // As a double click on the row the keyboard is at.
-      if (keyRow >= 0) {
-        host::UIResult result = desktop.UI().DoubleClickRow(list, keyRow);
-        if (!result) desktop.Refused(result.message);
-        desktop.Changed();
-      }
+      if (keyRow >= 0) desktop.Done(desktop.UI().DoubleClickRow(list, keyRow));
       return;
     default:
       event->ignore();
@@ -251,9 +245,8 @@ void StyleListView::keyPressEvent(QKeyEvent* event) {
   host::ModifierKeys keys;
   keys.shift = event->modifiers().testFlag(Qt::ShiftModifier);
   host::UIResult result = desktop.UI().ClickRow(list, target, keys);
-  if (!result) desktop.Refused(result.message);
   keyRow = target;
-  desktop.Changed();
+  desktop.Done(result);
 }
 
 }  // namespace kestrum::desktop
