@@ -199,14 +199,19 @@ void DialogView::Set(const std::string& field, const std::string& value) {
   desktop.Done(desktop.UI().SetDialogField(field, value));
 }
 
-void DialogView::Press(const std::string& field) {
-  if (!desktop.Running() || desktop.UI().FrontDialog() != dialog) return;
-  // A field still being typed in counts, as it would when the button takes the focus.
+// A field still being typed in counts, as it would when a button takes the focus.
+void DialogView::TakeTyping() {
   for (auto& [name, control] : fields)
     if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
       edit->setModified(false);
       Set(name, edit->text().toStdString());
+      if (desktop.UI().FrontDialog() != dialog) return;
     }
+}
+
+void DialogView::Press(const std::string& field) {
+  if (!desktop.Running() || desktop.UI().FrontDialog() != dialog) return;
+  TakeTyping();
   desktop.Done(desktop.UI().PressDialogButton(field));
 }
 
@@ -215,13 +220,7 @@ void DialogView::reject() { Finish(false); }
 
 void DialogView::Finish(bool ok) {
   if (desktop.Running() && desktop.UI().FrontDialog() == dialog && dialog) {
-    if (ok)
-      for (auto& [name, control] : fields)
-        if (auto* edit = qobject_cast<QLineEdit*>(control); edit && edit->isModified()) {
-          edit->setModified(false);
-          Set(name, edit->text().toStdString());
-          if (desktop.UI().FrontDialog() != dialog) break;
-        }
+    if (ok) TakeTyping();
     size_t journaled = desktop.GetHost().GetJournal().Entries().size();
     host::UIResult closed = ok ? desktop.UI().PressOK() : desktop.UI().PressCancel();
     if (!closed) desktop.Refused(closed.message);

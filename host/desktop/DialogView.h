@@ -35,6 +35,7 @@ class DialogView final : public QDialog {
   void Build();
   void Set(const std::string& field, const std::string& value);
   void Press(const std::string& field);
+  void TakeTyping();
   void Finish(bool ok);
 
   Desktop& desktop;
