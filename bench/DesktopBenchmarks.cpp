@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
 
 #include "BenchSession.h"
 #include "desktop/Desktop.h"
@@ -32,10 +33,13 @@ void NeedApplication() {
 std::unique_ptr<Desktop> DesktopWith(int styles, benchmark::State& state) {
   NeedApplication();
   EndSession();
-  auto names = StyleNames(styles - 2, static_cast<uint32_t>(styles));
-  static std::string path;
+  // One file per size: a second size must not open the first one's document.
+  static std::map<int, std::string> written;
+  std::string& path = written[styles];
   if (path.empty())
-    path = WriteDocument(DocumentContent("Styles", names, 1), "desktop-styles.kdoc");
+    path = WriteDocument(
+        DocumentContent("Styles", StyleNames(styles - 2, static_cast<uint32_t>(styles)), 1),
+        "desktop-styles-" + std::to_string(styles) + ".kdoc");
   auto desktop = std::make_unique<Desktop>();
   kestrum::desktop::DesktopOptions options;
   options.plugIns = {CORVANE_MODULE};
