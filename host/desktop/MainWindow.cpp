@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kUIDRole = Qt::UserRole + 1;
 
+QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
+
 }  // namespace
 
 MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
@@ -205,15 +207,15 @@ void MainWindow::SyncTabs() {
     pages->setColumnCount(2);
     pages->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Trap Style")});
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    pages->setAccessibleName(Q(document->GetName().GetUTF8String()) + QStringLiteral(" pages"));
+    pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     documentTabs.push_back({document, pages});
     DocumentTab tab = documentTabs.back();
     connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
-    tabs->addTab(pages, Q(document->GetName().GetUTF8String()));
+    tabs->addTab(pages, NameOf(document));
   }
   for (const DocumentTab& tab : documentTabs) {
-    QString name = Q(tab.document->GetName().GetUTF8String());
+    QString name = NameOf(tab.document);
     if (tab.document->IsModified()) name += QStringLiteral(" *");
     tabs->setTabText(tabs->indexOf(tab.pages), name);
     SyncPages(tab);
@@ -224,7 +226,7 @@ void MainWindow::SyncTabs() {
   }
   QString title = QStringLiteral("Kestrum");
   if (IDocument* front = model::FrontDocument(host))
-    title = Q(front->GetName().GetUTF8String()) + QStringLiteral(" - Kestrum");
+    title = NameOf(front) + QStringLiteral(" - Kestrum");
   setWindowTitle(title);
 }
 
@@ -351,7 +353,7 @@ bool MainWindow::SaveDocument(IDocument* document, bool as) {
   bool replace = false;
   if (model::FileChangedOnDisk(host, document, path)) {
     std::string file = document->GetFile().GetPath();
-    if (!AskToReplaceChangedFile(this, Q(file), Q(document->GetName().GetUTF8String()))) {
+    if (!AskToReplaceChangedFile(this, Q(file), NameOf(document))) {
       desktop.Refused("Not saved: " + file + " was changed by another program; Save As keeps both");
       return false;
     }
@@ -377,7 +379,7 @@ bool MainWindow::MayClose(IDocument* document) {
     model::MakeFront(desktop.GetHost(), document);
     desktop.Changed();
   }
-  switch (AskToSaveChanges(this, Q(document->GetName().GetUTF8String()))) {
+  switch (AskToSaveChanges(this, NameOf(document))) {
     case UnsavedAnswer::kSave:
       return SaveDocument(document, false);
     case UnsavedAnswer::kDontSave:
