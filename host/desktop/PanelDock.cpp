@@ -119,7 +119,7 @@ void PanelDock::Build() {
     } else {
       continue;  // groups only place their children
     }
-    control->setObjectName(QString::fromStdString(field.name));
+    control->setObjectName(Q(field.name));
     controls[field.id] = control;
   }
 }
@@ -128,7 +128,7 @@ void PanelDock::Sync() {
   if (!desktop.Running()) return;
   auto info = desktop.UI().Panel(panel);
   if (!info) return;
-  QString name = QString::fromStdString(info->title);
+  QString name = Q(info->title);
   setWindowTitle(name);
   title->setText(name);
   if (menuButton) menuButton->setAccessibleName(name + QStringLiteral(" menu"));
@@ -139,7 +139,7 @@ void PanelDock::Sync() {
     control->setGeometry(ToQt(field.frame));
     control->setEnabled(field.enabled);
     control->setVisible(field.visible);
-    QString label = QString::fromStdString(field.label);
+    QString label = Q(field.label);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
       // A frame made for a picture: its initial until pictures are drawn, the whole label in
       // the tip and for the screen reader.
@@ -154,7 +154,7 @@ void PanelDock::Sync() {
       button->setToolTip(label);
       button->setAccessibleName(label);
     } else if (auto* text = qobject_cast<QLabel*>(control)) {
-      text->setText(QString::fromStdString(field.text));
+      text->setText(Q(field.text));
     } else if (control == list) {
       list->setAccessibleName(name);
       list->SetWindowOrigin(QPointF(field.frame.left, field.frame.top));
@@ -178,7 +178,7 @@ void PanelDock::FillMenu() {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(QString::fromStdString(item.text));
+    QAction* action = menu->addAction(Q(item.text));
     action->setEnabled(item.enabled);
     action->setCheckable(item.checked);
     action->setChecked(item.checked);
