@@ -40,7 +40,9 @@ bool Desktop::Finish(std::string* report) {
   if (!host) return true;
   if (ui) {
     ui->CancelDrag();
-    while (ui->IsDialogOpen()) ui->PressCancel();
+    // Each open dialog is cancelled in turn; one that will not go is left to the host's stop.
+    while (IDialog* front = ui->FrontDialog())
+      if (!ui->PressCancel() || ui->FrontDialog() == front) break;
   }
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());

@@ -234,6 +234,24 @@ class DialogTest : public WindowStory {
     Key(Qt::Key_Escape);
     QVERIFY(!Dialog());
   }
+
+  // The session ends with a dialog open whose Cancel cannot be pressed: it still ends, and
+  // nothing is left behind.
+  void endsWithADialogItCannotCancel() {
+    Start();
+    RunMenu("New Trap Style...");
+    WaitForDialog();
+    QPointer<QPushButton> cancel = Field<QPushButton>("cancel");
+    QVERIFY(cancel);
+    UI().FindDialogField("cancel")->Get<IControlView>()->Disable();
+    desktop->Changed();
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(!UI().PressCancel());
+    window.reset();
+    std::string report;
+    QVERIFY2(desktop->Finish(&report), report.c_str());
+    QVERIFY(!desktop->Running());
+  }
 };
 
 QTEST_MAIN(DialogTest)
