@@ -162,22 +162,7 @@ class AlertTest : public WindowStory {
           QTest::keyClick(name, Qt::Key_Escape);
           return;
         }
-        // The chooser may still be filling in its folder, which can clear the name typed so far,
-        // and its completer may pop up and take the keys: as a person does, dismiss the popup,
-        // type the name again if it went, and press Return until the chooser goes.
-        QPointer<QFileDialog> open = chooser;
-        for (int tries = 0; open && open->isVisible() && tries < 100; ++tries) {
-          if (QWidget* popup = QApplication::activePopupWidget()) {
-            QTest::keyClick(popup, Qt::Key_Escape);
-          } else if (name->text() != glossy) {
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, glossy);
-          } else {
-            QTest::keyClick(name, Qt::Key_Return);
-          }
-          if (open && open->isVisible()) QTest::qWait(50);
-        }
-        QVERIFY(!open || !open->isVisible());
+        ChooseFile(chooser, glossy);
       });
       RunMenu("Load Trap Styles...");
       QVERIFY(asked);

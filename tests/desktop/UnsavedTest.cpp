@@ -137,22 +137,8 @@ class UnsavedTest : public WindowStory {
         QTest::keyClick(name, Qt::Key_Escape);
         return;
       }
-      // The chooser may still be filling in its folder, which can clear the name typed so far,
-      // and its completer may pop up and take the keys: dismiss the popup, type the name again
-      // if it went, and press Return.
       QPointer<QFileDialog> open = chooser;
-      for (int tries = 0; open && open->isVisible() && !done() && tries < 100; ++tries) {
-        if (QWidget* popup = QApplication::activePopupWidget()) {
-          QTest::keyClick(popup, Qt::Key_Escape);
-        } else if (name->text() != path) {
-          QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(name, path);
-        } else {
-          QTest::keyClick(name, Qt::Key_Return);
-        }
-        if (open && open->isVisible() && !done()) QTest::qWait(50);
-      }
-      QVERIFY(!open || !open->isVisible() || done());
+      ChooseFile(chooser, path, done);
       if (open && open->isVisible()) QTest::keyClick(name, Qt::Key_Escape);
     });
   }

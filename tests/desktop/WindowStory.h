@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -224,6 +225,30 @@ class WindowStory : public QObject {
     QWidget* control = Field(field);
     QVERIFY2(control, field);
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, control->height() / 2));
+  }
+
+  // Types path into the file chooser and presses Return until the chooser goes or done() holds.
+  // The chooser may still be filling in its folder, which can clear the name typed so far, and
+  // its completer may pop up and take the keys: as a person does, dismiss the popup, type the
+  // name again if it went, and press Return.
+  static void ChooseFile(
+      QFileDialog* chooser, const QString& path,
+      const std::function<bool()>& done = [] { return false; }) {
+    auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(name);
+    QPointer<QFileDialog> open = chooser;
+    for (int tries = 0; open && open->isVisible() && !done() && tries < 100; ++tries) {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        QTest::keyClick(popup, Qt::Key_Escape);
+      } else if (name->text() != path) {
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, path);
+      } else {
+        QTest::keyClick(name, Qt::Key_Return);
+      }
+      if (open && open->isVisible() && !done()) QTest::qWait(50);
+    }
+    QVERIFY(!open || !open->isVisible() || done());
   }
 
   // Runs `act` on the modal window of type T once one takes the input, from within its own loop
