@@ -50,6 +50,12 @@ DialogView::DialogView(Desktop& owner, QWidget* parent) : QDialog(parent), deskt
   Sync();
 }
 
+// The controls outlive this part of the dialog: one that loses the focus as it goes would
+// call back into it.
+DialogView::~DialogView() {
+  for (auto& [name, control] : fields) disconnect(control, nullptr, this, nullptr);
+}
+
 void DialogView::Build() {
   if (!dialog) return;
   if (IControlView* top = dialog->GetDialogPanel()) setFixedSize(ToQt(top->GetFrame()).size());

@@ -17,6 +17,7 @@ class DialogView final : public QDialog {
 
  public:
   DialogView(Desktop& owner, QWidget* parent);
+  ~DialogView() override;
   // The host dialog it stands for; null once that one closed.
   IDialog* HostDialog() const { return dialog; }
   // Takes the field values and states anew from the host.
