@@ -47,8 +47,10 @@ bool Desktop::Finish(std::string* report) {
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());
   std::string described = outstanding ? host::Ledger::Describe(host->Objects()) : std::string();
-  // What is left may belong to a module that is gone by now: say so before the host goes.
-  if (outstanding) std::cerr << "ledger: " << outstanding << " outstanding\n" << described;
+  // What is left may belong to a module that is gone by now: it is described before the host
+  // goes, and told here only when the caller asked for no report of its own to tell.
+  if (outstanding && !report)
+    std::cerr << "ledger: " << outstanding << " outstanding\n" << described;
   host.reset();
   ui = nullptr;
   int32_t regions = KsLiveRegionCount();

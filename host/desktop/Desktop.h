@@ -35,6 +35,7 @@ class Desktop final : public QObject {
   // Starts the host, loads the modules and opens the documents; an empty text, or what went wrong.
   std::string Boot(const DesktopOptions& options);
   // Stops the host; false (with the reason in *report) when a reference or region was left.
+  // Without a report asked for, references left are told on standard error.
   bool Finish(std::string* report = nullptr);
 
   Host& GetHost() const { return *host; }
