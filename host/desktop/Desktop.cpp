@@ -44,6 +44,13 @@ bool Desktop::Finish(std::string* report) {
     while (IDialog* front = ui->FrontDialog())
       if (!ui->PressCancel() || ui->FrontDialog() == front) break;
   }
+  // A plug-in that went without an interface the host should give did not do its work.
+  std::string missed;
+  for (const host::JournalEntry& miss : host->GetJournal().Misses())
+    missed += "check failed: " + miss.args.value("condition", "") + " (" +
+              miss.args.value("file", "") + ":" + std::to_string(miss.args.value("line", 0)) +
+              ")\n";
+  if (!report) std::cerr << missed;
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());
   std::string described = outstanding ? host::Ledger::Describe(host->Objects()) : std::string();
@@ -55,10 +62,10 @@ bool Desktop::Finish(std::string* report) {
   ui = nullptr;
   int32_t regions = KsLiveRegionCount();
   if (report) {
-    *report = "ledger: " + std::to_string(outstanding) + " outstanding\n" + described;
+    *report = missed + "ledger: " + std::to_string(outstanding) + " outstanding\n" + described;
     if (regions) *report += "regions: " + std::to_string(regions) + " still live\n";
   }
-  return outstanding == 0 && regions == 0;
+  return outstanding == 0 && regions == 0 && missed.empty();
 }
 
 void Desktop::Changed() {

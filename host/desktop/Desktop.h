@@ -34,8 +34,9 @@ class Desktop final : public QObject {
 
   // Starts the host, loads the modules and opens the documents; an empty text, or what went wrong.
   std::string Boot(const DesktopOptions& options);
-  // Stops the host; false (with the reason in *report) when a reference or region was left.
-  // Without a report asked for, references left are told on standard error.
+  // Stops the host; false (with the reason in *report) when a reference or region was left or a
+  // plug-in's check failed. Without a report asked for, checks failed and references left are
+  // told on standard error.
   bool Finish(std::string* report = nullptr);
 
   Host& GetHost() const { return *host; }

@@ -1,5 +1,7 @@
 // The desktop window with the real module loaded, driven only by Qt's mouse and key events as a
 // person would drive it; each story checks the host's state, and the ledger when the host stops.
+#include <kestrum/Check.h>
+
 #include <QAccessible>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -514,6 +516,18 @@ class DesktopTest : public WindowStory {
     QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     QCOMPARE(Rows().size(), 8);
+  }
+
+  // A plug-in that went without an interface the host should give did not do its work: the
+  // session does not end as balanced, and the report names the check.
+  void aCheckThePlugInMissedFailsTheEndAndIsNamed() {
+    Start();
+    KsCheckFailed("widgetUtils", "/somewhere/Panel.cpp", 7);
+    CloseWindow();
+    std::string report;
+    QVERIFY(!desktop->Finish(&report));
+    QCOMPARE(QString::fromStdString(report),
+             QString("check failed: widgetUtils (Panel.cpp:7)\nledger: 0 outstanding\n"));
   }
 
   void namesEveryControlForAScreenReader_data() {
