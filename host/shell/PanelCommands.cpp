@@ -139,7 +139,6 @@ Result Menu(Shell& shell, const ParsedCommand& c) {
     return Result::Ok();
   }
   if (Result r = shell.NeedPanel(); !r) return r;
-  // The command's word for the item, or the item's text as the menu shows it.
   // The item's name in the resources, or its text as the menu shows it.
   std::optional<ActionID> action;
   std::vector<std::string> names;
