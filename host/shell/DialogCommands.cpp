@@ -17,7 +17,7 @@ std::string FieldList(Shell& shell) {
   std::string names;
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
     if (field.kind == "static" || field.kind == "group") continue;
-    names += (names.empty() ? "" : ", ") + FieldWord(field);
+    names += (names.empty() ? "" : ", ") + field.name;
   }
   return names;
 }

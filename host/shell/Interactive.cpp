@@ -82,8 +82,7 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     std::vector<std::string> choices = RadioChoices(shell, words[1].text);
     if (!choices.empty()) return choices;
     for (const auto& field : shell.UI().DialogFields())
-      if (field.kind == "checkbox" && FieldWord(field) == words[1].text)
-        return {"on", "off", "mixed"};
+      if (field.kind == "checkbox" && field.name == words[1].text) return {"on", "off", "mixed"};
   }
   switch (spec->completion) {
     case Completion::kRow:
@@ -98,7 +97,7 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
       if (!first) break;
       for (const auto& field : shell.UI().DialogFields()) {
         if (field.kind == "static" || field.kind == "group") continue;
-        out.push_back(FieldWord(field));
+        out.push_back(field.name);
         if (size_t dash = field.name.find('-'); field.kind == "radio" && dash != std::string::npos)
           out.push_back(field.name.substr(0, dash));
       }

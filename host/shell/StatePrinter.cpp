@@ -79,8 +79,6 @@ json StylesState(const Shell& shell) {
   return {{"owner", front ? "document" : "application"}, {"items", items}};
 }
 
-std::string FieldWord(const host::FieldInfo& field) { return field.name; }
-
 json FieldValue(const host::FieldInfo& field) {
   const std::string& kind = field.kind;
   if (kind == "text" || kind == "real" || kind == "pagerange" || kind == "static")
@@ -101,7 +99,7 @@ json DialogState(const Shell& shell) {
   json disabled = json::array();
   std::map<std::string, std::string> groups;
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
-    std::string word = FieldWord(field);
+    const std::string& word = field.name;
     if (!field.enabled) disabled.push_back(word);
     json value = FieldValue(field);
     if (!value.is_null()) fields[word] = value;
@@ -180,7 +178,7 @@ void PrintDialog(const Shell& shell) {
     if (!field.visible) continue;
     json value = FieldValue(field);
     if (value.is_null() && field.kind != "button" && field.kind != "dropdown") continue;
-    out << "  " << FieldWord(field) << " (" << field.kind << ")";
+    out << "  " << field.name << " (" << field.kind << ")";
     if (field.kind == "button") {
       out << " " << field.label;
     } else if (value.is_string()) {

@@ -19,8 +19,6 @@ nlohmann::json DocumentsState(const Shell& shell);
 nlohmann::json StylesState(const Shell& shell);
 nlohmann::json DialogState(const Shell& shell);
 
-// The shell's word for a dialog field: its vocabulary name, else the name the UI gives it.
-std::string FieldWord(const host::FieldInfo& field);
 // A field's value as the state shows it; null for widgets without one (buttons, groups).
 nlohmann::json FieldValue(const host::FieldInfo& field);
 
