@@ -22,12 +22,6 @@ std::string FieldList(Shell& shell) {
   return names;
 }
 
-// A field as the resources name it.
-std::optional<std::string> FieldKey(Shell& shell, const std::string& word) {
-  if (shell.UI().FindDialogField(word)) return word;
-  return std::nullopt;
-}
-
 Result NoField(Shell& shell, const std::string& word) {
   auto dialog = shell.UI().Dialog();
   return Result::Refused("the dialog " + (dialog ? dialog->title : std::string()) +
@@ -56,24 +50,22 @@ Result Set(Shell& shell, const ParsedCommand& c) {
     word += "-" + value;
     value = "on";
   }
-  auto key = FieldKey(shell, word);
-  if (!key) return NoField(shell, word);
+  host::Boss* field = shell.UI().FindDialogField(word);
+  if (!field) return NoField(shell, word);
   if (value == "mixed") {
     // A check box can show a mixed state, which a click never gives it.
-    host::Boss* field = shell.UI().FindDialogField(*key);
-    auto* tri = field ? field->Get<ITriStateControlData>() : nullptr;
+    auto* tri = field->Get<ITriStateControlData>();
     if (!tri) return Result::Refused(word + " is not a check box");
     tri->SetState(ITriStateControlData::kMixed, kTrue, kTrue);
     return Result::Ok();
   }
-  return shell.UI().SetDialogField(*key, value, Keys(c));
+  return shell.UI().SetDialogField(word, value, Keys(c));
 }
 
 Result Press(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
-  auto key = FieldKey(shell, Arg(c, 0));
-  if (!key) return NoField(shell, Arg(c, 0));
-  return shell.UI().PressDialogButton(*key, Keys(c));
+  if (!shell.UI().FindDialogField(Arg(c, 0))) return NoField(shell, Arg(c, 0));
+  return shell.UI().PressDialogButton(Arg(c, 0), Keys(c));
 }
 
 Result Ok(Shell& shell, const ParsedCommand& c) {
