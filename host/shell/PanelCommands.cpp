@@ -77,14 +77,12 @@ Result DoubleClick(Shell& shell, const ParsedCommand& c) {
   WidgetID list = shell.ListWidget();
   if (!c.args[0].quoted && Arg(c, 0) == "below") {
     // The empty part of the list under its last row.
-    int32 rows = static_cast<int32>(shell.UI().ListRows(list).size());
-    auto panel = shell.UI().Panel(shell.PanelWidget());
-    QdReal height = panel && panel->smallRows ? IPanelRowMode::kSmallRowHeight
-                                              : IPanelRowMode::kNormalRowHeight;
+    auto info = shell.UI().List(list);
+    int32 rows = info ? info->rows : 0;
     std::optional<QdPoint> point;
     if (rows > 0) {
       point = shell.UI().RowPoint(list, rows - 1);
-      if (point) point->y += height;
+      if (point) point->y += info->rowHeight;
     } else {
       point = shell.UI().RowPoint(list, 0);
     }
