@@ -29,24 +29,27 @@ std::optional<DialogInfo> UISubsystem::Dialog() const {
   return info;
 }
 
-std::vector<FieldInfo> UISubsystem::PanelWidgets(WidgetID panel) const {
+namespace {
+
+// The widgets of a tree in tree order, its top left out.
+std::vector<FieldInfo> WidgetsUnder(const UISubsystem& ui, Boss* top) {
   std::vector<FieldInfo> widgets;
-  PanelRecord* record = d->FindPanel(panel);
-  if (!record) return widgets;
-  Walk(NodeOf(record->boss), [&](WidgetNode* node) {
-    if (node->parent) widgets.push_back(DescribeWidget(node->boss));
+  if (!top) return widgets;
+  Walk(NodeOf(top), [&](WidgetNode* node) {
+    if (node->parent) widgets.push_back(ui.DescribeWidget(node->boss));
   });
   return widgets;
 }
 
+}  // namespace
+
+std::vector<FieldInfo> UISubsystem::PanelWidgets(WidgetID panel) const {
+  return WidgetsUnder(*this, PanelBoss(panel));
+}
+
 std::vector<FieldInfo> UISubsystem::DialogFields() const {
-  std::vector<FieldInfo> fields;
   DialogRecord* front = d->FrontDialog();
-  if (!front) return fields;
-  Walk(NodeOf(front->boss), [&](WidgetNode* node) {
-    if (node->parent) fields.push_back(DescribeWidget(node->boss));
-  });
-  return fields;
+  return WidgetsUnder(*this, front ? front->boss : nullptr);
 }
 
 Boss* UISubsystem::FindDialogField(const std::string& field) const {
