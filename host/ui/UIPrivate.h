@@ -178,10 +178,10 @@ QdString NumberFieldRefusal(const IQdUnknown* field);
 int32 ShownRowsOf(const WidgetNode* list);
 int32 FirstRowOf(const WidgetNode* list, int32 rows);
 
-// Registration of the implementations of each file.
 // Tells the host's row mode which mode the panel's saved preferences start it in.
 void SetReferenceRowMode(IPanelRowMode* mode, bool16 small);
 
+// Registration of the implementations of each file.
 void RegisterWidgetImplementations(ObjectModel& objects);
 void RegisterDialogImplementations(ObjectModel& objects);
 void RegisterActionImplementations(ObjectModel& objects);
