@@ -97,9 +97,7 @@ Result ExpectError(Shell& shell, const ParsedCommand& c) {
   // Counted before anything runs, so that this is what the line gets.
   int nesting = 1;
   for (size_t at = 1; at < c.args.size(); at += 2, ++nesting) {
-    while (at < c.args.size() && !c.args[at].quoted &&
-           (Arg(c, at) == "alt" || Arg(c, at) == "cmd" || Arg(c, at) == "shift"))
-      ++at;
+    while (at < c.args.size() && IsModifierWord(c.args[at])) ++at;
     if (at == c.args.size() || Arg(c, at) != "expect-error") break;
     if (nesting == kExpectErrorNesting)
       return Result::Refused("expect-error nested more than " +

@@ -47,6 +47,8 @@ std::optional<Modifiers> AddModifier(Modifiers keys, const Word& word) {
 
 }  // namespace
 
+bool IsModifierWord(const Word& word) { return AddModifier({}, word).has_value(); }
+
 SplitResult SplitWords(std::string_view line) {
   SplitResult result;
   auto fail = [&](std::string message) {

@@ -51,6 +51,9 @@ struct SplitResult {
 };
 SplitResult SplitWords(std::string_view line);
 
+// alt, cmd or shift, unquoted: a modifier key held for the command that follows.
+bool IsModifierWord(const Word& word);
+
 // Takes the modifier words off the front; the next word is the name. Used for the commands
 // that run another command (expect-error).
 ParseResult CommandFromWords(std::vector<Word> words);

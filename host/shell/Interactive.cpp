@@ -59,9 +59,7 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
   size_t start = 0;
   const CommandSpec* spec = nullptr;
   while (true) {
-    while (line.size() - start > 1 && !line[start].quoted &&
-           (line[start].text == "alt" || line[start].text == "cmd" || line[start].text == "shift"))
-      ++start;
+    while (line.size() - start > 1 && IsModifierWord(line[start])) ++start;
     if (line.size() - start <= 1) {
       for (const CommandSpec& command : CommandTable()) out.emplace_back(command.name);
       for (const char* key : {"alt", "cmd", "shift"}) out.emplace_back(key);
@@ -158,7 +156,7 @@ char** Complete(const char* text, int start, int) {
   words.push_back({text, false});
   const CommandSpec* spec = nullptr;
   for (const Word& w : words) {
-    if (!w.quoted && (w.text == "alt" || w.text == "cmd" || w.text == "shift")) continue;
+    if (IsModifierWord(w)) continue;
     spec = FindCommand(w.text);
     break;
   }
