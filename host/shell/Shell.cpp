@@ -251,10 +251,7 @@ std::string Shell::Paint(std::string_view text, std::string_view sgr) const {
 
 Result Shell::ReadPanelPreferences(bool smallRows) {
   if (panel == kInvalidWidgetID) return Result::Refused("the plug-in has no panel");
-  // The panel's own saved state, as it was last saved, but in that row size.
-  nlohmann::json saved = ui->SavePanelState(panel);
-  if (saved.is_array() && saved.size() == 4) saved[3] = smallRows;
-  host::UIResult restored = ui->RestorePanelState(panel, saved);
+  host::UIResult restored = ui->RestorePanelRowMode(panel, smallRows);
   if (!restored)
     return Result::Refused("the panel's preferences cannot be read: " + restored.message);
   return Result::Ok();

@@ -140,6 +140,13 @@ UIResult UISubsystem::RestorePanelState(WidgetID widget, const nlohmann::json& s
   return {};
 }
 
+UIResult UISubsystem::RestorePanelRowMode(WidgetID widget, bool smallRows) {
+  nlohmann::json saved = SavePanelState(widget);
+  // As the panel view persists itself: version, width, height, small rows.
+  if (saved.is_array() && saved.size() == 4) saved[3] = smallRows;
+  return RestorePanelState(widget, saved);
+}
+
 // ---- Panel menu -----------------------------------------------------------------------------
 
 std::vector<MenuItemInfo> UISubsystem::MenuItems(WidgetID widget) {

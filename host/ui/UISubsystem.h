@@ -146,6 +146,9 @@ class KESTRUM_API UISubsystem : public Subsystem {
   // Writes and reads the panel view's persisted state (size, row mode) as JSON.
   nlohmann::json SavePanelState(WidgetID panel);
   UIResult RestorePanelState(WidgetID panel, const nlohmann::json& state);
+  // Reads the panel's state back as if it had been saved in that row size: the panel takes the
+  // size, and it becomes the panel's reference row mode.
+  UIResult RestorePanelRowMode(WidgetID panel, bool smallRows);
 
   // ---- Lists ------------------------------------------------------------------------------------
   std::vector<ListRow> ListRows(WidgetID list) const;
