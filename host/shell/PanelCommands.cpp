@@ -96,7 +96,7 @@ Result DoubleClick(Shell& shell, const ParsedCommand& c) {
   if (Arg(c, 1) != "icon")
     return Result::Refused("aim at the row's icon or text, not " + Arg(c, 1));
   // The middle of the icon, at the row's left end.
-  auto frame = shell.UI().RowFrame(list, row);
+  auto frame = shell.UI().RevealRow(list, row);
   if (!frame) return Result::Refused("the list has no row " + std::to_string(row));
   QdPoint icon(frame->left + UISubsystem::kRowIconWidth / 2, (frame->top + frame->bottom) / 2);
   return shell.UI().ClickAt(list, icon, Keys(c), true);

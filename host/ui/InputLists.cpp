@@ -98,9 +98,17 @@ std::optional<QdRect> UISubsystem::RowFrame(WidgetID list, int32 row) const {
   WidgetNode* node = NodeOf(boss);
   auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
   if (!node || !strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
+  int32 shown = row - FirstRowOf(node, strings->GetCount());
+  if (shown < 0 || shown >= ShownRowsOf(node)) return std::nullopt;
   QdReal height = RowHeightOf(node);
   QdPoint at = WindowOffset(node);
-  return QdRect(at.x, at.y + row * height, at.x + node->frame.Width(), at.y + (row + 1) * height);
+  return QdRect(at.x, at.y + shown * height, at.x + node->frame.Width(),
+                at.y + (shown + 1) * height);
+}
+
+std::optional<QdRect> UISubsystem::RevealRow(WidgetID list, int32 row) {
+  if (!d->RevealRow(list, row)) return std::nullopt;
+  return RowFrame(list, row);
 }
 
 UIResult UISubsystem::ClickRow(WidgetID list, int32 row, ModifierKeys keys) {

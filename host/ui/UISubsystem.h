@@ -170,9 +170,13 @@ class KESTRUM_API UISubsystem : public Subsystem {
                    ModifierKeys keys = {});
   // The window point at the middle of a row's text; none while the row is scrolled out of sight.
   std::optional<QdPoint> RowPoint(WidgetID list, int32 row) const;
-  // A row's frame in window coordinates, at the row height the panel's row mode gives. Its
-  // first kRowIconWidth units are the row's icon, the rest its text.
+  // A row's frame in window coordinates, at the row height the panel's row mode gives; none
+  // while the row is scrolled out of sight. Its first kRowIconWidth units are the row's icon,
+  // the rest its text.
   std::optional<QdRect> RowFrame(WidgetID list, int32 row) const;
+  // Scrolls the list as little as brings the row into view, as a user would before aiming at
+  // it; the row's frame then.
+  std::optional<QdRect> RevealRow(WidgetID list, int32 row);
   static constexpr QdReal kRowIconWidth = 16;
 
   // ---- Panel menu -------------------------------------------------------------------------------
