@@ -70,17 +70,11 @@ std::vector<int32> UISubsystem::ListSelection(WidgetID list) const {
 }
 
 std::optional<QdPoint> UISubsystem::RowPoint(WidgetID list, int32 row) const {
-  Boss* boss = FindWidget(list);
-  WidgetNode* node = NodeOf(boss);
-  auto* strings = boss ? boss->Get<IListBoxStrings>() : nullptr;
-  if (!node || !strings || row < 0 || row >= strings->GetCount()) return std::nullopt;
-  int32 shown = row - FirstRowOf(node, strings->GetCount());
-  if (shown < 0 || shown >= ShownRowsOf(node)) return std::nullopt;
-  QdReal height = RowHeightOf(node);
-  QdPoint at = WindowOffset(node);
+  auto frame = RowFrame(list, row);
+  if (!frame) return std::nullopt;
   QdReal icon = kRowIconWidth;
-  return QdPoint(at.x + icon + std::max<QdReal>(0, node->frame.Width() - icon) / 2,
-                 at.y + shown * height + height / 2);
+  return QdPoint(frame->left + icon + std::max<QdReal>(0, frame->Width() - icon) / 2,
+                 frame->top + frame->Height() / 2);
 }
 
 std::optional<QdPoint> UISubsystem::Private::RevealRow(WidgetID list, int32 row) {
