@@ -50,15 +50,7 @@ Result Set(Shell& shell, const ParsedCommand& c) {
     word += "-" + value;
     value = "on";
   }
-  host::Boss* field = shell.UI().FindDialogField(word);
-  if (!field) return NoField(shell, word);
-  if (value == "mixed") {
-    // A check box can show a mixed state, which a click never gives it.
-    auto* tri = field->Get<ITriStateControlData>();
-    if (!tri) return Result::Refused(word + " is not a check box");
-    tri->SetState(ITriStateControlData::kMixed, kTrue, kTrue);
-    return Result::Ok();
-  }
+  if (!shell.UI().FindDialogField(word)) return NoField(shell, word);
   return shell.UI().SetDialogField(word, value, Keys(c));
 }
 
