@@ -31,7 +31,7 @@ Result Shell::Boot(const ShellOptions& options) {
 
   if (options.locale) {
     // Run as the command, not as a line: the user typed an option, not a line to parse.
-    if (!ParseCommandLine(QuoteWord(*options.locale)).ok)
+    if (!SplitWords(QuoteWord(*options.locale)).ok)
       return Result::Refused("--locale: the name is not valid UTF-8");
     ParsedCommand set;
     set.name = "locale";

@@ -158,10 +158,14 @@ TEST_F(ShellLimitsTest, ALocaleThatIsNotUtf8IsNamedAsTheOption) {
   Boot(std::string("de\xff_DE"), false);
   EXPECT_FALSE(booted);
   EXPECT_EQ(booted.message, "--locale: the name is not valid UTF-8");
-  Boot(std::string("xx_XX"), false);
-  EXPECT_FALSE(booted);
-  EXPECT_EQ(booted.message.rfind("--locale: no strings for the locale xx_XX (known: ", 0), 0u)
-      << booted.message;
+  for (std::string name : {"xx_XX", ""}) {
+    SCOPED_TRACE(name);
+    Boot(name, false);
+    EXPECT_FALSE(booted);
+    EXPECT_EQ(booted.message.rfind("--locale: no strings for the locale " + name + " (known: ", 0),
+              0u)
+        << booted.message;
+  }
   Boot(std::string("de_DE"));
   EXPECT_EQ(BuildState(*shell)["panel"]["rows"][0], "[Ohne Überfüllung]");
 }
