@@ -47,10 +47,6 @@ class Shell {
   // Runs one command with its modifier keys held, then the host's idle work.
   Result Run(const ParsedCommand& command);
   Result RunLine(std::string_view line);
-  // The refusal of a command (or, unnamed, a line) that ran out of memory.
-  static Result OutOfMemory(const std::string& command);
-  // Puts the panel list's selection back as it was before a command that failed half-way.
-  void RestoreSelection(WidgetID list, const std::vector<int32>& rows);
   // Stops the host and reports the reference ledger on err; false when it does not balance or
   // a graphics region is still live.
   bool Finish(std::ostream& err);
@@ -92,6 +88,11 @@ class Shell {
   nlohmann::json PanelState() const;
 
  private:
+  // The refusal of a command (or, unnamed, a line) that ran out of memory.
+  static Result OutOfMemory(const std::string& command);
+  // Puts the panel list's selection back as it was before a command that failed half-way.
+  void RestoreSelection(WidgetID list, const std::vector<int32>& rows);
+
   std::ostream& out;
   bool interactive;
   bool color;
