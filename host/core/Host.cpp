@@ -54,13 +54,13 @@ uint32 ParseID(const nlohmann::json& value) {
   throw std::invalid_argument(value.dump());
 }
 
+}  // namespace
+
 std::string Hex(uint32 id) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%X", id);
   return text;
 }
-
-}  // namespace
 
 Subsystem::~Subsystem() = default;
 

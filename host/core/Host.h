@@ -223,6 +223,8 @@ class KESTRUM_API Host {
 inline constexpr const char* kPseudoLocale = "en_XA";
 // "Default" -> "[!! Ðéƒåûļţ ··· !!]": ASCII letters accented, one "·" per three letters added.
 KESTRUM_API std::string PseudoTranslation(std::string_view text);
+// An ID as messages and the journal show it: "0x7E00".
+std::string Hex(uint32 id);
 
 // Host boss classes and implementations of the core.
 constexpr ClassID kSessionBoss = 1;

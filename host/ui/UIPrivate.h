@@ -188,7 +188,6 @@ void RegisterActionImplementations(ObjectModel& objects);
 void RegisterDragDropImplementations(ObjectModel& objects);
 
 // Helpers of the subsystem's files.
-std::string Hex(uint32 value);
 // Resource numbers are JSON integers or strings in hexadecimal (or decimal).
 std::optional<uint32> Number(const nlohmann::json& value);
 std::string Text(const nlohmann::json& object, const char* key);

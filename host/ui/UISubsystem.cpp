@@ -14,12 +14,6 @@
 
 namespace kestrum::host {
 
-std::string Hex(uint32 value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%X", value);
-  return buffer;
-}
-
 // Resource numbers are JSON integers or strings in hexadecimal (or decimal).
 std::optional<uint32> Number(const nlohmann::json& value) {
   if (value.is_number_integer()) return static_cast<uint32>(value.get<int64>());
