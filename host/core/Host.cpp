@@ -77,6 +77,14 @@ void Journal::RecordMiss(nlohmann::json args) {
   Record("KsCheckFailed", std::move(args));
 }
 
+std::string Journal::DescribeMisses() const {
+  std::string text;
+  for (const JournalEntry& miss : misses)
+    text += "check failed: " + miss.args.value("condition", "") + " (" +
+            miss.args.value("file", "") + ":" + std::to_string(miss.args.value("line", 0)) + ")\n";
+  return text;
+}
+
 std::vector<JournalEntry> Journal::Find(const std::string& call) const {
   std::vector<JournalEntry> found;
   for (const JournalEntry& entry : entries)

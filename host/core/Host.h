@@ -57,6 +57,9 @@ class KESTRUM_API Journal {
   // Kept past Clear() and while not recording, so that nothing can hide a miss.
   const std::vector<JournalEntry>& Misses() const { return misses; }
   void ForgetMisses() { misses.clear(); }
+  // The misses as a front end reports them at the end: "check failed: CONDITION (FILE:LINE)",
+  // a line each; empty when there were none.
+  std::string DescribeMisses() const;
 
  private:
   std::vector<JournalEntry> entries;

@@ -45,11 +45,7 @@ bool Desktop::Finish(std::string* report) {
       if (!ui->PressCancel() || ui->FrontDialog() == front) break;
   }
   // A plug-in that went without an interface the host should give did not do its work.
-  std::string missed;
-  for (const host::JournalEntry& miss : host->GetJournal().Misses())
-    missed += "check failed: " + miss.args.value("condition", "") + " (" +
-              miss.args.value("file", "") + ":" + std::to_string(miss.args.value("line", 0)) +
-              ")\n";
+  const std::string missed = host->GetJournal().DescribeMisses();
   if (!report) std::cerr << missed;
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());

@@ -161,10 +161,8 @@ Result Shell::OutOfMemory(const std::string& command) {
 bool Shell::Finish(std::ostream& err) {
   if (!host) return true;
   // A plug-in that went without an interface the host should give did not do its work.
-  const bool missed = !host->GetJournal().Misses().empty();
-  for (const host::JournalEntry& miss : host->GetJournal().Misses())
-    err << "check failed: " << miss.args.value("condition", "") << " ("
-        << miss.args.value("file", "") << ":" << miss.args.value("line", 0) << ")\n";
+  const std::string missed = host->GetJournal().DescribeMisses();
+  err << missed;
   host->Stop();
   int64 outstanding = host::Ledger::Outstanding(host->Objects());
   err << "ledger: " << outstanding << " outstanding\n";
@@ -173,7 +171,7 @@ bool Shell::Finish(std::ostream& err) {
   ui = nullptr;
   int32_t regions = KsLiveRegionCount();
   if (regions != 0) err << "regions: " << regions << " still live\n";
-  return outstanding == 0 && regions == 0 && !missed;
+  return outstanding == 0 && regions == 0 && missed.empty();
 }
 
 WidgetID Shell::ListWidget() const {
