@@ -233,10 +233,14 @@ void MainWindow::SyncTabs() {
 void MainWindow::SyncPages(const DocumentTab& tab) {
   Host& host = desktop.GetHost();
   std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
-  // A page holds its style's stored name; the user reads the style's display name.
+  // Only the fixed styles' names are keys of the string tables; the others show as stored.
   std::map<std::string, std::string> shown;
-  for (const host::StyleInfo& style : model::Styles(host, tab.document))
-    shown[style.name] = style.display;
+  if (ITrapStyleTable* table = model::StyleTable(host, tab.document))
+    for (int32 i = 0; i < table->GetFixedStyleCount(); ++i) {
+      QdString name;
+      table->GetStyleName(i, name);
+      shown[name.GetUTF8String()] = name.GetDisplayString();
+    }
   QSignalBlocker blocker(tab.pages);
   int count = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
