@@ -355,10 +355,9 @@ bool MainWindow::SaveDocument(IDocument* document, bool as) {
     path = chosen.toStdString();
   }
   bool replace = false;
-  if (model::FileChangedOnDisk(host, document, path)) {
-    std::string file = document->GetFile().GetPath();
-    if (!AskToReplaceChangedFile(this, Q(file), NameOf(document))) {
-      desktop.Refused("Not saved: " + file + " was changed by another program; Save As keeps both");
+  if (std::optional<host::DiskChange> change = model::FileChangeOnDisk(host, document, path)) {
+    if (!AskToReplaceChangedFile(this, Q(change->question), NameOf(document))) {
+      desktop.Refused("Not saved: " + change->brief + "; Save As keeps both");
       return false;
     }
     replace = true;

@@ -1,6 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -188,11 +190,95 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
   return std::nullopt;
 }
 
-bool ChangedOnDisk(const DocumentModel& doc, const std::string& target) {
-  if (!doc.Stamp() || doc.File().GetPath() != target) return false;
+std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::string& requested,
+                                       const std::string& target) {
+  const std::string& own = doc.File().GetPath();
+  if (!doc.Stamp() || own.empty()) return std::nullopt;
+  // The file named, its folder resolved but not the name itself, which may be a link now.
+  const std::string folder = Canonical(DirOf(requested));
+  const std::string named = (folder == "/" ? "" : folder) + "/" + KsFile(requested).GetFileName();
+  // The document's own path now leads elsewhere: a link put in place of its file.
+  if (named == own && target != own)
+    return DiskChange{
+        own + " now leads to " + target + ", not to the file that was opened or last saved",
+        own + " now leads to " + target, true};
+  if (own != target) return std::nullopt;
   std::optional<DiskStamp> now = StampOf(target);
-  return now && *now != *doc.Stamp();
+  if (!now || *now == *doc.Stamp()) return std::nullopt;
+  return DiskChange{own + " was changed by another program since it was opened or last saved",
+                    own + " was changed by another program", false};
 }
+
+namespace {
+
+// What a lstat of path gives: absent, or the stamp of what is there now.
+struct PathState {
+  bool exists = false;
+  bool link = false;
+  DiskStamp stamp;
+  friend bool operator==(const PathState&, const PathState&) = default;
+};
+
+PathState StateOf(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {};
+  return {true, S_ISLNK(info.st_mode), StampFrom(info)};
+}
+
+std::string GroupName(gid_t group) {
+  if (const struct group* entry = getgrgid(group)) return entry->gr_name;
+  return std::to_string(group);
+}
+
+// Gives the new file at fd what the file it replaces has: owner (where the user may set it),
+// group, permission bits and extended attributes (access lists among them); a new file gets
+// the user's default. Empty, or why one of them cannot be kept.
+std::string KeepAccess(int fd, const std::string& path, const struct stat* old) {
+  if (!old) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0 ? std::string() : Reason(errno);
+  }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return Reason(errno);
+  // Only a privileged user may give a file away; anyone else's file becomes theirs, as a copy
+  // would.
+  if (geteuid() == 0 && now.st_uid != old->st_uid && fchown(fd, old->st_uid, -1) != 0)
+    return "its owner cannot be kept: " + Reason(errno);
+  if (now.st_gid != old->st_gid && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
+    return "its group " + GroupName(old->st_gid) + " cannot be kept: " + Reason(errno);
+  // After the owner: changing it clears the set-ID bits.
+  if (fchmod(fd, old->st_mode & 07777) != 0)
+    return "its permissions cannot be kept: " + Reason(errno);
+  ssize_t size = listxattr(path.c_str(), nullptr, 0);
+  if (size < 0)
+    return errno == ENOTSUP ? std::string() : "its attributes cannot be read: " + Reason(errno);
+  std::string names(static_cast<size_t>(size), '\0');
+  size = listxattr(path.c_str(), names.data(), names.size());
+  if (size < 0) return "its attributes cannot be read: " + Reason(errno);
+  names.resize(static_cast<size_t>(size));
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+    const char* name = names.c_str() + at;
+    ssize_t length = getxattr(path.c_str(), name, nullptr, 0);
+    if (length < 0)
+      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    std::string value(static_cast<size_t>(length), '\0');
+    length = getxattr(path.c_str(), name, value.data(), value.size());
+    if (length < 0)
+      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    value.resize(static_cast<size_t>(length));
+    if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0) continue;
+    const int error = errno;
+    // One the system gave the new file already (a security label) needs no setting.
+    std::string given(value.size() + 1, '\0');
+    ssize_t has = fgetxattr(fd, name, given.data(), given.size());
+    if (has == length && given.compare(0, value.size(), value) == 0) continue;
+    return std::string("its attribute ") + name + " cannot be kept: " + Reason(error);
+  }
+  return {};
+}
+
+}  // namespace
 
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
   std::string text;
@@ -204,6 +290,10 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
   }
   const std::string dir = DirOf(path);
   RemoveStaleTemporaries(dir);
+  // What the path holds now: the replace goes ahead only onto the same.
+  const PathState before = StateOf(path);
+  struct stat old {};
+  const bool replacing = before.exists && !before.link && stat(path.c_str(), &old) == 0;
   // A short name of the host's own, whatever the length of the file's: the process that wrote
   // it tells a stale one from one being written.
   std::string tmp = dir + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-XXXXXX";
@@ -225,12 +315,27 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
     }
     done += static_cast<size_t>(n);
   }
+  // Who may read and write the file stays as it was, or nothing is replaced.
+  if (std::string lost = KeepAccess(fd, path, replacing ? &old : nullptr); !lost.empty()) {
+    fail(0);
+    message = path + ": cannot be saved: " + lost + "; nothing was replaced";
+    return kFileWriteError;
+  }
   // The data reaches the disk before the name points at it, so a crash leaves one whole file.
   struct stat written {};
-  if (fchmod(fd, 0644) != 0 || fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
+  if (fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
   const int closed = close(fd);
   fd = -1;
-  if (closed != 0 || rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
+  if (closed != 0) return fail(errno);
+  // Right before the replace: another program may have put a link or a file there meanwhile.
+  if (StateOf(path) != before) {
+    fail(0);
+    message = path +
+              ": cannot be saved: another program changed the file while it was being "
+              "saved; nothing was replaced";
+    return kFileWriteError;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
   if (int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
     fsync(folder);
     close(folder);
