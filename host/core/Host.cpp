@@ -37,8 +37,10 @@ class ImplementationRegistry : public CQdUnknown<IImplementationRegistry> {
                                {"readWrite", readWrite != nullptr},
                                {"fifth", fifth != nullptr},
                                {"sixth", sixth != nullptr}});
-    return host->Objects().RegisterImplementation(
+    ErrorCode code = host->Objects().RegisterImplementation(
         {plugIn, id, create, destroy, size, readWrite, fifth, sixth});
+    if (code == kNameInUseError) host->NoteTakenImplementation(id);
+    return code;
   }
 };
 
@@ -159,7 +161,16 @@ void Host::Stop() {
 void Host::AddStrings(const std::string& localeName, const std::string& key,
                       const std::string& text) {
   strings[localeName][key] = text;
+  stringOwners.try_emplace(key, PluginID{0});
 }
+
+std::string Host::ModuleName(PluginID plugIn) const {
+  for (const auto& loaded : plugIns)
+    if (loaded->id == plugIn) return loaded->path;
+  return plugIn == 0 ? "the host" : "plug-in " + Hex(plugIn);
+}
+
+void Host::NoteTakenImplementation(ImplementationID id) { takenImplementations.push_back(id); }
 
 std::optional<std::string> Host::Translate(const std::string& key) const {
   if (locale == kPseudoLocale) {
@@ -307,11 +318,14 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   bool registered = false;
   std::vector<ClassID> defined;
   auto stringsBefore = strings;
+  auto ownersBefore = stringOwners;
   size_t hooksApplied = 0;
+  takenImplementations.clear();
   auto refuse = [&](std::string why) -> const LoadedPlugIn* {
     error = std::move(why);
     for (size_t i = hooksApplied; i-- > 0;) plugInHooks[i].remove(loaded->id);
     strings = std::move(stringsBefore);
+    stringOwners = std::move(ownersBefore);
     for (ClassID id : defined) objects.UndefineBossClass(id);
     if (registered) objects.UnregisterPlugIn(loaded->id);
     dlclose(loaded->handle);
@@ -355,6 +369,15 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   } catch (const std::exception& e) {
     return refuse(loaded->path + ": the plug-in failed to register its classes: " + e.what());
   }
+  // Another module's code would run in this one's bosses, or this one's in the other's.
+  if (!takenImplementations.empty()) {
+    const ImplementationID id = takenImplementations.front();
+    const ImplementationProcs* owner = objects.FindImplementation(id);
+    return refuse(loaded->path + ": implementation " + Hex(id) + " is registered already by " +
+                  (owner && owner->plugIn == loaded->id ? std::string("this module itself")
+                                                        : ModuleName(owner ? owner->plugIn : 0)) +
+                  "; give the module's implementations IDs from its own prefix");
+  }
   try {
     ApplyResources(*loaded, defined);
   } catch (const std::exception& e) {
@@ -384,10 +407,12 @@ void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
       bossClass.id = ParseID(b.at("class"));
       bossClass.parent = b.contains("parent") ? ParseID(b.at("parent")) : 0;
       bossClass.name = b.value("name", std::string());
+      bossClass.plugIn = loaded.id;
       for (const auto& entry : b.at("interfaces"))
         bossClass.interfaces.push_back({ParseID(entry.at("iid")), ParseID(entry.at("impl"))});
-      if (objects.FindBossClass(bossClass.id))
-        throw std::invalid_argument("boss class " + Hex(bossClass.id) + " is defined already");
+      if (const BossClass* taken = objects.FindBossClass(bossClass.id))
+        throw std::invalid_argument("boss class " + Hex(bossClass.id) + " is defined already by " +
+                                    ModuleName(taken->plugIn));
       defined.push_back(bossClass.id);
       objects.DefineBossClass(std::move(bossClass));
     }
@@ -411,15 +436,29 @@ void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
       c = objects.FindBossClass(c->parent);
       if (!c) throw std::invalid_argument(named + ": unknown parent " + Hex(chain.back()));
     }
-    for (const BossInterface& entry : bossClass->interfaces)
-      if (!objects.FindImplementation(entry.impl))
+    for (const BossInterface& entry : bossClass->interfaces) {
+      const ImplementationProcs* procs = objects.FindImplementation(entry.impl);
+      if (!procs)
         throw std::invalid_argument(named + ": interface " + std::to_string(entry.iid) +
                                     ": unknown implementation " + Hex(entry.impl));
+      // The host's implementations serve every module; another module's are its own.
+      if (procs->plugIn != 0 && procs->plugIn != loaded.id)
+        throw std::invalid_argument(named + ": interface " + std::to_string(entry.iid) +
+                                    ": implementation " + Hex(entry.impl) + " belongs to " +
+                                    ModuleName(procs->plugIn));
+    }
   }
   if (res.contains("strings")) {
     for (const auto& [localeName, table] : res.at("strings").items())
-      for (const auto& [key, text] : table.items())
-        AddStrings(localeName, key, text.get<std::string>());
+      for (const auto& [key, text] : table.items()) {
+        auto owner = stringOwners.find(key);
+        if (owner != stringOwners.end() && owner->second != 0 && owner->second != loaded.id)
+          throw std::invalid_argument("string " + key + " is defined already by " +
+                                      ModuleName(owner->second) +
+                                      "; give the module's strings keys of its own");
+        strings[localeName][key] = text.get<std::string>();
+        stringOwners[key] = loaded.id;
+      }
   }
 }
 

@@ -191,7 +191,15 @@ class KESTRUM_API Host {
                         QdIID iid);
   // Takes the boss classes and strings of a loaded module's resources; throws on a bad entry.
   void ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined);
+  // The module of a plug-in ID as messages name it: its file, or "the host" for 0.
+  std::string ModuleName(PluginID plugIn) const;
 
+ public:
+  // The registry reports an implementation ID that is registered already while a module
+  // registers its own: the load is then refused, naming both modules.
+  void NoteTakenImplementation(ImplementationID id);
+
+ private:
   ObjectModel objects;
   Journal journal;
   UserAnswers answers;
@@ -201,6 +209,10 @@ class KESTRUM_API Host {
   ErrorCode globalError = kSuccess;
   std::string locale = "en_US";
   std::map<std::string, std::map<std::string, std::string>> strings;
+  // Which module defined each string key: 0 for the host's own, whose texts a module may give
+  // in its own words; a key another module defined is refused.
+  std::map<std::string, PluginID> stringOwners;
+  std::vector<ImplementationID> takenImplementations;  // while a module registers
   std::map<QdIID, ClassID> utilityClasses;
   std::map<QdIID, Boss*> utilities;
   std::vector<std::unique_ptr<LoadedPlugIn>> plugIns;

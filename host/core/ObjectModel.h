@@ -39,6 +39,7 @@ struct BossClass {
   ClassID parent = 0;  // 0: none
   std::string name;
   std::vector<BossInterface> interfaces;  // the class's own; a parent's entries come first
+  PluginID plugIn = 0;                    // the module that defined it; 0 for the host
 };
 
 // Everything the object model knows: implementations, boss classes and the live bosses.

@@ -191,7 +191,22 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
       {"unknown widget kind", Fixture("unknown-kind"),
        "bad resources: view 1000: widget 0x7F03: unknown kind \"slider\""},
       {"a host class again", Fixture("host-class"),
-       "bad resources: boss class 0x1F7 is defined already"},
+       "bad resources: boss class 0x1F7 is defined already by the host"},
+      // What would let one module's code or words take the place of another's.
+      {"an implementation ID another module registered", Fixture("taken-impl"),
+       "loader-taken-impl.so: implementation 0x10A03 is registered already by " + corvanePath +
+           "; give the module's implementations IDs from its own prefix"},
+      {"a boss class another module defined", Fixture("taken-class"),
+       "loader-taken-class.so: bad resources: boss class 0x10A40 is defined already by " +
+           corvanePath},
+      {"a boss of another module's implementation", Fixture("other-impl"),
+       "loader-other-impl.so: bad resources: boss class 0x7F41 (kBorrowingBoss): interface 282: "
+       "implementation 0x10A03 belongs to " +
+           corvanePath},
+      {"a string key another module defined", Fixture("taken-string"),
+       "loader-taken-string.so: bad resources: string kNewTrapStyleButtonLabel is defined already "
+       "by " +
+           corvanePath + "; give the module's strings keys of its own"},
   };
   const size_t views = ui->State().views.size();
   const size_t menus = ui->State().menus.size();
