@@ -56,6 +56,37 @@ uint32 ParseID(const nlohmann::json& value) {
   throw std::invalid_argument(value.dump());
 }
 
+// Why a module built against the contract version its resources record cannot load in this
+// host; empty when it can.
+std::string ContractMismatch(const nlohmann::json& resources) {
+  const KestrumContractVersion host = HostContractVersion();
+  const std::string ours =
+      std::to_string(host.majorVersion) + "." + std::to_string(host.minorVersion);
+  const nlohmann::json* recorded =
+      resources.is_object() && resources.contains("contract") ? &resources.at("contract") : nullptr;
+  if (!recorded)
+    return "records no contract version: build it with kestrum_add_plugin, whose resource merger "
+           "records the version of the SDK it was built against";
+  int major = -1, minor = -1;
+  char end = 0;
+  if (!recorded->is_string() ||
+      std::sscanf(recorded->get_ref<const std::string&>().c_str(), "%d.%d%c", &major, &minor,
+                  &end) != 2 ||
+      major < 0 || minor < 0)
+    return "contract: not a version MAJOR.MINOR: " + recorded->dump().substr(0, 40);
+  const std::string theirs = std::to_string(major) + "." + std::to_string(minor);
+  if (major != host.majorVersion)
+    return "built against contract " + theirs + "; this host implements contract " + ours +
+           ": rebuild the plug-in against this host's SDK";
+  if (minor > host.minorVersion)
+    return "built against contract " + theirs + "; this host implements contract " + ours +
+           " and lacks what " + std::to_string(major) + "." +
+           std::to_string(host.minorVersion + 1) +
+           (minor > host.minorVersion + 1 ? " to " + theirs : std::string()) +
+           " added: run it in a newer host, or build it against this host's SDK";
+  return {};
+}
+
 }  // namespace
 
 std::string Hex(uint32 id) {
@@ -348,6 +379,8 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   ResourceError resourceError;
   if (!LoadResources(resourcePath, loaded->resources, resourceError))
     return refuse(resourceError.message);
+  if (std::string why = ContractMismatch(loaded->resources); !why.empty())
+    return refuse(loaded->path + ": " + why);
   try {
     if (!loaded->resources.is_object() || !loaded->resources.contains("plugIn"))
       return refuse(resourcePath + ": bad resources: no plugIn ID is declared");

@@ -192,6 +192,19 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
        "bad resources: view 1000: widget 0x7F03: unknown kind \"slider\""},
       {"a host class again", Fixture("host-class"),
        "bad resources: boss class 0x1F7 is defined already by the host"},
+      // Modules built against another contract, or without a record of one.
+      {"no contract version", Fixture("no-contract"),
+       "loader-no-contract.so: records no contract version: build it with kestrum_add_plugin, "
+       "whose resource merger records the version of the SDK it was built against"},
+      {"another major contract version", Fixture("contract-major"),
+       "loader-contract-major.so: built against contract 2.0; this host implements contract 1.0: "
+       "rebuild the plug-in against this host's SDK"},
+      {"a newer minor contract version", Fixture("contract-minor"),
+       "loader-contract-minor.so: built against contract 1.3; this host implements contract 1.0 "
+       "and lacks what 1.1 to 1.3 added: run it in a newer host, or build it against this host's "
+       "SDK"},
+      {"a contract version that is none", Fixture("contract-bad"),
+       "loader-contract-bad.so: contract: not a version MAJOR.MINOR: \"one\""},
       // What would let one module's code or words take the place of another's.
       {"an implementation ID another module registered", Fixture("taken-impl"),
        "loader-taken-impl.so: implementation 0x10A03 is registered already by " + corvanePath +
