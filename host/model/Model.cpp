@@ -8,9 +8,9 @@
 #include <unordered_set>
 
 #include "core/JsonText.h"
+#include "core/SubjectImpl.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
-#include "model/SubjectImpl.h"
 
 namespace kestrum::host {
 
