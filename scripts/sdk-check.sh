@@ -21,8 +21,13 @@ ctest --test-dir "$work/greeter" --output-on-failure --no-tests=error
 (cd "$build" && cpack -G DEB -B "$work/packages" >/dev/null)
 deb=$(ls "$work"/packages/*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in bin/kestrum lib/libkestrum-host.so include/kestrum/PlugIn.h \
+# The host library by the name the programs load (its major version) and by the name a plug-in
+# links; symbolic links are listed with their targets.
+major=$(dpkg-deb -f "$deb" Version | cut -d. -f1)
+for file in bin/kestrum "lib/libkestrum-host.so.$major" lib/libkestrum-host.so \
+            include/kestrum/PlugIn.h \
             lib/cmake/KestrumSDK/KestrumSDKConfig.cmake lib/cmake/KestrumSDK/KestrumPlugin.cmake; do
-  grep -q "\./usr/$file\$" <<<"$contents" || { echo "$deb lacks /usr/$file" >&2; exit 1; }
+  grep -Eq "\./usr/${file//./\\.}( -> .*)?\$" <<<"$contents" ||
+    { echo "$deb lacks /usr/$file" >&2; exit 1; }
 done
 echo "SDK check: the example built and passed against the installed SDK; $(basename "$deb") packed"

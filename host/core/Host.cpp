@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/ResourceReader.h"
+#include "core/SubjectImpl.h"
 
 namespace kestrum::host {
 
@@ -133,6 +134,7 @@ Host::Host() {
                            {{IImplementationRegistry::kDefaultIID, kImplementationRegistryImpl},
                             {ISession::kDefaultIID, kSessionImpl}}});
   objects.RegisterHostImplementation<ImplementationRegistry>(kImplementationRegistryImpl);
+  objects.RegisterHostImplementation<SubjectImpl>(kSubjectImpl);
 }
 
 Host::~Host() {

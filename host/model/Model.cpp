@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "core/JsonText.h"
+#include "core/SubjectImpl.h"
 #include "model/HeldBoss.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
-#include "model/SubjectImpl.h"
 
 namespace kestrum::host {
 

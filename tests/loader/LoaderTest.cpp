@@ -20,7 +20,6 @@
 #include "CorvaneHarness.h"
 #include "CorvaneID.h"
 #include "core/ObjectModel.h"
-#include "ui/UIPrivate.h"
 #include "ui/UISubsystem.h"
 
 namespace fs = std::filesystem;
@@ -221,9 +220,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
        "by " +
            corvanePath + "; give the module's strings keys of its own"},
   };
-  const size_t views = ui->State().views.size();
-  const size_t menus = ui->State().menus.size();
-  const size_t handlers = ui->State().flavorHandlers.size();
+  const size_t views = ui->Held().views;
+  const size_t menus = ui->Held().menus;
+  const size_t handlers = ui->Held().flavorHandlers;
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
@@ -232,9 +231,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
     EXPECT_EQ(host->Objects().FindBossClass(kFixtureButtonBoss), nullptr);
     EXPECT_EQ(host->Objects().FindImplementation(kFixtureObserverImpl), nullptr);
     EXPECT_FALSE(host->Translate("kFixtureTitle").has_value());
-    EXPECT_EQ(ui->State().views.size(), views);
-    EXPECT_EQ(ui->State().menus.size(), menus);
-    EXPECT_EQ(ui->State().flavorHandlers.size(), handlers);
+    EXPECT_EQ(ui->Held().views, views);
+    EXPECT_EQ(ui->Held().menus, menus);
+    EXPECT_EQ(ui->Held().flavorHandlers, handlers);
     ExpectCorvaneWorks();
   }
 }
