@@ -14,6 +14,7 @@
 #include "model/DocumentFile.h"
 #include "model/DocumentFileShared.h"
 #include "model/Model.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -80,40 +81,22 @@ std::string String(const json& value, const std::string& what) {
 // The settings of a style entry; a setting left out takes the factory value.
 StyleSettings ReadSettings(const json& entry, const std::string& name, const std::string& where) {
   StyleSettings s = FactorySettings(name);
-  auto flag = [&](const char* key, int32& field) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      field = Int(*it, where + " " + key);
-      if (field != 0 && field != 1) Fail(where + " " + key + " must be 0 or 1");
+  ForEachSetting(s, [&](const StyleSettingField& field, auto& value) {
+    auto it = entry.find(field.fileKey);
+    if (it == entry.end()) return;
+    const std::string what = where + " " + field.fileKey;
+    if constexpr (kIsRealSetting<decltype(value)>) {
+      if (!it->is_number()) Fail(what + " must be a number");
+      value = it->template get<QdReal>();
+    } else {
+      value = Int(*it, what);
+      if (field.kind == SettingKind::kFlag && value != 0 && value != 1)
+        Fail(what + " must be 0 or 1");
+      if (field.kind == SettingKind::kChoice && (value < 0 || value >= field.items))
+        Fail(what + " must be 0 to " + std::to_string(field.items - 1) + ", not " +
+             std::to_string(value));
     }
-  };
-  auto real = [&](const char* key, QdReal& field) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      if (!it->is_number()) Fail(where + " " + key + " must be a number");
-      field = it->get<QdReal>();
-    }
-  };
-  auto choice = [&](const char* key, int32& field, int32 items) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      field = Int(*it, where + " " + key);
-      if (field < 0 || field >= items)
-        Fail(where + " " + key + " must be 0 to " + std::to_string(items - 1) + ", not " +
-             std::to_string(field));
-    }
-  };
-  flag("flag1", s.flag1);
-  flag("flag2", s.flag2);
-  flag("flag3", s.flag3);
-  flag("flag4", s.flag4);
-  real("real1", s.real1);
-  real("real2", s.real2);
-  real("real3", s.real3);
-  real("real4", s.real4);
-  real("real5", s.real5);
-  real("real6", s.real6);
-  real("real7", s.real7);
-  choice("choice1", s.choice1, kChoice1Items);
-  choice("choice2", s.choice2, kChoice2Items);
-  choice("choice3", s.choice3, kChoice3Items);
+  });
   return s;
 }
 

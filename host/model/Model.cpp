@@ -11,6 +11,7 @@
 #include "model/HeldBoss.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
+#include "model/StyleSettingsTable.h"
 #include "model/SubjectImpl.h"
 
 namespace kestrum::host {
@@ -23,9 +24,10 @@ const QdIID kFrontDocumentPart = IDocument::kDefaultIID;
 }  // namespace
 
 bool ChoicesInRange(const StyleSettings& s) {
-  auto holds = [](int32 choice, int32 items) { return choice >= 0 && choice < items; };
-  return holds(s.choice1, kChoice1Items) && holds(s.choice2, kChoice2Items) &&
-         holds(s.choice3, kChoice3Items);
+  for (const StyleSettingField& field : kStyleSettingFields)
+    if (field.kind == SettingKind::kChoice && (s.*field.whole < 0 || s.*field.whole >= field.items))
+      return false;
+  return true;
 }
 
 bool IsValidUTF8(const std::string& text) {
