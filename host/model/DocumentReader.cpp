@@ -47,17 +47,6 @@ std::string Describe(const json& value) {
   return Excerpt(value.dump());
 }
 
-std::string ParseReason(const json::parse_error& e) {
-  std::string what = e.what();
-  if (what.find("UTF-8") != std::string::npos) return "invalid UTF-8";
-  // The reason follows the first " - "; the token quoted after it may hold one too.
-  size_t dash = what.find(" - ");
-  size_t last = what.find("; last read");
-  if (dash == std::string::npos) return "not valid JSON";
-  return what.substr(
-      dash + 3, last == std::string::npos || last < dash ? std::string::npos : last - dash - 3);
-}
-
 const json& Member(const json& object, const char* key, const std::string& where) {
   auto it = object.find(key);
   if (it == object.end()) Fail(where + " has no " + Quote(key));
@@ -324,20 +313,13 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
                                         " MB, the most a document file holds");
   try {
-    json top;
-    JsonTextFault fault;
-    bool parsed = false;
-    try {
-      parsed = ParseJsonText(text, {kJsonDepthLimit, true}, top, fault);
-    } catch (const json::parse_error& e) {
-      fault = {e.byte == 0 ? 0 : e.byte - 1, ParseReason(e)};
-    }
+    ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true});
     if (!parsed) {
-      auto [line, column] = LineAndColumn(text, fault.offset);
-      Fail(fault.reason + " at line " + std::to_string(line) + ", column " +
-           std::to_string(column));
+      const JsonTextFault& fault = parsed.Fault();
+      Fail(fault.reason + " at line " + std::to_string(fault.line) + ", column " +
+           std::to_string(fault.column));
     }
-    auto doc = Build(model, top, path);
+    auto doc = Build(model, parsed.Value(), path);
     // As it was before reading: a change while it was read counts as one made since.
     if (doc) doc->SetStamp(StampFrom(info));
     return doc;
