@@ -232,9 +232,8 @@ DocumentModel* Model::FindDocumentByFile(const std::string& path) const {
   return nullptr;
 }
 
-CommandSequence* Model::BeginSequence(std::string label, std::string name) {
+CommandSequence* Model::BeginSequence(std::string name) {
   auto seq = std::make_unique<CommandSequence>();
-  seq->label = std::move(label);
   seq->name = std::move(name);
   sequences.push_back(std::move(seq));
   return sequences.back().get();
