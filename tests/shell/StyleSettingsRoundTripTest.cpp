@@ -1,14 +1,10 @@
 // Each setting of a style, given by a document file, is shown by the shell's state under its
 // name, saved, and opened again unchanged; the others keep their factory values throughout.
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "CorvaneHarness.h"
-#include "shell/Shell.h"
+#include "ShellFixture.h"
 #include "shell/StatePrinter.h"
 
 namespace kestrum::shell {
@@ -22,25 +18,8 @@ constexpr const char* kFactoryState =
         "flag4": 0, "real1": 0.25, "real2": 0.125, "real3": 10.0, "real4": 100.0,
         "real5": 70.0, "real6": 1.6, "real7": 0.5})";
 
-class StyleSettingsRoundTripTest : public ::testing::Test {
+class StyleSettingsRoundTripTest : public ShellTest {
  protected:
-  void SetUp() override {
-    shell = std::make_unique<Shell>(out, false, false);
-    ShellOptions options;
-    options.plugIns = {CORVANE_MODULE};
-    Result booted = shell->Boot(options);
-    ASSERT_TRUE(booted) << booted.message;
-  }
-  void TearDown() override {
-    std::ostringstream err;
-    EXPECT_TRUE(shell->Finish(err)) << err.str();
-  }
-
-  void Run(const std::string& line) {
-    Result result = shell->RunLine(line);
-    ASSERT_TRUE(result) << line << ": " << result.message;
-  }
-
   // The settings the state shows for the front document's first style of its own.
   std::string EdgeSettings() const {
     const json style = BuildState(*shell)["styles"]["items"][2];
@@ -48,8 +27,6 @@ class StyleSettingsRoundTripTest : public ::testing::Test {
     return style["settings"].dump();
   }
 
-  std::ostringstream out;
-  std::unique_ptr<Shell> shell;
   corvane_harness::ScratchFolder folder{"settings-round-trip"};
 };
 
