@@ -323,45 +323,16 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
 
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error) {
-  try {
-    // Widget trees are walked recursively: their depth is bounded where they are read.
-    JsonTextFault fault;
-    if (ParseJsonText(bytes, {}, out, fault)) return true;
-    auto [line, column] = LineAndColumn(bytes, fault.offset);
-    error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-            ": malformed resources: " + fault.reason;
-    return false;
-  } catch (const nlohmann::json::parse_error& e) {
-    // e.byte counts the bytes read, including the offending one.
-    size_t line = 1;
-    size_t column = 0;
-    const size_t end = std::min<size_t>(e.byte, bytes.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (bytes[i] == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
-    }
-    if (e.byte > bytes.size()) ++column;  // The end of input itself is what was unexpected.
-    // Keep nlohmann's reason, without its own position prefix.
-    std::string what = e.what();
-    const size_t at = what.find("column ");
-    const size_t colon = at == std::string::npos ? at : what.find(": ", at);
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    error = path + ":" + std::to_string(line) + ":" + std::to_string(std::max<size_t>(column, 1)) +
-            ": malformed resources: " + what;
-    return false;
-  } catch (const nlohmann::json::exception& e) {
-    // A well-formed text the library cannot hold, such as a number beyond a double.
-    std::string what = e.what();
-    const size_t bracket = what.find("] ");
-    if (what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos)
-      what = what.substr(bracket + 2);
-    error = path + ": malformed resources: " + what;
-    return false;
+  // Widget trees are walked recursively: their depth is bounded where they are read.
+  ParsedJson parsed = ParseJsonText(bytes);
+  if (parsed) {
+    out = std::move(parsed.Value());
+    return true;
   }
+  const JsonTextFault& fault = parsed.Fault();
+  error = path + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
+          ": malformed resources: " + fault.message;
+  return false;
 }
 
 bool LoadResources(const std::string& path, nlohmann::json& out, ResourceError& error) {

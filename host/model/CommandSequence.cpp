@@ -17,7 +17,7 @@ void CommandSequence::SetName(const QdString& n) {
 
 ChangeScope::ChangeScope(Model& owningModel, const char* name)
     : model(owningModel),
-      sequence(owningModel.BeginSequence({}, name)),
+      sequence(owningModel.BeginSequence(name)),
       exceptions(std::uncaught_exceptions()) {
   sequence->implicit = true;
 }

@@ -14,6 +14,7 @@
 #include "model/DocumentFile.h"
 #include "model/DocumentFileShared.h"
 #include "model/Model.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -46,17 +47,6 @@ std::string Describe(const json& value) {
   return Excerpt(value.dump());
 }
 
-std::string ParseReason(const json::parse_error& e) {
-  std::string what = e.what();
-  if (what.find("UTF-8") != std::string::npos) return "invalid UTF-8";
-  // The reason follows the first " - "; the token quoted after it may hold one too.
-  size_t dash = what.find(" - ");
-  size_t last = what.find("; last read");
-  if (dash == std::string::npos) return "not valid JSON";
-  return what.substr(
-      dash + 3, last == std::string::npos || last < dash ? std::string::npos : last - dash - 3);
-}
-
 const json& Member(const json& object, const char* key, const std::string& where) {
   auto it = object.find(key);
   if (it == object.end()) Fail(where + " has no " + Quote(key));
@@ -80,40 +70,22 @@ std::string String(const json& value, const std::string& what) {
 // The settings of a style entry; a setting left out takes the factory value.
 StyleSettings ReadSettings(const json& entry, const std::string& name, const std::string& where) {
   StyleSettings s = FactorySettings(name);
-  auto flag = [&](const char* key, int32& field) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      field = Int(*it, where + " " + key);
-      if (field != 0 && field != 1) Fail(where + " " + key + " must be 0 or 1");
+  ForEachSetting(s, [&](const StyleSettingField& field, auto& value) {
+    auto it = entry.find(field.fileKey);
+    if (it == entry.end()) return;
+    const std::string what = where + " " + field.fileKey;
+    if constexpr (kIsRealSetting<decltype(value)>) {
+      if (!it->is_number()) Fail(what + " must be a number");
+      value = it->template get<QdReal>();
+    } else {
+      value = Int(*it, what);
+      if (field.kind == SettingKind::kFlag && value != 0 && value != 1)
+        Fail(what + " must be 0 or 1");
+      if (field.kind == SettingKind::kChoice && (value < 0 || value >= field.items))
+        Fail(what + " must be 0 to " + std::to_string(field.items - 1) + ", not " +
+             std::to_string(value));
     }
-  };
-  auto real = [&](const char* key, QdReal& field) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      if (!it->is_number()) Fail(where + " " + key + " must be a number");
-      field = it->get<QdReal>();
-    }
-  };
-  auto choice = [&](const char* key, int32& field, int32 items) {
-    if (auto it = entry.find(key); it != entry.end()) {
-      field = Int(*it, where + " " + key);
-      if (field < 0 || field >= items)
-        Fail(where + " " + key + " must be 0 to " + std::to_string(items - 1) + ", not " +
-             std::to_string(field));
-    }
-  };
-  flag("flag1", s.flag1);
-  flag("flag2", s.flag2);
-  flag("flag3", s.flag3);
-  flag("flag4", s.flag4);
-  real("real1", s.real1);
-  real("real2", s.real2);
-  real("real3", s.real3);
-  real("real4", s.real4);
-  real("real5", s.real5);
-  real("real6", s.real6);
-  real("real7", s.real7);
-  choice("choice1", s.choice1, kChoice1Items);
-  choice("choice2", s.choice2, kChoice2Items);
-  choice("choice3", s.choice3, kChoice3Items);
+  });
   return s;
 }
 
@@ -341,20 +313,13 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
                                         " MB, the most a document file holds");
   try {
-    json top;
-    JsonTextFault fault;
-    bool parsed = false;
-    try {
-      parsed = ParseJsonText(text, {kJsonDepthLimit, true}, top, fault);
-    } catch (const json::parse_error& e) {
-      fault = {e.byte == 0 ? 0 : e.byte - 1, ParseReason(e)};
-    }
+    ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true});
     if (!parsed) {
-      auto [line, column] = LineAndColumn(text, fault.offset);
-      Fail(fault.reason + " at line " + std::to_string(line) + ", column " +
-           std::to_string(column));
+      const JsonTextFault& fault = parsed.Fault();
+      Fail(fault.reason + " at line " + std::to_string(fault.line) + ", column " +
+           std::to_string(fault.column));
     }
-    auto doc = Build(model, top, path);
+    auto doc = Build(model, parsed.Value(), path);
     // As it was before reading: a change while it was read counts as one made since.
     if (doc) doc->SetStamp(StampFrom(info));
     return doc;

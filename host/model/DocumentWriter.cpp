@@ -17,6 +17,7 @@
 #include "model/DocumentFile.h"
 #include "model/DocumentFileShared.h"
 #include "model/Model.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -36,20 +37,9 @@ json Serialize(DocumentModel& doc) {
     const StyleSettings& s = state.styles[i].settings;
     json entry = {{"name", s.name}};
     if (i < static_cast<size_t>(kFixedStyleCount)) entry["fixed"] = true;
-    entry.update({{"flag1", s.flag1},
-                  {"flag2", s.flag2},
-                  {"flag3", s.flag3},
-                  {"flag4", s.flag4},
-                  {"real1", s.real1},
-                  {"real2", s.real2},
-                  {"real3", s.real3},
-                  {"real4", s.real4},
-                  {"real5", s.real5},
-                  {"real6", s.real6},
-                  {"real7", s.real7},
-                  {"choice1", s.choice1},
-                  {"choice2", s.choice2},
-                  {"choice3", s.choice3}});
+    ForEachSetting(s, [&](const StyleSettingField& field, const auto& value) {
+      entry[field.fileKey] = value;
+    });
     styles.push_back(entry);
   }
   top["styles"] = styles;

@@ -12,6 +12,7 @@
 #include "model/HeldBoss.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -23,9 +24,10 @@ const QdIID kFrontDocumentPart = IDocument::kDefaultIID;
 }  // namespace
 
 bool ChoicesInRange(const StyleSettings& s) {
-  auto holds = [](int32 choice, int32 items) { return choice >= 0 && choice < items; };
-  return holds(s.choice1, kChoice1Items) && holds(s.choice2, kChoice2Items) &&
-         holds(s.choice3, kChoice3Items);
+  for (const StyleSettingField& field : kStyleSettingFields)
+    if (field.kind == SettingKind::kChoice && (s.*field.whole < 0 || s.*field.whole >= field.items))
+      return false;
+  return true;
 }
 
 bool IsValidUTF8(const std::string& text) {
@@ -230,9 +232,8 @@ DocumentModel* Model::FindDocumentByFile(const std::string& path) const {
   return nullptr;
 }
 
-CommandSequence* Model::BeginSequence(std::string label, std::string name) {
+CommandSequence* Model::BeginSequence(std::string name) {
   auto seq = std::make_unique<CommandSequence>();
-  seq->label = std::move(label);
   seq->name = std::move(name);
   sequences.push_back(std::move(seq));
   return sequences.back().get();

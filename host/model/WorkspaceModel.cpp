@@ -6,6 +6,7 @@
 
 #include "model/Model.h"
 #include "model/ModelIDs.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -13,15 +14,9 @@ StyleSettings FactorySettings(const std::string& name) {
   StyleSettings s;
   s.name = name;
   if (name == kNoTrapStyleName) return s;  // no trapping: everything off
-  s.flag1 = 1;
-  s.flag2 = 1;
-  s.real1 = 0.25;
-  s.real2 = 0.125;
-  s.real3 = 10;
-  s.real4 = 100;
-  s.real5 = 70;
-  s.real6 = 1.6;
-  s.real7 = 0.5;
+  ForEachSetting(s, [](const StyleSettingField& field, auto& value) {
+    value = static_cast<std::remove_reference_t<decltype(value)>>(field.factory);
+  });
   return s;
 }
 

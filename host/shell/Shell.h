@@ -57,7 +57,6 @@ class Shell {
   Host& GetHost() const { return *host; }
   UISubsystem& UI() const { return *ui; }
   std::ostream& Out() const { return out; }
-  bool Interactive() const { return interactive; }
   bool Color() const { return color; }
 
   // The panel the plug-in declares and its list; kInvalidWidgetID when it declares none.

@@ -136,8 +136,6 @@ class KESTRUM_API Host {
   UserAnswers& Answers() { return answers; }
   ModifierKeys& Keys() { return keys; }
 
-  // The session boss, without a reference (the host holds one).
-  Boss* SessionBoss() const { return session; }
   ISession* Session() const;
 
   // Global error state.

@@ -45,7 +45,6 @@ class SubjectImpl final : public CQdUnknown<ISubject> {
 
   // Tells the lazy observers of protocol; called when the host delivers.
   void DeliverLazy(const QdIID& protocol, const LazyNotificationData* data);
-  size_t AttachmentCount() const { return attachments.size(); }
 
  private:
   struct Attachment {
