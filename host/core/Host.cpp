@@ -223,6 +223,24 @@ std::optional<std::string> Host::Translate(const std::string& key) const {
   return std::nullopt;
 }
 
+std::string Host::SetLocale(const std::string& name) {
+  std::vector<std::string> known = Locales();
+  if (std::find(known.begin(), known.end(), name) != known.end()) {
+    locale = name;
+    return {};
+  }
+  // The name goes into the message; bytes that are not UTF-8 would garble it (the JSON
+  // library checks as it writes).
+  try {
+    (void)nlohmann::json(name).dump();
+  } catch (const nlohmann::json::type_error&) {
+    return "the name is not valid UTF-8";
+  }
+  std::string names;
+  for (const std::string& each : known) names += (names.empty() ? "" : ", ") + each;
+  return "no strings for the locale " + name + " (known: " + names + ")";
+}
+
 std::vector<std::string> Host::Locales() const {
   std::vector<std::string> names;
   for (const auto& [name, table] : strings) names.push_back(name);

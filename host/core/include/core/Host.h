@@ -144,7 +144,9 @@ class KESTRUM_API Host {
 
   // The user interface's locale and the string tables by locale: key -> text.
   const std::string& Locale() const { return locale; }
-  void SetLocale(std::string name) { locale = std::move(name); }
+  // Switches to a locale that has strings (or the pseudo-locale); refuses any other name and
+  // returns why, empty when switched.
+  std::string SetLocale(const std::string& name);
   void AddStrings(const std::string& localeName, const std::string& key, const std::string& text);
   // The text of key in the current locale (then in en_US); nullopt when no table has it. In
   // the pseudo-locale every text the en_US table has comes back pseudo-translated.
