@@ -16,7 +16,7 @@ Result NeedDialog(Shell& shell) {
 std::string FieldList(Shell& shell) {
   std::string names;
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
-    if (field.kind == "static" || field.kind == "group") continue;
+    if (field.kind == host::WidgetKind::kStatic || field.kind == host::WidgetKind::kGroup) continue;
     names += (names.empty() ? "" : ", ") + field.name;
   }
   return names;
@@ -98,10 +98,9 @@ namespace kestrum::shell {
 
 std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
   std::vector<std::string> choices;
+  if (group.empty()) return choices;
   for (const host::FieldInfo& field : shell.UI().DialogFields())
-    if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
-        field.name.compare(0, group.size() + 1, group + "-") == 0)
-      choices.push_back(field.name.substr(group.size() + 1));
+    if (field.group == group) choices.push_back(field.choice);
   return choices;
 }
 

@@ -80,7 +80,8 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     std::vector<std::string> choices = RadioChoices(shell, words[1].text);
     if (!choices.empty()) return choices;
     for (const auto& field : shell.UI().DialogFields())
-      if (field.kind == "checkbox" && field.name == words[1].text) return {"on", "off", "mixed"};
+      if (field.kind == host::WidgetKind::kCheckBox && field.name == words[1].text)
+        return {"on", "off", "mixed"};
   }
   switch (spec->completion) {
     case Completion::kRow:
@@ -94,10 +95,10 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     case Completion::kField:
       if (!first) break;
       for (const auto& field : shell.UI().DialogFields()) {
-        if (field.kind == "static" || field.kind == "group") continue;
+        if (field.kind == host::WidgetKind::kStatic || field.kind == host::WidgetKind::kGroup)
+          continue;
         out.push_back(field.name);
-        if (size_t dash = field.name.find('-'); field.kind == "radio" && dash != std::string::npos)
-          out.push_back(field.name.substr(0, dash));
+        if (!field.group.empty()) out.push_back(field.group);
       }
       break;
     case Completion::kButton:

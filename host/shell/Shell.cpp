@@ -286,7 +286,7 @@ std::vector<host::FieldInfo> Shell::PanelButtons() const {
   std::vector<host::FieldInfo> buttons;
   if (panel == kInvalidWidgetID) return buttons;
   for (host::FieldInfo& widget : ui->PanelWidgets(panel))
-    if (widget.kind == "button") buttons.push_back(std::move(widget));
+    if (widget.kind == host::WidgetKind::kButton) buttons.push_back(std::move(widget));
   return buttons;
 }
 

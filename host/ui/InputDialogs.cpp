@@ -87,9 +87,10 @@ UIResult UISubsystem::SetDialogField(const std::string& field, const std::string
       if (index < 0) return UIResult::Refused("the drop-down " + field + " has no item " + value);
       if (auto* selection = boss->Get<IDropDownSelection>())
         selection->SelectIndex(index, kTrue, kTrue);
-    } else if (auto* state = boss->Get<ITriStateControlData>(); state && node->kind != "button") {
+    } else if (auto* state = boss->Get<ITriStateControlData>();
+               state && node->kind != WidgetKind::kButton) {
       int32 next = ITriStateControlData::kSelected;
-      if (node->kind != "radio") {
+      if (node->kind != WidgetKind::kRadio) {
         if (value == "off" || value == "0")
           next = ITriStateControlData::kUnselected;
         else if (value == "on" || value == "1")
@@ -103,7 +104,8 @@ UIResult UISubsystem::SetDialogField(const std::string& field, const std::string
           return UIResult::Refused("a check box is on, off, mixed or toggle, not " + value);
       }
       state->SetState(next, kTrue, kTrue);
-    } else if (auto* text = boss->Get<ITextControlData>(); text && node->kind != "static") {
+    } else if (auto* text = boss->Get<ITextControlData>();
+               text && node->kind != WidgetKind::kStatic) {
       QdString typed(value);
       typed.SetTranslatable(kFalse);
       text->SetString(typed, kTrue, kTrue, kTrue);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Host.h"
@@ -66,11 +67,36 @@ struct MenuItemInfo {
   bool checked = false;
 };
 
+// The kinds of widget a view resource builds, each spelt in the resource as KindName gives it.
+enum class WidgetKind {
+  kPanel,
+  kGroup,
+  kListBox,
+  kButton,
+  kText,
+  kReal,
+  kDropDown,
+  kCheckBox,
+  kRadio,
+  kStatic,
+  kPageRange,
+  kDialog
+};
+// "button", "checkbox", ...: the resource's word for the kind.
+KESTRUM_API std::string_view KindName(WidgetKind kind);
+// The kind a resource's word names; none for a word the host does not know.
+KESTRUM_API std::optional<WidgetKind> KindNamed(std::string_view name);
+
 // A widget of a dialog (or a panel), as the shell prints it.
 struct FieldInfo {
   WidgetID id = kInvalidWidgetID;
   std::string name;  // short name: the resource's "name", else its label key, else the hex ID
-  std::string kind;  // the resource's kind: text, real, dropdown, checkbox, radio, button, ...
+  WidgetKind kind = WidgetKind::kGroup;
+  // Radio buttons are named GROUP-CHOICE: the group is the name up to its first '-', the choice
+  // the rest. Both empty for other widgets, and for a name with no '-' or one that starts or
+  // ends with it: such a button stands alone.
+  std::string group;
+  std::string choice;
   std::string label;
   std::string text;                // text and number fields, static text, page ranges
   int32 state = 0;                 // check boxes and radio buttons (2 selected)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ObjectModel.h"
+#include "ui/UISubsystem.h"
 
 namespace kestrum::host {
 
@@ -22,8 +23,9 @@ struct WidgetNode {
   std::vector<Boss*> children;   // each held by an owner reference of this node
   PluginID plugIn = 0;
   WidgetID id = kInvalidWidgetID;
-  std::string kind;
-  std::string name;  // the short name the shell uses
+  WidgetKind kind = WidgetKind::kGroup;
+  std::string name;           // the short name the shell uses
+  std::string group, choice;  // a radio button's GROUP-CHOICE name, read once
   nlohmann::json spec;
   QdRect frame;
   bool visible = true;
