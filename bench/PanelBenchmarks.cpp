@@ -238,6 +238,8 @@ void AssignPress(benchmark::State& state) {
   const std::string button = std::to_string(kAssignButtonWidgetID);
   const int block = pages / 100;
   int turn = 0;
+  // Read below: whether the presses assigned anything.
+  session.GetHost().GetJournal().SetRecording(true);
   for (auto _ : state) {
     ui.SetDialogField(list, std::to_string(2 + turn % 50));
     ui.SetDialogField(range,
@@ -258,7 +260,7 @@ void AssignPress(benchmark::State& state) {
     state.SkipWithError("the press assigned nothing");
   // Cancel takes every assignment back: the next run starts from the same document.
   ui.PressCancel();
-  session.ForgetJournal();
+  session.GetHost().GetJournal().SetRecording(false);
 }
 
 void Register() {

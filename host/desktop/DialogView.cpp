@@ -229,24 +229,16 @@ void DialogView::reject() { Finish(false); }
 void DialogView::Finish(bool ok) {
   if (desktop.Running() && desktop.UI().FrontDialog() == dialog && dialog) {
     if (ok) TakeTyping();
-    size_t journaled = desktop.GetHost().GetJournal().Entries().size();
-    host::UIResult closed = ok ? desktop.UI().PressOK() : desktop.UI().PressCancel();
+    host::OKResult closed =
+        ok ? desktop.UI().PressOK() : host::OKResult(desktop.UI().PressCancel());
     if (!closed) desktop.Refused(closed.message);
     if (desktop.UI().FrontDialog() == dialog) {
       // Still open: the controller refused a field, which takes the focus.
       desktop.Changed();
-      const auto& entries = desktop.GetHost().GetJournal().Entries();
-      for (size_t i = entries.size(); i-- > journaled;)
-        if (entries[i].call == "IDialogController::ValidateDialog") {
-          WidgetID bad = entries[i].args.value("result", kInvalidWidgetID);
-          for (const host::FieldInfo& field : desktop.UI().DialogFields())
-            if (field.id == bad)
-              if (QWidget* control = Field(field.name)) {
-                control->setFocus(Qt::OtherFocusReason);
-                if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-              }
-          break;
-        }
+      if (QWidget* control = Field(closed.refusedName)) {
+        control->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+      }
       return;
     }
   }

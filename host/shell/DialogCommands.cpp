@@ -62,7 +62,15 @@ Result Press(Shell& shell, const ParsedCommand& c) {
 
 Result Ok(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
-  return shell.UI().PressOK(Keys(c));
+  host::OKResult pressed = shell.UI().PressOK(Keys(c));
+  // The field the dialog refused is the one to set again: a radio button by its group.
+  if (pressed && !pressed.refusedName.empty()) {
+    std::string word = pressed.refusedName;
+    for (const host::FieldInfo& field : shell.UI().DialogFields())
+      if (field.id == pressed.refusedField && !field.group.empty()) word = field.group;
+    shell.SetRefusedField(word);
+  }
+  return pressed;
 }
 
 Result Cancel(Shell& shell, const ParsedCommand& c) {

@@ -22,6 +22,14 @@ namespace model = host::model;
 
 Shell* completing = nullptr;
 bool useReadline = false;
+// What the next line starts with, as if the person had typed it already.
+std::string typedAhead;
+
+int TypeAhead() {
+  if (!typedAhead.empty()) rl_insert_text(typedAhead.c_str());
+  typedAhead.clear();
+  return 0;
+}
 
 // One line from the person; nullopt at the end of input.
 std::optional<std::string> ReadLine(const std::string& prompt) {
@@ -252,6 +260,7 @@ void RunInteractive(Shell& shell, bool terminal) {
     rl_attempted_completion_function = Complete;
     rl_completer_quote_characters = "\"'";
     rl_completer_word_break_characters = const_cast<char*>(" \t");
+    rl_startup_hook = TypeAhead;
     using_history();
     if (!history.empty()) read_history(history.c_str());
     shell.Out() << shell.PanelState().value("title", std::string("kestrum"))
@@ -271,6 +280,8 @@ void RunInteractive(Shell& shell, bool terminal) {
       continue;
     }
     if (!terminal) continue;
+    // A refused OK leaves the person on the field at fault: the next line starts setting it.
+    if (!shell.RefusedField().empty()) typedAhead = "set " + QuoteWord(shell.RefusedField()) + " ";
     nlohmann::json dialogAfter = DialogState(shell);
     if (dialogAfter != dialogBefore && !dialogAfter.is_null() &&
         (dialogBefore.is_null() || dialogBefore["title"] != dialogAfter["title"]))

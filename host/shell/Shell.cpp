@@ -94,6 +94,7 @@ Result Shell::Run(const ParsedCommand& command) {
 
   host::UserAnswers& answers = host->Answers();
   answers.unanswered.reset();
+  refusedField.clear();
   host->Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
   Result result;
   const std::size_t sequences = host::model::SequenceDepth(*host);
@@ -131,6 +132,9 @@ Result Shell::Run(const ParsedCommand& command) {
       out << " -> " << alert.buttons[answer - 1];
     out << "\n";
   }
+  if (!refusedField.empty())
+    out << "the dialog refused " << refusedField << ": set " << refusedField
+        << " VALUE, then ok again\n";
   return result;
 }
 

@@ -125,8 +125,21 @@ UIResult UISubsystem::PressDialogButton(const std::string& field, ModifierKeys k
   return PressButton(NodeOf(boss)->id, keys);
 }
 
-UIResult UISubsystem::PressOK(ModifierKeys keys) {
-  return PressDialogButton(std::to_string(kDialogOKWidgetID), keys);
+OKResult UISubsystem::PressOK(ModifierKeys keys) {
+  DialogRecord* front = d->FrontDialog();
+  d->validated = nullptr;
+  d->refusedField = kInvalidWidgetID;
+  OKResult pressed(PressDialogButton(std::to_string(kDialogOKWidgetID), keys));
+  // Only a refusal that kept this dialog in front names a field: one that closed, or opened
+  // another dialog over it, has nothing to put the user on.
+  if (pressed && front && d->FrontDialog() == front && d->validated == front &&
+      d->refusedField != kInvalidWidgetID) {
+    pressed.refusedField = d->refusedField;
+    if (WidgetNode* field = NodeOf(FindWidgetIn(front->boss, d->refusedField)))
+      pressed.refusedName = field->name;
+  }
+  d->validated = nullptr;
+  return pressed;
 }
 
 UIResult UISubsystem::PressCancel(ModifierKeys keys) {

@@ -82,6 +82,9 @@ struct UISubsystem::Private {
   std::vector<std::unique_ptr<DialogRecord>> dialogs;
   std::vector<DialogRecord*> openDialogs;  // in the order opened; the last takes input
   std::unique_ptr<DragRecord> drag;
+  // The field the last validation of a dialog refused (kInvalidWidgetID: none), for PressOK.
+  DialogRecord* validated = nullptr;
+  WidgetID refusedField = kInvalidWidgetID;
 
   PanelRecord* FindPanel(WidgetID widget) const;
   MenuRecord* FindMenu(const std::string& name) const;

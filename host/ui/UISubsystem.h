@@ -29,6 +29,16 @@ struct UIResult {
   static UIResult Refused(std::string why) { return {false, std::move(why)}; }
 };
 
+// What pressing a dialog's OK came to. The press itself is refused only when there was nothing
+// to press; a validator that keeps the dialog open names the field at fault, which a front end
+// puts the user on.
+struct OKResult : UIResult {
+  OKResult() = default;
+  explicit OKResult(UIResult pressed) : UIResult(std::move(pressed)) {}
+  WidgetID refusedField = kInvalidWidgetID;  // kInvalidWidgetID when nothing was refused
+  std::string refusedName;  // its short name, as FieldInfo names it; empty when none
+};
+
 struct PanelInfo {
   PluginID plugIn = 0;
   WidgetID widget = kInvalidWidgetID;
@@ -247,7 +257,9 @@ class KESTRUM_API UISubsystem : public Subsystem {
                           ModifierKeys keys = {});
   // Presses a button of the front dialog.
   UIResult PressDialogButton(const std::string& field, ModifierKeys keys = {});
-  UIResult PressOK(ModifierKeys keys = {});
+  // Presses OK; when the dialog's validator refuses a field, the dialog stays open and the
+  // result names that field.
+  OKResult PressOK(ModifierKeys keys = {});
   UIResult PressCancel(ModifierKeys keys = {});
 
   // ---- Host side of the contract (called by the implementations) --------------------------------

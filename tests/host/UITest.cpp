@@ -25,6 +25,7 @@ class UITest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = CreateStandardHost();
+    host->GetJournal().SetRecording(true);
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
     UIResult added = AddTestPlugIn(*host, *ui);
