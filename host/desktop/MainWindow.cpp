@@ -233,14 +233,6 @@ void MainWindow::SyncTabs() {
 void MainWindow::SyncPages(const DocumentTab& tab) {
   Host& host = desktop.GetHost();
   std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
-  // Only the fixed styles' names are keys of the string tables; the others show as stored.
-  std::map<std::string, std::string> shown;
-  if (ITrapStyleTable* table = model::StyleTable(host, tab.document))
-    for (int32 i = 0; i < table->GetFixedStyleCount(); ++i) {
-      QdString name;
-      table->GetStyleName(i, name);
-      shown[name.GetUTF8String()] = name.GetDisplayString();
-    }
   QSignalBlocker blocker(tab.pages);
   int count = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
@@ -269,11 +261,7 @@ void MainWindow::SyncPages(const DocumentTab& tab) {
     QTreeWidgetItem* section = tab.pages->topLevelItem(i);
     for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
       QTreeWidgetItem* page = section->child(j);
-      const auto& style = pages[next].style;
-      auto display = style ? shown.find(*style) : shown.end();
-      page->setText(1, !style                   ? QString()
-                       : display != shown.end() ? Q(display->second)
-                                                : Q(*style));
+      page->setText(1, Q(pages[next].styleDisplay));
       page->setText(0, Q(pages[next].label));
       page->setSelected(chosen.count(pages[next].uid) != 0);
     }

@@ -140,13 +140,22 @@ std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   if (!doc) return result;
   bool absolute = AbsoluteNumbering();
   const WorkspaceModel& ws = doc->Workspace();
+  const std::vector<StyleRecord>& styles = ws.State().styles;
+  // Only the fixed styles' names are translated: each once per call, however many pages.
+  std::string fixed[kFixedStyleCount];
+  for (size_t i = 0; i < std::size(fixed) && i < styles.size(); ++i)
+    fixed[i] = DisplayName(host, styles[i].settings.name, true);
+  result.reserve(doc->PageUIDs().size());
   for (size_t i = 0; i < doc->PageUIDs().size(); ++i) {
     PageInfo page;
     page.uid = doc->PageUIDs()[i];
     page.label = doc->Label(static_cast<int32>(i), absolute);
-    if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[i]))
-      page.style = r->settings.name;
-    result.push_back(page);
+    if (int32 at = ws.IndexOf(ws.State().pageStyles[i]); at >= 0) {
+      const std::string& name = styles[static_cast<size_t>(at)].settings.name;
+      page.style = name;
+      page.styleDisplay = at < kFixedStyleCount ? fixed[at] : name;
+    }
+    result.push_back(std::move(page));
   }
   return result;
 }

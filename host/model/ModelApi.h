@@ -64,6 +64,7 @@ struct PageInfo {
   UID uid = kInvalidUID;
   std::string label;                 // by the session's numbering preference
   std::optional<std::string> style;  // the stored name of the page's style; none for no style
+  std::string styleDisplay;          // that style's name as the user reads it; empty for none
 };
 
 // A progress bar's life, as the journal records it and the shell draws it.
