@@ -147,6 +147,7 @@ bool WorkspaceModel::Create() {
   }
   s.defaultStyle = s.styles[1].uid;
   state = std::move(s);
+  CountAll();
   return true;
 }
 
@@ -272,6 +273,7 @@ void WorkspaceModel::Apply(const WorkspaceChange& change, bool forward) {
     for (const auto& [page, had] : pages->before)
       state.pageStyles[static_cast<size_t>(page)] = forward ? pages->after : had;
   }
+  Count(change);
 }
 
 const UndoStep* WorkspaceModel::StepBack() {
@@ -448,6 +450,7 @@ bool DocumentModel::Create() {
   WorkspaceState s = workspace->State();
   s.pageStyles.assign(pages.size(), s.defaultStyle);
   workspace->Restore(s);
+  pagesVersion = selectionVersion = model.NextVersion();
   return true;
 }
 
@@ -638,6 +641,7 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
 void Model::AddDocument(std::unique_ptr<DocumentModel> doc, bool makeFront) {
   DocumentModel* d = doc.get();
   documents.push_back(std::move(doc));
+  documentsVersion = NextVersion();
   if (makeFront) SetFront(d);
 }
 
@@ -659,12 +663,14 @@ void Model::CloseDocument(DocumentModel* doc) {
   if (again == documents.end()) return;
   std::unique_ptr<DocumentModel> closing = std::move(*again);
   documents.erase(again);
+  documentsVersion = NextVersion();
   closing.reset();
 }
 
 void Model::SetFront(DocumentModel* doc) {
   if (doc == front) return;
   front = doc;
+  frontVersion = NextVersion();
   Boss* context = ActiveContextBoss();
   if (auto* subject = context ? context->Get<ISubject>() : nullptr)
     subject->Change(kFrontDocumentChangedMessage, IActiveContext::kDefaultIID,

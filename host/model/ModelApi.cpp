@@ -183,7 +183,7 @@ void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
       }
     }
   }
-  doc->Selection() = selection;
+  doc->SetSelection(std::move(selection));
 }
 
 bool SelectPageRange(Host& host, IDocument* document, std::string_view text, std::string& error) {
@@ -239,6 +239,32 @@ std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
     result.push_back(info);
   }
   return result;
+}
+
+DocumentVersions VersionsOf(Host& host, IDocument* document) {
+  DocumentVersions versions;
+  WorkspaceModel* ws = Workspace(host, document);
+  if (!ws) return versions;
+  versions.styles = ws->StylesVersion();
+  versions.styleNames = ws->StyleNamesVersion();
+  if (DocumentModel* doc = Doc(host, document)) {
+    versions.pages = doc->PagesVersion();
+    versions.pageStyles = ws->PageStylesVersion();
+    versions.pageSelection = doc->SelectionVersion();
+  }
+  return versions;
+}
+
+SessionVersions SessionVersionsOf(Host& host) {
+  const Model& model = Of(host);
+  return {model.DocumentsVersion(), model.FrontVersion(), model.LabelsVersion()};
+}
+
+std::optional<std::vector<int32>> PagesRestyledSince(Host& host, IDocument* document,
+                                                     uint64 since) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return std::nullopt;
+  return doc->Workspace().PagesRestyledSince(since);
 }
 
 std::optional<std::string> UndoName(Host& host, IDocument* document) {

@@ -39,6 +39,7 @@ struct PanelRecord {
   std::string menu;
   Boss* boss = nullptr;  // held by an owner reference
   bool shown = false;
+  uint64 shownVersion = 0;  // counts the changes of shown
 };
 
 struct MenuItemRecord {

@@ -49,6 +49,11 @@ struct PanelInfo {
   QdPoint size;  // width, height
   bool smallRows = false;
   bool referenceSmallRows = false;  // the row mode the panel's saved preferences start it in
+  // Counts of its changes: equal counts, nothing of that kind to redraw.
+  uint64 rowsVersion = 0;       // its list's rows (0 without a list)
+  uint64 selectionVersion = 0;  // its list's selection
+  uint64 sizeVersion = 0;       // its size or its row mode
+  uint64 shownVersion = 0;      // shown or hidden
 };
 
 struct ListRow {

@@ -36,6 +36,8 @@ struct WidgetNode {
   int32 firstRow = 0;
   uint64 rowsVersion = 0;
   uint64 selectionVersion = 0;
+  // Counts of the changes of the frame's size and, for a panel, of its row mode.
+  uint64 sizeVersion = 0;
 };
 
 // The node of the widget an interface belongs to; null for anything that is not a widget.
