@@ -209,12 +209,12 @@ void MainWindow::SyncTabs() {
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    documentTabs.push_back({document, pages});
+    documentTabs.push_back({document, pages, std::nullopt});
     DocumentTab tab = documentTabs.back();
     connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
     tabs->addTab(pages, NameOf(document));
   }
-  for (const DocumentTab& tab : documentTabs) {
+  for (DocumentTab& tab : documentTabs) {
     QString name = NameOf(tab.document);
     if (tab.document->IsModified()) name += QStringLiteral(" *");
     tabs->setTabText(tabs->indexOf(tab.pages), name);
@@ -230,8 +230,19 @@ void MainWindow::SyncTabs() {
   setWindowTitle(title);
 }
 
-void MainWindow::SyncPages(const DocumentTab& tab) {
+void MainWindow::SyncPages(DocumentTab& tab) {
   Host& host = desktop.GetHost();
+  const host::DocumentVersions counts = model::VersionsOf(host, tab.document);
+  const PagesDrawn now{counts.pages,
+                       counts.pageStyles,
+                       counts.pageSelection,
+                       counts.styleNames,
+                       model::SessionVersionsOf(host).labels,
+                       host.Locale()};
+  // Nothing the view shows has changed since it was drawn: a window over a large document
+  // does no work for every action elsewhere.
+  if (tab.drawn == now) return;
+  tab.drawn = now;
   std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
   QSignalBlocker blocker(tab.pages);
   int count = 0;
@@ -280,6 +291,9 @@ void MainWindow::TabChosen(int index) {
 
 void MainWindow::PagesChosen(const DocumentTab& tab) {
   if (syncing || !desktop.Running()) return;
+  // The view's selection is the person's now: drawn again from the host's, whatever it takes.
+  for (DocumentTab& shown : documentTabs)
+    if (shown.pages == tab.pages) shown.drawn.reset();
   UIDList pages(tab.document->GetDocDataBase());
   for (QTreeWidgetItem* item : tab.pages->selectedItems()) {
     QVariant uid = item->data(0, kUIDRole);
