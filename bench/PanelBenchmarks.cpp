@@ -238,6 +238,8 @@ void AssignPress(benchmark::State& state) {
   const std::string button = std::to_string(kAssignButtonWidgetID);
   const int block = pages / 100;
   int turn = 0;
+  IDocument* document = model::FrontDocument(session.GetHost());
+  const uint64 unassigned = model::VersionsOf(session.GetHost(), document).pageStyles;
   for (auto _ : state) {
     ui.SetDialogField(list, std::to_string(2 + turn % 50));
     ui.SetDialogField(range,
@@ -253,12 +255,11 @@ void AssignPress(benchmark::State& state) {
     }
   }
   // A press that only showed an alert would be timed for nothing.
-  if (session.GetHost().GetJournal().Find("ITrapStyleUtils::ApplyStyleToPages").empty() ||
+  if (model::VersionsOf(session.GetHost(), document).pageStyles == unassigned ||
       !session.GetHost().Answers().alerts.empty())
     state.SkipWithError("the press assigned nothing");
   // Cancel takes every assignment back: the next run starts from the same document.
   ui.PressCancel();
-  session.ForgetJournal();
 }
 
 void Register() {

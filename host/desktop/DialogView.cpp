@@ -17,12 +17,14 @@ namespace kestrum::desktop {
 
 namespace {
 
+using Kind = host::WidgetKind;
+
 constexpr int kMargin = 10;
 constexpr int kLabelGap = 5;
 
 bool TakesLabelAtLeft(const host::FieldInfo& field) {
-  return !field.label.empty() && (field.kind == "real" || field.kind == "dropdown" ||
-                                  field.kind == "text" || field.kind == "pagerange");
+  return !field.label.empty() && (field.kind == Kind::kReal || field.kind == Kind::kDropDown ||
+                                  field.kind == Kind::kText || field.kind == Kind::kPageRange);
 }
 
 // A field's label goes in the room left of it on its row: from the sibling before it (or the
@@ -65,7 +67,7 @@ void DialogView::Build() {
     std::string name = field.name;
     QString label = Q(field.label);
     QWidget* control = nullptr;
-    if (field.kind == "text" || field.kind == "real" || field.kind == "pagerange") {
+    if (field.kind == Kind::kText || field.kind == Kind::kReal || field.kind == Kind::kPageRange) {
       auto* edit = new QLineEdit(this);
       connect(edit, &QLineEdit::editingFinished, this, [this, edit, name] {
         if (!syncing && edit->isModified()) {
@@ -74,22 +76,22 @@ void DialogView::Build() {
         }
       });
       control = edit;
-    } else if (field.kind == "dropdown") {
+    } else if (field.kind == Kind::kDropDown) {
       auto* box = new QComboBox(this);
       connect(box, &QComboBox::activated, this,
               [this, box, name](int index) { Set(name, box->itemText(index).toStdString()); });
       control = box;
-    } else if (field.kind == "checkbox") {
+    } else if (field.kind == Kind::kCheckBox) {
       auto* check = new QCheckBox(label, this);
       connect(check, &QCheckBox::clicked, this, [this, name] { Set(name, ""); });
       control = check;
-    } else if (field.kind == "radio") {
+    } else if (field.kind == Kind::kRadio) {
       auto* radio = new QRadioButton(label, this);
       // The host decides which of a group is on; Qt's own exclusivity would guess.
       radio->setAutoExclusive(false);
       connect(radio, &QRadioButton::clicked, this, [this, name] { Set(name, "on"); });
       control = radio;
-    } else if (field.kind == "button") {
+    } else if (field.kind == Kind::kButton) {
       auto* button = new QPushButton(label, this);
       bool ok = field.id == kDialogOKWidgetID;
       button->setAutoDefault(false);
@@ -101,7 +103,7 @@ void DialogView::Build() {
       else
         connect(button, &QPushButton::clicked, this, [this, name] { Press(name); });
       control = button;
-    } else if (field.kind == "static") {
+    } else if (field.kind == Kind::kStatic) {
       auto* text = new QLabel(this);
       // A frame taller than two lines holds a paragraph.
       if (ToQt(field.frame).height() >= 2 * text->fontMetrics().height()) {
@@ -127,7 +129,7 @@ void DialogView::Build() {
   }
   // A text field labelled by the static text before it reads that text out.
   for (size_t i = 1; i < all.size(); ++i)
-    if (all[i - 1].kind == "static" && all[i].label.empty() && all[i].kind == "text")
+    if (all[i - 1].kind == Kind::kStatic && all[i].label.empty() && all[i].kind == Kind::kText)
       if (QWidget* field = Field(all[i].name))
         if (auto* caption = qobject_cast<QLabel*>(Field(all[i - 1].name))) {
           caption->setBuddy(field);
@@ -227,24 +229,16 @@ void DialogView::reject() { Finish(false); }
 void DialogView::Finish(bool ok) {
   if (desktop.Running() && desktop.UI().FrontDialog() == dialog && dialog) {
     if (ok) TakeTyping();
-    size_t journaled = desktop.GetHost().GetJournal().Entries().size();
-    host::UIResult closed = ok ? desktop.UI().PressOK() : desktop.UI().PressCancel();
+    host::OKResult closed =
+        ok ? desktop.UI().PressOK() : host::OKResult(desktop.UI().PressCancel());
     if (!closed) desktop.Refused(closed.message);
     if (desktop.UI().FrontDialog() == dialog) {
       // Still open: the controller refused a field, which takes the focus.
       desktop.Changed();
-      const auto& entries = desktop.GetHost().GetJournal().Entries();
-      for (size_t i = entries.size(); i-- > journaled;)
-        if (entries[i].call == "IDialogController::ValidateDialog") {
-          WidgetID bad = entries[i].args.value("result", kInvalidWidgetID);
-          for (const host::FieldInfo& field : desktop.UI().DialogFields())
-            if (field.id == bad)
-              if (QWidget* control = Field(field.name)) {
-                control->setFocus(Qt::OtherFocusReason);
-                if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-              }
-          break;
-        }
+      if (QWidget* control = Field(closed.refusedName)) {
+        control->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+      }
       return;
     }
   }

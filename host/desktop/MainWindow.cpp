@@ -204,12 +204,12 @@ void MainWindow::SyncTabs() {
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    documentTabs.push_back({document, pages});
+    documentTabs.push_back({document, pages, std::nullopt});
     DocumentTab tab = documentTabs.back();
     connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
     tabs->addTab(pages, NameOf(document));
   }
-  for (const DocumentTab& tab : documentTabs) {
+  for (DocumentTab& tab : documentTabs) {
     QString name = NameOf(tab.document);
     if (tab.document->IsModified()) name += QStringLiteral(" *");
     tabs->setTabText(tabs->indexOf(tab.pages), name);
@@ -225,17 +225,20 @@ void MainWindow::SyncTabs() {
   setWindowTitle(title);
 }
 
-void MainWindow::SyncPages(const DocumentTab& tab) {
+void MainWindow::SyncPages(DocumentTab& tab) {
   Host& host = desktop.GetHost();
+  const host::DocumentVersions counts = model::VersionsOf(host, tab.document);
+  const PagesDrawn now{counts.pages,
+                       counts.pageStyles,
+                       counts.pageSelection,
+                       counts.styleNames,
+                       model::SessionVersionsOf(host).labels,
+                       host.Locale()};
+  // Nothing the view shows has changed since it was drawn: a window over a large document
+  // does no work for every action elsewhere.
+  if (tab.drawn == now) return;
+  tab.drawn = now;
   std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
-  // Only the fixed styles' names are keys of the string tables; the others show as stored.
-  std::map<std::string, std::string> shown;
-  if (ITrapStyleTable* table = model::StyleTable(host, tab.document))
-    for (int32 i = 0; i < table->GetFixedStyleCount(); ++i) {
-      QdString name;
-      table->GetStyleName(i, name);
-      shown[name.GetUTF8String()] = name.GetDisplayString();
-    }
   QSignalBlocker blocker(tab.pages);
   int count = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
@@ -264,11 +267,7 @@ void MainWindow::SyncPages(const DocumentTab& tab) {
     QTreeWidgetItem* section = tab.pages->topLevelItem(i);
     for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
       QTreeWidgetItem* page = section->child(j);
-      const auto& style = pages[next].style;
-      auto display = style ? shown.find(*style) : shown.end();
-      page->setText(1, !style                   ? QString()
-                       : display != shown.end() ? Q(display->second)
-                                                : Q(*style));
+      page->setText(1, Q(pages[next].styleDisplay));
       page->setText(0, Q(pages[next].label));
       page->setSelected(chosen.count(pages[next].uid) != 0);
     }
@@ -287,6 +286,9 @@ void MainWindow::TabChosen(int index) {
 
 void MainWindow::PagesChosen(const DocumentTab& tab) {
   if (syncing || !desktop.Running()) return;
+  // The view's selection is the person's now: drawn again from the host's, whatever it takes.
+  for (DocumentTab& shown : documentTabs)
+    if (shown.pages == tab.pages) shown.drawn.reset();
   UIDList pages(tab.document->GetDocDataBase());
   for (QTreeWidgetItem* item : tab.pages->selectedItems()) {
     QVariant uid = item->data(0, kUIDRole);

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/Desktop.h"
@@ -42,14 +44,21 @@ class MainWindow final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The counts a pages view was drawn at: while they stay, it shows its document as it is.
+  struct PagesDrawn {
+    uint64 pages = 0, pageStyles = 0, pageSelection = 0, styleNames = 0, labels = 0;
+    std::string locale;
+    friend bool operator==(const PagesDrawn&, const PagesDrawn&) = default;
+  };
   struct DocumentTab {
     IDocument* document;
     QTreeWidget* pages;
+    std::optional<PagesDrawn> drawn;
   };
 
   void BuildMenus();
   void SyncTabs();
-  void SyncPages(const DocumentTab& tab);
+  void SyncPages(DocumentTab& tab);
   void SyncDialog();
   void TabChosen(int index);
   void PagesChosen(const DocumentTab& tab);

@@ -18,6 +18,8 @@ namespace kestrum::desktop {
 
 namespace {
 
+using Kind = host::WidgetKind;
+
 // The names the resources give the keys that press a button.
 const char* KeyName(int key) {
   switch (key) {
@@ -101,11 +103,11 @@ QSize PanelDock::PanelSize() const {
 void PanelDock::Build() {
   for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
     QWidget* control = nullptr;
-    if (field.kind == "listbox") {
+    if (field.kind == Kind::kListBox) {
       list = new StyleListView(desktop, field.id, canvas);
       list->SetTargetFinder([this](QPoint global) { return TargetAt(global); });
       control = list;
-    } else if (field.kind == "button") {
+    } else if (field.kind == Kind::kButton) {
       auto* button = new HostButton(canvas);
       WidgetID id = field.id;
       connect(button, &QPushButton::clicked, this, [this, button, id] {
@@ -114,7 +116,7 @@ void PanelDock::Build() {
       });
       button->setFocusPolicy(Qt::TabFocus);
       control = button;
-    } else if (field.kind == "static") {
+    } else if (field.kind == Kind::kStatic) {
       control = new QLabel(canvas);
     } else {
       continue;  // groups only place their children

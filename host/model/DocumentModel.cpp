@@ -37,6 +37,7 @@ bool DocumentModel::Create() {
   WorkspaceState s = workspace->State();
   s.pageStyles.assign(pages.size(), s.defaultStyle);
   workspace->Restore(s);
+  pagesVersion = selectionVersion = model.NextVersion();
   return true;
 }
 

@@ -59,7 +59,13 @@ class DocumentModel {
   std::string SectionLabel(int32 pageIndex) const;
   std::string Label(int32 pageIndex, bool absolute) const;
 
-  UIDList& Selection() { return selection; }
+  const UIDList& Selection() const { return selection; }
+  void SetSelection(UIDList selected);
+
+  // What the document's own counters say (see DocumentVersions); its table's are its
+  // workspace's.
+  uint64 PagesVersion() const { return pagesVersion; }
+  uint64 SelectionVersion() const { return selectionVersion; }
 
  private:
   Model& model;
@@ -76,6 +82,7 @@ class DocumentModel {
   std::vector<int32> pagePositions;
   UIDList selection;
   int64 savedMark = 0;
+  uint64 pagesVersion = 0, selectionVersion = 0;
 };
 
 }  // namespace kestrum::host

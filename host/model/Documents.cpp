@@ -28,6 +28,14 @@ std::string Canonical(const std::string& path) {
 
 }  // namespace
 
+void PageNumberingPrefsImpl::SetNumberingMode(bool16 value) {
+  const bool16 mode = value ? kTrue : kFalse;
+  if (mode == absolute) return;
+  absolute = mode;
+  // Every page's label follows the preference.
+  if (Model* model = Model::Current()) model->CountLabels();
+}
+
 bool AbsoluteNumbering() {
   auto prefs = QuerySessionPreferencesAs<IPageNumberingPrefs>();
   return prefs && prefs->GetNumberingMode();

@@ -86,7 +86,7 @@ class PageNumberingPrefsImpl final : public CQdUnknown<IPageNumberingPrefs> {
  public:
   using CQdUnknown::CQdUnknown;
   bool16 GetNumberingMode() const override { return absolute; }
-  void SetNumberingMode(bool16 value) override { absolute = value ? kTrue : kFalse; }
+  void SetNumberingMode(bool16 value) override;
 
  private:
   bool16 absolute = kFalse;

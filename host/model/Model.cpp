@@ -178,6 +178,7 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
 void Model::AddDocument(std::unique_ptr<DocumentModel> doc, bool makeFront) {
   DocumentModel* d = doc.get();
   documents.push_back(std::move(doc));
+  documentsVersion = NextVersion();
   if (makeFront) SetFront(d);
 }
 
@@ -199,12 +200,14 @@ void Model::CloseDocument(DocumentModel* doc) {
   if (again == documents.end()) return;
   std::unique_ptr<DocumentModel> closing = std::move(*again);
   documents.erase(again);
+  documentsVersion = NextVersion();
   closing.reset();
 }
 
 void Model::SetFront(DocumentModel* doc) {
   if (doc == front) return;
   front = doc;
+  frontVersion = NextVersion();
   Boss* context = ActiveContextBoss();
   if (auto* subject = context ? context->Get<ISubject>() : nullptr)
     subject->Change(kFrontDocumentChangedMessage, IActiveContext::kDefaultIID,

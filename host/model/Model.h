@@ -100,6 +100,13 @@ class Model {
   void ForgetSubject(ISubject* subject);
   void DeliverLazy();
 
+  // Change counters (see SessionVersions): every count the model gives out is a new one.
+  uint64 NextVersion() { return ++lastVersion; }
+  uint64 DocumentsVersion() const { return documentsVersion; }
+  uint64 FrontVersion() const { return frontVersion; }
+  uint64 LabelsVersion() const { return labelsVersion; }
+  void CountLabels() { labelsVersion = NextVersion(); }
+
   // Files, progress, session data.
   std::string lastFileError;
   std::function<void(const ProgressEvent&)> progressPrinter;
@@ -128,6 +135,7 @@ class Model {
   size_t undoLimit = kDefaultUndoLimit;
   std::shared_ptr<KestrumSessionDataManager> sessionData;  // its destructor is protected
   bool shutDown = false;
+  uint64 lastVersion = 0, documentsVersion = 0, frontVersion = 0, labelsVersion = 0;
 };
 
 bool IsValidUTF8(const std::string& text);

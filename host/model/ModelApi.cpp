@@ -157,13 +157,22 @@ std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   if (!doc) return result;
   bool absolute = AbsoluteNumbering();
   const WorkspaceModel& ws = doc->Workspace();
+  const std::vector<StyleRecord>& styles = ws.State().styles;
+  // Only the fixed styles' names are translated: each once per call, however many pages.
+  std::string fixed[kFixedStyleCount];
+  for (size_t i = 0; i < std::size(fixed) && i < styles.size(); ++i)
+    fixed[i] = DisplayName(host, styles[i].settings.name, true);
+  result.reserve(doc->PageUIDs().size());
   for (size_t i = 0; i < doc->PageUIDs().size(); ++i) {
     PageInfo page;
     page.uid = doc->PageUIDs()[i];
     page.label = doc->Label(static_cast<int32>(i), absolute);
-    if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[i]))
-      page.style = r->settings.name;
-    result.push_back(page);
+    if (int32 at = ws.IndexOf(ws.State().pageStyles[i]); at >= 0) {
+      const std::string& name = styles[static_cast<size_t>(at)].settings.name;
+      page.style = name;
+      page.styleDisplay = at < kFixedStyleCount ? fixed[at] : name;
+    }
+    result.push_back(std::move(page));
   }
   return result;
 }
@@ -191,7 +200,7 @@ void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
       }
     }
   }
-  doc->Selection() = selection;
+  doc->SetSelection(std::move(selection));
 }
 
 bool SelectPageRange(Host& host, IDocument* document, std::string_view text, std::string& error) {
@@ -247,6 +256,32 @@ std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
     result.push_back(info);
   }
   return result;
+}
+
+DocumentVersions VersionsOf(Host& host, IDocument* document) {
+  DocumentVersions versions;
+  WorkspaceModel* ws = Workspace(host, document);
+  if (!ws) return versions;
+  versions.styles = ws->StylesVersion();
+  versions.styleNames = ws->StyleNamesVersion();
+  if (DocumentModel* doc = Doc(host, document)) {
+    versions.pages = doc->PagesVersion();
+    versions.pageStyles = ws->PageStylesVersion();
+    versions.pageSelection = doc->SelectionVersion();
+  }
+  return versions;
+}
+
+SessionVersions SessionVersionsOf(Host& host) {
+  const Model& model = Of(host);
+  return {model.DocumentsVersion(), model.FrontVersion(), model.LabelsVersion()};
+}
+
+std::optional<std::vector<int32>> PagesRestyledSince(Host& host, IDocument* document,
+                                                     uint64 since) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return std::nullopt;
+  return doc->Workspace().PagesRestyledSince(since);
 }
 
 std::optional<std::string> UndoName(Host& host, IDocument* document) {

@@ -37,6 +37,7 @@ bool WorkspaceModel::Create() {
   }
   s.defaultStyle = s.styles[1].uid;
   state = std::move(s);
+  CountAll();
   return true;
 }
 
@@ -162,6 +163,7 @@ void WorkspaceModel::Apply(const WorkspaceChange& change, bool forward) {
     for (const auto& [page, had] : pages->before)
       state.pageStyles[static_cast<size_t>(page)] = forward ? pages->after : had;
   }
+  Count(change);
 }
 
 const UndoStep* WorkspaceModel::StepBack() {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -114,7 +115,15 @@ class WorkspaceModel {
   void Restore(const WorkspaceState& s) {
     state = s;
     indexed = false;
+    CountAll();
   }
+
+  // What the workspace's counters say (see DocumentVersions), and which pages took another
+  // style after a pageStyles count.
+  uint64 StylesVersion() const { return stylesVersion; }
+  uint64 StyleNamesVersion() const { return styleNamesVersion; }
+  uint64 PageStylesVersion() const { return pageStylesVersion; }
+  std::optional<std::vector<int32>> PagesRestyledSince(uint64 since) const;
 
   int32 IndexOf(UID style) const;
   const StyleRecord* FindStyle(UID style) const;
@@ -153,6 +162,23 @@ class WorkspaceModel {
   DocumentModel* document;
   Boss* boss = nullptr;
   void Record(WorkspaceChange change);
+
+  // Moves the counters for a change Apply made (in either direction), or for a whole new state.
+  // Neither throws: the log of restyled pages is only a help, and one that cannot grow forgets.
+  void Count(const WorkspaceChange& change) noexcept;
+  void CountAll() noexcept;
+  void ForgetRestyledBefore(uint64 version) noexcept;
+  uint64 stylesVersion = 0, styleNamesVersion = 0, pageStylesVersion = 0;
+  // The pages each change of page styles named, in count order: the pages of restyles[i] are
+  // restyledPages[restyles[i - 1].end, restyles[i].end). Changes at or before restyledFrom are
+  // no longer told page by page.
+  struct Restyle {
+    uint64 version = 0;
+    size_t end = 0;
+  };
+  std::vector<Restyle> restyles;
+  std::vector<int32> restyledPages;
+  uint64 restyledFrom = 0;
 
   WorkspaceState state;
   std::vector<UndoStep> history;

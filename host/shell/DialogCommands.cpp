@@ -16,7 +16,7 @@ Result NeedDialog(Shell& shell) {
 std::string FieldList(Shell& shell) {
   std::string names;
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
-    if (field.kind == "static" || field.kind == "group") continue;
+    if (field.kind == host::WidgetKind::kStatic || field.kind == host::WidgetKind::kGroup) continue;
     names += (names.empty() ? "" : ", ") + field.name;
   }
   return names;
@@ -62,7 +62,15 @@ Result Press(Shell& shell, const ParsedCommand& c) {
 
 Result Ok(Shell& shell, const ParsedCommand& c) {
   if (Result r = NeedDialog(shell); !r) return r;
-  return shell.UI().PressOK(Keys(c));
+  host::OKResult pressed = shell.UI().PressOK(Keys(c));
+  // The field the dialog refused is the one to set again: a radio button by its group.
+  if (pressed && !pressed.refusedName.empty()) {
+    std::string word = pressed.refusedName;
+    for (const host::FieldInfo& field : shell.UI().DialogFields())
+      if (field.id == pressed.refusedField && !field.group.empty()) word = field.group;
+    shell.SetRefusedField(word);
+  }
+  return pressed;
 }
 
 Result Cancel(Shell& shell, const ParsedCommand& c) {
@@ -98,10 +106,9 @@ namespace kestrum::shell {
 
 std::vector<std::string> RadioChoices(Shell& shell, const std::string& group) {
   std::vector<std::string> choices;
+  if (group.empty()) return choices;
   for (const host::FieldInfo& field : shell.UI().DialogFields())
-    if (field.kind == "radio" && field.name.size() > group.size() + 1 &&
-        field.name.compare(0, group.size() + 1, group + "-") == 0)
-      choices.push_back(field.name.substr(group.size() + 1));
+    if (field.group == group) choices.push_back(field.choice);
   return choices;
 }
 

@@ -22,6 +22,14 @@ namespace model = host::model;
 
 Shell* completing = nullptr;
 bool useReadline = false;
+// What the next line starts with, as if the person had typed it already.
+std::string typedAhead;
+
+int TypeAhead() {
+  if (!typedAhead.empty()) rl_insert_text(typedAhead.c_str());
+  typedAhead.clear();
+  return 0;
+}
 
 // One line from the person; nullopt at the end of input.
 std::optional<std::string> ReadLine(const std::string& prompt) {
@@ -75,7 +83,8 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     std::vector<std::string> choices = RadioChoices(shell, words[1].text);
     if (!choices.empty()) return choices;
     for (const auto& field : shell.UI().DialogFields())
-      if (field.kind == "checkbox" && field.name == words[1].text) return {"on", "off", "mixed"};
+      if (field.kind == host::WidgetKind::kCheckBox && field.name == words[1].text)
+        return {"on", "off", "mixed"};
   }
   switch (spec->completion) {
     case Completion::kRow:
@@ -89,10 +98,10 @@ std::vector<std::string> Candidates(Shell& shell, const std::vector<Word>& line)
     case Completion::kField:
       if (!first) break;
       for (const auto& field : shell.UI().DialogFields()) {
-        if (field.kind == "static" || field.kind == "group") continue;
+        if (field.kind == host::WidgetKind::kStatic || field.kind == host::WidgetKind::kGroup)
+          continue;
         out.push_back(field.name);
-        if (size_t dash = field.name.find('-'); field.kind == "radio" && dash != std::string::npos)
-          out.push_back(field.name.substr(0, dash));
+        if (!field.group.empty()) out.push_back(field.group);
       }
       break;
     case Completion::kButton:
@@ -246,6 +255,7 @@ void RunInteractive(Shell& shell, bool terminal) {
     rl_attempted_completion_function = Complete;
     rl_completer_quote_characters = "\"'";
     rl_completer_word_break_characters = const_cast<char*>(" \t");
+    rl_startup_hook = TypeAhead;
     using_history();
     if (!history.empty()) read_history(history.c_str());
     shell.Out() << shell.PanelState().value("title", std::string("kestrum"))
@@ -265,6 +275,8 @@ void RunInteractive(Shell& shell, bool terminal) {
       continue;
     }
     if (!terminal) continue;
+    // A refused OK leaves the person on the field at fault: the next line starts setting it.
+    if (!shell.RefusedField().empty()) typedAhead = "set " + QuoteWord(shell.RefusedField()) + " ";
     nlohmann::json dialogAfter = DialogState(shell);
     if (dialogAfter != dialogBefore && !dialogAfter.is_null() &&
         (dialogBefore.is_null() || dialogBefore["title"] != dialogAfter["title"]))

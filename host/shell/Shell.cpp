@@ -19,7 +19,6 @@ Result Shell::Boot(const ShellOptions& options) {
   if (Result started = session.Start(options); !started) return started;
   ui = &session.UI();
   Host& host = session.GetHost();
-  host.GetJournal().SetRecording(false);  // for tests; the shell reads none
   std::vector<host::PanelInfo> panels = ui->Panels();
   for (const auto& loaded : host.PlugIns()) {
     auto first = std::find_if(panels.begin(), panels.end(), [&](const host::PanelInfo& info) {
@@ -67,6 +66,7 @@ Result Shell::Run(const ParsedCommand& command) {
   Host& host = session.GetHost();
   host::UserAnswers& answers = host.Answers();
   answers.unanswered.reset();
+  refusedField.clear();
   host.Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
   Result result;
   const std::size_t sequences = host::model::SequenceDepth(host);
@@ -95,6 +95,9 @@ Result Shell::Run(const ParsedCommand& command) {
   }
 
   session.DeliverAlerts();
+  if (!refusedField.empty())
+    out << "the dialog refused " << refusedField << ": set " << refusedField
+        << " VALUE, then ok again\n";
   return result;
 }
 
@@ -245,7 +248,7 @@ std::vector<host::FieldInfo> Shell::PanelButtons() const {
   std::vector<host::FieldInfo> buttons;
   if (panel == kInvalidWidgetID) return buttons;
   for (host::FieldInfo& widget : ui->PanelWidgets(panel))
-    if (widget.kind == "button") buttons.push_back(std::move(widget));
+    if (widget.kind == host::WidgetKind::kButton) buttons.push_back(std::move(widget));
   return buttons;
 }
 

@@ -85,6 +85,12 @@ class Shell {
   // The panel as the state's "panel" key gives it.
   nlohmann::json PanelState() const;
 
+  // The dialog field (as set names it) whose refusal kept the dialog open in the last command;
+  // empty when none. The shell names it after the command's alerts, and a prompt on a terminal
+  // starts on it.
+  const std::string& RefusedField() const { return refusedField; }
+  void SetRefusedField(std::string word) { refusedField = std::move(word); }
+
  private:
   // The refusal of a command (or, unnamed, a line) that ran out of memory.
   static Result OutOfMemory(const std::string& command);
@@ -100,6 +106,7 @@ class Shell {
   UISubsystem* ui = nullptr;
   WidgetID panel = kInvalidWidgetID;
   bool nobodyAnswered = false;  // in the command whose alerts are being shown
+  std::string refusedField;
   bool quit = false;
 };
 

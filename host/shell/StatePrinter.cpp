@@ -82,16 +82,23 @@ json StylesState(const Shell& shell) {
 }
 
 json FieldValue(const host::FieldInfo& field) {
-  const std::string& kind = field.kind;
-  if (kind == "text" || kind == "real" || kind == "pagerange" || kind == "static")
-    return field.text;
-  if (kind == "checkbox" || kind == "radio") return TriState(field.state);
-  if (kind == "dropdown") {
-    if (field.selectedIndex < 0 || field.selectedIndex >= static_cast<int32>(field.items.size()))
+  using Kind = host::WidgetKind;
+  switch (field.kind) {
+    case Kind::kText:
+    case Kind::kReal:
+    case Kind::kPageRange:
+    case Kind::kStatic:
+      return field.text;
+    case Kind::kCheckBox:
+    case Kind::kRadio:
+      return TriState(field.state);
+    case Kind::kDropDown:
+      if (field.selectedIndex < 0 || field.selectedIndex >= static_cast<int32>(field.items.size()))
+        return nullptr;
+      return field.items[static_cast<size_t>(field.selectedIndex)];
+    default:
       return nullptr;
-    return field.items[static_cast<size_t>(field.selectedIndex)];
   }
-  return nullptr;
 }
 
 json DialogState(const Shell& shell) {
@@ -106,9 +113,7 @@ json DialogState(const Shell& shell) {
     json value = FieldValue(field);
     if (!value.is_null()) fields[word] = value;
     // A group of radio buttons named GROUP-CHOICE reads as GROUP: the chosen one.
-    size_t dash = word.find('-');
-    if (field.kind == "radio" && field.state == 2 && dash != std::string::npos && dash > 0)
-      groups[word.substr(0, dash)] = word.substr(dash + 1);
+    if (!field.group.empty() && field.state == 2) groups[field.group] = field.choice;
   }
   for (const auto& [group, choice] : groups) fields[group] = choice;
   return {{"title", dialog->title},
@@ -179,14 +184,16 @@ void PrintDialog(const Shell& shell) {
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
     if (!field.visible) continue;
     json value = FieldValue(field);
-    if (value.is_null() && field.kind != "button" && field.kind != "dropdown") continue;
-    out << "  " << field.name << " (" << field.kind << ")";
-    if (field.kind == "button") {
+    if (value.is_null() && field.kind != host::WidgetKind::kButton &&
+        field.kind != host::WidgetKind::kDropDown)
+      continue;
+    out << "  " << field.name << " (" << host::KindName(field.kind) << ")";
+    if (field.kind == host::WidgetKind::kButton) {
       out << " " << field.label;
     } else if (value.is_string()) {
       out << ": " << value.get<std::string>();
     }
-    if (field.kind == "dropdown" && !field.items.empty()) {
+    if (field.kind == host::WidgetKind::kDropDown && !field.items.empty()) {
       out << "  [";
       for (size_t i = 0; i < field.items.size(); ++i) out << (i ? " | " : "") << field.items[i];
       out << "]";

@@ -56,6 +56,7 @@ void CControlView::SetFrame(const QdRect& frame) {
   WidgetNode& node = d->Node();
   QdPoint before(node.frame.Width(), node.frame.Height());
   node.frame = frame;
+  if (before != QdPoint(frame.Width(), frame.Height())) ++node.sizeVersion;
   kestrum::host::LayOutChildren(&node, before);
 }
 

@@ -166,6 +166,10 @@ void CDialogController::CancelDialog() {}
 WidgetID CDialogController::ValidateDialog() {
   WidgetID bad = ValidateDialogFields(Context());
   RecordCall("IDialogController::ValidateDialog", {{"result", bad}});
+  if (UISubsystem* ui = CurrentUI()) {
+    ui->State().validated = RecordOf(this);
+    ui->State().refusedField = bad;
+  }
   return bad;
 }
 

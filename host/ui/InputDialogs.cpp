@@ -87,9 +87,10 @@ UIResult UISubsystem::SetDialogField(const std::string& field, const std::string
       if (index < 0) return UIResult::Refused("the drop-down " + field + " has no item " + value);
       if (auto* selection = boss->Get<IDropDownSelection>())
         selection->SelectIndex(index, kTrue, kTrue);
-    } else if (auto* state = boss->Get<ITriStateControlData>(); state && node->kind != "button") {
+    } else if (auto* state = boss->Get<ITriStateControlData>();
+               state && node->kind != WidgetKind::kButton) {
       int32 next = ITriStateControlData::kSelected;
-      if (node->kind != "radio") {
+      if (node->kind != WidgetKind::kRadio) {
         if (value == "off" || value == "0")
           next = ITriStateControlData::kUnselected;
         else if (value == "on" || value == "1")
@@ -103,7 +104,8 @@ UIResult UISubsystem::SetDialogField(const std::string& field, const std::string
           return UIResult::Refused("a check box is on, off, mixed or toggle, not " + value);
       }
       state->SetState(next, kTrue, kTrue);
-    } else if (auto* text = boss->Get<ITextControlData>(); text && node->kind != "static") {
+    } else if (auto* text = boss->Get<ITextControlData>();
+               text && node->kind != WidgetKind::kStatic) {
       QdString typed(value);
       typed.SetTranslatable(kFalse);
       text->SetString(typed, kTrue, kTrue, kTrue);
@@ -123,8 +125,21 @@ UIResult UISubsystem::PressDialogButton(const std::string& field, ModifierKeys k
   return PressButton(NodeOf(boss)->id, keys);
 }
 
-UIResult UISubsystem::PressOK(ModifierKeys keys) {
-  return PressDialogButton(std::to_string(kDialogOKWidgetID), keys);
+OKResult UISubsystem::PressOK(ModifierKeys keys) {
+  DialogRecord* front = d->FrontDialog();
+  d->validated = nullptr;
+  d->refusedField = kInvalidWidgetID;
+  OKResult pressed(PressDialogButton(std::to_string(kDialogOKWidgetID), keys));
+  // Only a refusal that kept this dialog in front names a field: one that closed, or opened
+  // another dialog over it, has nothing to put the user on.
+  if (pressed && front && d->FrontDialog() == front && d->validated == front &&
+      d->refusedField != kInvalidWidgetID) {
+    pressed.refusedField = d->refusedField;
+    if (WidgetNode* field = NodeOf(FindWidgetIn(front->boss, d->refusedField)))
+      pressed.refusedName = field->name;
+  }
+  d->validated = nullptr;
+  return pressed;
 }
 
 UIResult UISubsystem::PressCancel(ModifierKeys keys) {

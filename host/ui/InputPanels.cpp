@@ -69,6 +69,13 @@ std::optional<PanelInfo> UISubsystem::Panel(WidgetID widget) const {
     info.smallRows = mode->IsSmallRowMode();
     info.referenceSmallRows = mode->GetReferenceRowMode();
   }
+  if (WidgetNode* node = NodeOf(panel->boss)) info.sizeVersion = node->sizeVersion;
+  info.shownVersion = panel->shownVersion;
+  if (panel->list != kInvalidWidgetID)
+    if (WidgetNode* list = NodeOf(FindWidgetIn(panel->boss, panel->list))) {
+      info.rowsVersion = list->rowsVersion;
+      info.selectionVersion = list->selectionVersion;
+    }
   return info;
 }
 
@@ -85,6 +92,7 @@ UIResult UISubsystem::ShowPanel(WidgetID widget) {
   auto* view = panel->boss->Get<IControlView>();
   view->Show();
   panel->shown = true;
+  ++panel->shownVersion;
   view->DoAutoAttach();
   d->host->RunIdleTasks();
   return {};
@@ -99,6 +107,7 @@ UIResult UISubsystem::HidePanel(WidgetID widget) {
   view->DoAutoDetach();
   view->Hide();
   panel->shown = false;
+  ++panel->shownVersion;
   return {};
 }
 

@@ -39,6 +39,7 @@ struct PanelRecord {
   std::string menu;
   Boss* boss = nullptr;  // held by an owner reference
   bool shown = false;
+  uint64 shownVersion = 0;  // counts the changes of shown
 };
 
 struct MenuItemRecord {
@@ -82,6 +83,9 @@ struct UISubsystem::Private {
   std::vector<std::unique_ptr<DialogRecord>> dialogs;
   std::vector<DialogRecord*> openDialogs;  // in the order opened; the last takes input
   std::unique_ptr<DragRecord> drag;
+  // The field the last validation of a dialog refused (kInvalidWidgetID: none), for PressOK.
+  DialogRecord* validated = nullptr;
+  WidgetID refusedField = kInvalidWidgetID;
 
   PanelRecord* FindPanel(WidgetID widget) const;
   MenuRecord* FindMenu(const std::string& name) const;

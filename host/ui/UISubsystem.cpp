@@ -53,16 +53,45 @@ std::optional<uint32> Field(const nlohmann::json& object, const char* key) {
   return object.is_object() && object.contains(key) ? Number(object[key]) : std::nullopt;
 }
 
+struct KindEntry {
+  std::string_view name;
+  WidgetKind kind;
+  ClassID boss;  // the boss a widget of the kind is made of unless its resource names another
+};
+constexpr KindEntry kKinds[] = {
+    {"panel", WidgetKind::kPanel, kPanelWidgetBoss},
+    {"group", WidgetKind::kGroup, kGroupWidgetBoss},
+    {"listbox", WidgetKind::kListBox, kListBoxWidgetBoss},
+    {"button", WidgetKind::kButton, kButtonWidgetBoss},
+    {"text", WidgetKind::kText, kTextFieldWidgetBoss},
+    {"real", WidgetKind::kReal, kRealFieldWidgetBoss},
+    {"dropdown", WidgetKind::kDropDown, kDropDownWidgetBoss},
+    {"checkbox", WidgetKind::kCheckBox, kCheckBoxWidgetBoss},
+    {"radio", WidgetKind::kRadio, kRadioButtonWidgetBoss},
+    {"static", WidgetKind::kStatic, kStaticTextWidgetBoss},
+    {"pagerange", WidgetKind::kPageRange, kPageRangeWidgetBoss},
+    {"dialog", WidgetKind::kDialog, kDialogBoss},
+};
+
+const KindEntry* EntryOf(WidgetKind kind) {
+  for (const KindEntry& entry : kKinds)
+    if (entry.kind == kind) return &entry;
+  return nullptr;
+}
+
 ClassID DefaultBossOf(const std::string& kind) {
-  static const std::map<std::string, ClassID> bosses = {
-      {"panel", kPanelWidgetBoss},         {"group", kGroupWidgetBoss},
-      {"listbox", kListBoxWidgetBoss},     {"button", kButtonWidgetBoss},
-      {"text", kTextFieldWidgetBoss},      {"real", kRealFieldWidgetBoss},
-      {"dropdown", kDropDownWidgetBoss},   {"checkbox", kCheckBoxWidgetBoss},
-      {"radio", kRadioButtonWidgetBoss},   {"static", kStaticTextWidgetBoss},
-      {"pagerange", kPageRangeWidgetBoss}, {"dialog", kDialogBoss}};
-  auto it = bosses.find(kind);
-  return it == bosses.end() ? 0 : it->second;
+  std::optional<WidgetKind> known = KindNamed(kind);
+  return known ? EntryOf(*known)->boss : 0;
+}
+
+// GROUP-CHOICE: split at the first '-', both sides needed.
+void ReadGroupAndChoice(WidgetNode& node) {
+  size_t dash = node.name.find('-');
+  if (node.kind != WidgetKind::kRadio || dash == std::string::npos || dash == 0 ||
+      dash + 1 == node.name.size())
+    return;
+  node.group = node.name.substr(0, dash);
+  node.choice = node.name.substr(dash + 1);
 }
 
 std::vector<BossInterface> WidgetInterfaces(ImplementationID view = kControlViewImpl) {
@@ -146,10 +175,11 @@ void DefineBossClasses(ObjectModel& objects) {
 Boss* BuildWidget(Host& host, const nlohmann::json& spec, PluginID plugIn, WidgetNode* parent,
                   std::string& error) {
   std::string kind = Text(spec, "kind");
+  std::optional<WidgetKind> known = KindNamed(kind);
   std::optional<uint32> bossClass = Field(spec, "boss");
   if (!bossClass) bossClass = DefaultBossOf(kind);
   auto id = Field(spec, "id").value_or(kInvalidWidgetID);
-  if (!*bossClass) {
+  if (!known || !*bossClass) {
     error = "widget " + Hex(id) + ": unknown kind \"" + kind + "\"";
     return nullptr;
   }
@@ -163,7 +193,7 @@ Boss* BuildWidget(Host& host, const nlohmann::json& spec, PluginID plugIn, Widge
   node->parent = parent;
   node->plugIn = plugIn;
   node->id = id;
-  node->kind = kind;
+  node->kind = *known;
   node->spec = spec;
   node->spec.erase("children");
   node->visible = parent != nullptr;  // a tree's top shows when its panel or dialog does
@@ -174,9 +204,10 @@ Boss* BuildWidget(Host& host, const nlohmann::json& spec, PluginID plugIn, Widge
           QdRect(f[0].get<QdReal>(), f[1].get<QdReal>(), f[2].get<QdReal>(), f[3].get<QdReal>());
   }
   std::string label = Text(spec, "label");
-  node->name = kind != "dialog" && !Text(spec, "name").empty() ? Text(spec, "name")
-               : !label.empty()                                ? label
-                                                               : Hex(id);
+  node->name = *known != WidgetKind::kDialog && !Text(spec, "name").empty() ? Text(spec, "name")
+               : !label.empty()                                             ? label
+                                                                            : Hex(id);
+  ReadGroupAndChoice(*node);
   AttachNode(boss, node);
   boss->OnDestroy([raw](Boss*) {
     std::vector<Boss*> children = std::move(raw->children);
@@ -188,7 +219,9 @@ Boss* BuildWidget(Host& host, const nlohmann::json& spec, PluginID plugIn, Widge
 
   // What the resource says the widget starts with.
   if (auto* field = boss->Get<ITextControlData>()) {
-    std::string start = spec.contains("text") ? Text(spec, "text") : kind == "static" ? label : "";
+    std::string start = spec.contains("text")           ? Text(spec, "text")
+                        : *known == WidgetKind::kStatic ? label
+                                                        : "";
     field->SetString(QdString(start), kFalse, kFalse, kFalse);
   }
   if (auto* items = boss->Get<IStringListControlData>(); items && spec.contains("items")) {
@@ -556,6 +589,17 @@ Boss* UISubsystem::FindWidget(WidgetID id) const {
   return nullptr;
 }
 
+std::string_view KindName(WidgetKind kind) {
+  const KindEntry* entry = EntryOf(kind);
+  return entry ? entry->name : std::string_view();
+}
+
+std::optional<WidgetKind> KindNamed(std::string_view name) {
+  for (const KindEntry& entry : kKinds)
+    if (entry.name == name) return entry.kind;
+  return std::nullopt;
+}
+
 FieldInfo UISubsystem::DescribeWidget(Boss* widget) const {
   FieldInfo info;
   WidgetNode* node = NodeOf(widget);
@@ -563,6 +607,8 @@ FieldInfo UISubsystem::DescribeWidget(Boss* widget) const {
   info.id = node->id;
   info.name = node->name;
   info.kind = node->kind;
+  info.group = node->group;
+  info.choice = node->choice;
   info.label = Display(Text(node->spec, "label"));
   if (auto* view = widget->Get<IControlView>()) {
     info.enabled = view->IsEnabled();

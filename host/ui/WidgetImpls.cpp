@@ -457,6 +457,7 @@ class PanelRowMode final : public CQdUnknown<IPanelRowMode> {
     if (next == small) return;
     small = next;
     WidgetNode* node = Node(this);
+    if (node) ++node->sizeVersion;
     RecordCall("IPanelRowMode::SetSmallRowMode",
                {{"panel", node ? node->id : 0}, {"small", small != 0}});
     Walk(node, [](WidgetNode* widget) {

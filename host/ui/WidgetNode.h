@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ObjectModel.h"
+#include "ui/UISubsystem.h"
 
 namespace kestrum::host {
 
@@ -22,8 +23,9 @@ struct WidgetNode {
   std::vector<Boss*> children;   // each held by an owner reference of this node
   PluginID plugIn = 0;
   WidgetID id = kInvalidWidgetID;
-  std::string kind;
-  std::string name;  // the short name the shell uses
+  WidgetKind kind = WidgetKind::kGroup;
+  std::string name;           // the short name the shell uses
+  std::string group, choice;  // a radio button's GROUP-CHOICE name, read once
   nlohmann::json spec;
   QdRect frame;
   bool visible = true;
@@ -34,6 +36,8 @@ struct WidgetNode {
   int32 firstRow = 0;
   uint64 rowsVersion = 0;
   uint64 selectionVersion = 0;
+  // Counts of the changes of the frame's size and, for a panel, of its row mode.
+  uint64 sizeVersion = 0;
 };
 
 // The node of the widget an interface belongs to; null for anything that is not a widget.

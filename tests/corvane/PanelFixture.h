@@ -70,7 +70,7 @@ class PanelTest : public ::testing::Test {
 
   void SetUp() override {
     std::string error;
-    host = corvane_harness::BootHostWithModule(error);
+    host = corvane_harness::BootHostWithModule(error, corvane_harness::Calls::kRecorded);
     ASSERT_TRUE(error.empty()) << error;
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);

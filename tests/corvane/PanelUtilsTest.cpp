@@ -292,6 +292,7 @@ TEST(PanelUtilsMissTest, AnOperationWithoutTheUtilityItNeedsRecordsTheMiss) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     Host host;
+    host.GetJournal().SetRecording(true);
     c.call();
     const auto& misses = host.GetJournal().Misses();
     ASSERT_FALSE(misses.empty());

@@ -234,6 +234,32 @@ class DesktopTest : public WindowStory {
              QString("Newsprint"));
   }
 
+  // The pages view is drawn again when what it shows changed, undo included, and not for
+  // what happens elsewhere: a mark left on a page stays until its document changes.
+  void redrawsThePagesViewOnlyWhenItsDocumentChanged() {
+    Start();
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
+    auto shown = [&] {
+      return pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1);
+    };
+    auto mark = [&] {
+      pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->setText(1, "mark");
+    };
+    const QString before = shown();
+    mark();
+    ClickRow("Light");
+    ClickRow("Heavy", Qt::ControlModifier);
+    QCOMPARE(shown(), QString("mark"));
+    ClickPage("C2");
+    QCOMPARE(shown(), before);
+    mark();
+    ClickRow("Newsprint", Qt::AltModifier);
+    QCOMPARE(shown(), QString("Newsprint"));
+    mark();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(shown(), before);
+  }
+
   void assignsThroughTheAssignDialog() {
     Start();
     RunMenu("Assign Trap Style...");

@@ -160,6 +160,41 @@ class DialogTest : public WindowStory {
     QCOMPARE(UndoNames(), QStringList({"Duplicate Style", "Duplicate Style", "Duplicate Style"}));
   }
 
+  // Return presses OK from whichever field has the focus; the field the plug-in refuses takes
+  // it, as the host's UI model names it: the window keeps no call journal to search.
+  void returnOnAnotherFieldPutsTheFocusOnTheRefusedOne() {
+    Start();
+    QVERIFY(!GetHost().GetJournal().Recording());
+    struct Case {
+      const char* field;
+      const char* bad;
+      const char* good;
+      const char* from;  // where the focus is when Return is pressed
+    } cases[] = {
+        {"name", "Light", "Heavy 2", "width"},
+        {"width", "9", "1.5", "name"},
+    };
+    ClickRow("Heavy");
+    RunMenu("Duplicate Trap Style...");
+    WaitForDialog();
+    for (const Case& c : cases) {
+      QTest::mouseClick(Field(c.field), Qt::LeftButton);
+      Type(c.bad);
+      QTest::mouseClick(Field(c.from), Qt::LeftButton);
+      QCOMPARE(FocusName(), QString(c.from));
+      Key(Qt::Key_Return);
+      QVERIFY(Dialog());
+      QCOMPARE(FocusName(), QString(c.field));
+      QCOMPARE(Field<QLineEdit>(c.field)->selectedText(), QString(c.bad));
+      Type(c.good);
+    }
+    Key(Qt::Key_Return);
+    QVERIFY(!Dialog());
+    QVERIFY(Style("Heavy 2"));
+    QCOMPARE(UndoNames(), QStringList({"Duplicate Style"}));
+    QVERIFY(GetHost().GetJournal().Entries().empty());
+  }
+
   void assignsWithTheDropDownRadiosRangeAndAssignButton() {
     Start();
     QStringList before = PageStyles();

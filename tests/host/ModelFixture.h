@@ -78,6 +78,7 @@ class ModelTest : public ::testing::Test {
  public:
   void SetUp() override {
     host = CreateStandardHost();
+    host->GetJournal().SetRecording(true);
     host->Objects().RegisterHostImplementation<RecordingObserver>(kRecordingObserverImpl);
     host->Objects().DefineBossClass({kRecordingObserverBoss,
                                      0,

@@ -25,6 +25,7 @@ class UITest : public ::testing::Test {
  protected:
   void SetUp() override {
     host = CreateStandardHost();
+    host->GetJournal().SetRecording(true);
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
     UIResult added = AddTestPlugIn(*host, *ui);
@@ -615,6 +616,49 @@ TEST_F(UITest, ADisabledButtonRefusesItsPress) {
   UIResult refused = ui->PressButton(kPlainButton);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.message, "the button is disabled: kPlainLabel");
+}
+
+// Radio buttons named GROUP-CHOICE carry both parts in their description; a name without a dash,
+// or with one at either end, stands alone, and other kinds carry none.
+TEST_F(UITest, RadioButtonsNamedGroupChoiceCarryTheirGroupAndChoice) {
+  constexpr PluginID kViews = 0x7F00;
+  const struct {
+    const char* kind;
+    const char* name;
+    WidgetKind described;
+    const char* group;
+    const char* choice;
+  } cases[] = {
+      {"radio", "pages-all", WidgetKind::kRadio, "pages", "all"},
+      {"radio", "join-miter-bevel", WidgetKind::kRadio, "join", "miter-bevel"},
+      {"radio", "-all", WidgetKind::kRadio, "", ""},
+      {"radio", "pages-", WidgetKind::kRadio, "", ""},
+      {"radio", "alone", WidgetKind::kRadio, "", ""},
+      {"checkbox", "pages-all", WidgetKind::kCheckBox, "", ""},
+      {"button", "pages-all", WidgetKind::kButton, "", ""},
+  };
+  nlohmann::json children = nlohmann::json::array();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    children.push_back({{"kind", cases[i].kind},
+                        {"id", 0x7F10 + i},
+                        {"name", cases[i].name},
+                        {"frame", {10, 10 + 30 * i, 200, 30 + 30 * i}}});
+  nlohmann::json view = {
+      {"id", 3000}, {"kind", "panel"}, {"frame", {0, 0, 220, 240}}, {"children", children}};
+  ASSERT_TRUE(ui->AddResources(kViews, {{"views", {view}}}));
+  Boss* top = ui->BuildView(kViews, 3000);
+  ASSERT_NE(top, nullptr);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].kind) + " " + cases[i].name);
+    FieldInfo field =
+        ui->DescribeWidget(UISubsystem::FindWidgetIn(top, static_cast<WidgetID>(0x7F10 + i)));
+    EXPECT_EQ(field.name, cases[i].name);
+    EXPECT_EQ(field.kind, cases[i].described);
+    EXPECT_EQ(field.group, cases[i].group);
+    EXPECT_EQ(field.choice, cases[i].choice);
+  }
+  top->Release();
+  ui->RemoveResources(kViews);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class LoaderTest : public ::testing::Test {
     scratch.emplace("kestrum-loader");
     regionsBefore = KsLiveRegionCount();
     std::string error;
-    host = corvane_harness::BootHostWithModule(error);
+    host = corvane_harness::BootHostWithModule(error, corvane_harness::Calls::kRecorded);
     ui = host->Find<UISubsystem>();
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(error.empty()) << error;

@@ -48,7 +48,10 @@ std::string Demangle(const char* name) {
 
 class PlugInFrameTest : public ::testing::Test {
  protected:
-  void SetUp() override { host = CreateStandardHost(); }
+  void SetUp() override {
+    host = CreateStandardHost();
+    host->GetJournal().SetRecording(true);
+  }
   void TearDown() override {
     Allocator::Reset();
     EXPECT_EQ(corvane_harness::DescribeMisses(*host), "");
@@ -220,6 +223,7 @@ TEST_F(PlugInFrameTest, ResourceFileIsTheModulesOwnFileAndOtherReasonsLeaveItAlo
 TEST_F(PlugInFrameTest, RegistrationWithoutASessionRegistersNothing) {
   host.reset();
   Host bare;  // never started: no session
+  bare.GetJournal().SetRecording(true);
   void* handle = dlopen(fs::canonical(CORVANE_MODULE).c_str(), RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
   auto getPlugIn = reinterpret_cast<GetPlugInProc>(dlsym(handle, "GetPlugIn"));

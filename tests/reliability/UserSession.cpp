@@ -267,21 +267,23 @@ struct Session::Generator {
     auto fields = s.ui->DialogFields();
     std::vector<kestrum::host::FieldInfo> usable;
     for (const auto& f : fields)
-      if (f.kind != "static" && f.kind != "button") usable.push_back(f);
+      if (f.kind != kestrum::host::WidgetKind::kStatic &&
+          f.kind != kestrum::host::WidgetKind::kButton)
+        usable.push_back(f);
     Action a{.what = Do::kField};
     if (usable.empty()) return Action{.what = Do::kOK};
     const auto& field = Pick(usable);
     a.field = field.name;
-    if (field.kind == "text") {
+    if (field.kind == kestrum::host::WidgetKind::kText) {
       a.text = Name(s.ui->ListRows(kTrapStyleListWidgetID));
-    } else if (field.kind == "real") {
+    } else if (field.kind == kestrum::host::WidgetKind::kReal) {
       a.text = Real();
-    } else if (field.kind == "pagerange") {
+    } else if (field.kind == kestrum::host::WidgetKind::kPageRange) {
       a.text = Range();
-    } else if (field.kind == "checkbox") {
+    } else if (field.kind == kestrum::host::WidgetKind::kCheckBox) {
       static const std::vector<std::string> states = {"on", "off", "toggle", ""};
       a.text = Pick(states);
-    } else if (field.kind == "dropdown") {
+    } else if (field.kind == kestrum::host::WidgetKind::kDropDown) {
       int roll = Uniform(100);
       if (roll < 45 || field.items.empty())
         a.text = std::to_string(Uniform(static_cast<int>(field.items.size()) + 1));

@@ -85,7 +85,9 @@ TEST(SessionTest, TheShellPrintsEachAlertAfterItsCommand) {
       {"click Heavy", ""},
       {"menu duplicate", ""},
       {"set name Light", ""},
-      {"ok", "[warning] A trap style of this name exists already. Please enter another name.\n"},
+      {"ok",
+       "[warning] A trap style of this name exists already. Please enter another name.\n"
+       "the dialog refused name: set name VALUE, then ok again\n"},
       {"cancel", ""},
       {"click Light", ""},
       {"answer no", ""},

@@ -15,10 +15,11 @@ using HelpSetTest = ShellTest;
 std::set<std::string> SettableFields(Shell& shell) {
   std::set<std::string> names;
   for (const host::FieldInfo& field : shell.UI().DialogFields()) {
-    if (field.kind == "static" || field.kind == "group" || field.kind == "button") continue;
-    const size_t dash = field.name.find('-');
-    names.insert(field.kind == "radio" && dash != std::string::npos ? field.name.substr(0, dash)
-                                                                    : field.name);
+    using host::WidgetKind;
+    if (field.kind == WidgetKind::kStatic || field.kind == WidgetKind::kGroup ||
+        field.kind == WidgetKind::kButton)
+      continue;
+    names.insert(field.group.empty() ? field.name : field.group);
   }
   return names;
 }

@@ -20,11 +20,17 @@ namespace corvane_harness {
 inline const std::string kNone = "[No Trap Style]";
 inline const std::string kDefault = "[Default]";
 
+// Whether the host's call journal records, from before the module loads: off, as in a session,
+// unless the test reads the journal.
+enum class Calls { kNotRecorded, kRecorded };
+
 // The standard host with the module loaded. The host is made even when the module does not
 // load, so that a fixture's tear-down still finds it; error then says why.
-inline std::unique_ptr<kestrum::host::Host> BootHostWithModule(std::string& error) {
+inline std::unique_ptr<kestrum::host::Host> BootHostWithModule(std::string& error,
+                                                               Calls calls = Calls::kNotRecorded) {
   error.clear();
   auto host = kestrum::host::CreateStandardHost();
+  host->GetJournal().SetRecording(calls == Calls::kRecorded);
   if (!host->LoadPlugIn(CORVANE_MODULE, error) && error.empty())
     error = std::string("cannot load ") + CORVANE_MODULE;
   return host;

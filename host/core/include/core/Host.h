@@ -46,7 +46,9 @@ class KESTRUM_API Journal {
   const std::vector<JournalEntry>& Entries() const { return entries; }
   std::vector<JournalEntry> Find(const std::string& call) const;
   void Clear() { entries.clear(); }
-  // Off, nothing is recorded (the shell reads no journal); on by default, for tests.
+  // Off by default: no front end reads the journal, and a long session would only grow with it.
+  // A test that reads it turns it on.
+  bool Recording() const { return recording; }
   void SetRecording(bool on) {
     recording = on;
     if (!on) Clear();
@@ -63,7 +65,7 @@ class KESTRUM_API Journal {
 
  private:
   std::vector<JournalEntry> entries;
-  bool recording = true;
+  bool recording = false;
   std::vector<JournalEntry> misses;
 };
 

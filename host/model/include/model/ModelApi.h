@@ -70,6 +70,24 @@ struct PageInfo {
   UID uid = kInvalidUID;
   std::string label;                 // by the session's numbering preference
   std::optional<std::string> style;  // the stored name of the page's style; none for no style
+  std::string styleDisplay;          // that style's name as the user reads it; empty for none
+};
+
+// Change counters, for a view to redraw what changed and nothing else: it keeps the counts it
+// drew and compares. Each count comes from the host's one sequence when what it counts changes,
+// by a command, an undo or redo, or a step taken back, so no count is ever given twice: equal
+// counts, nothing changed; another document, another count.
+struct DocumentVersions {
+  uint64 pages = 0;          // its pages and sections
+  uint64 pageStyles = 0;     // some page took another style (model::PagesRestyledSince: which)
+  uint64 pageSelection = 0;  // the pages selected
+  uint64 styles = 0;         // its table: a style added, removed, renamed or set, the default
+  uint64 styleNames = 0;     // a style's stored name
+};
+struct SessionVersions {
+  uint64 documents = 0;  // a document opened or closed
+  uint64 front = 0;      // another document in front, or none
+  uint64 labels = 0;     // the page numbering preference, which every page label follows
 };
 
 // A progress bar's life, as the journal records it and the shell draws it.
@@ -144,6 +162,17 @@ KESTRUM_API bool ParsePageRange(const IDocument* document, std::string_view text
 KESTRUM_API ITrapStyleTable* StyleTable(Host& host, IDocument* document);
 // Every style of that table, in table order.
 KESTRUM_API std::vector<StyleInfo> Styles(Host& host, IDocument* document);
+
+// ---- Change counters ----------------------------------------------------------------------------
+// The document's counts (null: the application's table, which has no pages); all 0 for a
+// document that is not open.
+KESTRUM_API DocumentVersions VersionsOf(Host& host, IDocument* document);
+KESTRUM_API SessionVersions SessionVersionsOf(Host& host);
+// The positions of the pages that took another style after the pageStyles count `since`,
+// ascending, each once; costs what changed since, not the document's size. None when the
+// document no longer tells changes that far back page by page: then any page may have.
+KESTRUM_API std::optional<std::vector<int32>> PagesRestyledSince(Host& host, IDocument* document,
+                                                                 uint64 since);
 
 // ---- Undo ---------------------------------------------------------------------------------------
 // The names of the steps that Undo and Redo would take back or make again; nullopt when none.

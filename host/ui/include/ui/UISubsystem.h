@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Host.h"
@@ -29,6 +30,16 @@ struct UIResult {
   static UIResult Refused(std::string why) { return {false, std::move(why)}; }
 };
 
+// What pressing a dialog's OK came to. The press itself is refused only when there was nothing
+// to press; a validator that keeps the dialog open names the field at fault, which a front end
+// puts the user on.
+struct OKResult : UIResult {
+  OKResult() = default;
+  explicit OKResult(UIResult pressed) : UIResult(std::move(pressed)) {}
+  WidgetID refusedField = kInvalidWidgetID;  // kInvalidWidgetID when nothing was refused
+  std::string refusedName;  // its short name, as FieldInfo names it; empty when none
+};
+
 struct PanelInfo {
   PluginID plugIn = 0;
   WidgetID widget = kInvalidWidgetID;
@@ -39,6 +50,11 @@ struct PanelInfo {
   QdPoint size;  // width, height
   bool smallRows = false;
   bool referenceSmallRows = false;  // the row mode the panel's saved preferences start it in
+  // Counts of its changes: equal counts, nothing of that kind to redraw.
+  uint64 rowsVersion = 0;       // its list's rows (0 without a list)
+  uint64 selectionVersion = 0;  // its list's selection
+  uint64 sizeVersion = 0;       // its size or its row mode
+  uint64 shownVersion = 0;      // shown or hidden
 };
 
 struct ListRow {
@@ -67,11 +83,36 @@ struct MenuItemInfo {
   bool checked = false;
 };
 
+// The kinds of widget a view resource builds, each spelt in the resource as KindName gives it.
+enum class WidgetKind {
+  kPanel,
+  kGroup,
+  kListBox,
+  kButton,
+  kText,
+  kReal,
+  kDropDown,
+  kCheckBox,
+  kRadio,
+  kStatic,
+  kPageRange,
+  kDialog
+};
+// "button", "checkbox", ...: the resource's word for the kind.
+KESTRUM_API std::string_view KindName(WidgetKind kind);
+// The kind a resource's word names; none for a word the host does not know.
+KESTRUM_API std::optional<WidgetKind> KindNamed(std::string_view name);
+
 // A widget of a dialog (or a panel), as the shell prints it.
 struct FieldInfo {
   WidgetID id = kInvalidWidgetID;
   std::string name;  // short name: the resource's "name", else its label key, else the hex ID
-  std::string kind;  // the resource's kind: text, real, dropdown, checkbox, radio, button, ...
+  WidgetKind kind = WidgetKind::kGroup;
+  // Radio buttons are named GROUP-CHOICE: the group is the name up to its first '-', the choice
+  // the rest. Both empty for other widgets, and for a name with no '-' or one that starts or
+  // ends with it: such a button stands alone.
+  std::string group;
+  std::string choice;
   std::string label;
   std::string text;                // text and number fields, static text, page ranges
   int32 state = 0;                 // check boxes and radio buttons (2 selected)
@@ -229,7 +270,9 @@ class KESTRUM_API UISubsystem : public Subsystem {
                           ModifierKeys keys = {});
   // Presses a button of the front dialog.
   UIResult PressDialogButton(const std::string& field, ModifierKeys keys = {});
-  UIResult PressOK(ModifierKeys keys = {});
+  // Presses OK; when the dialog's validator refuses a field, the dialog stays open and the
+  // result names that field.
+  OKResult PressOK(ModifierKeys keys = {});
   UIResult PressCancel(ModifierKeys keys = {});
 
   // ---- Host side of the contract (called by the implementations) --------------------------------
