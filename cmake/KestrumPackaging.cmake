@@ -127,6 +127,7 @@ write_basic_package_version_file(${kestrum_build_package}/KestrumSDKConfigVersio
 install(FILES ${kestrum_build_package}/KestrumSDKConfig.cmake
               ${kestrum_build_package}/KestrumSDKConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KestrumPlugin.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/KestrumCheckExports.cmake
               ${CMAKE_CURRENT_LIST_DIR}/plugin.map
         DESTINATION ${kestrum_package_dir} COMPONENT kestrum-sdk)
 

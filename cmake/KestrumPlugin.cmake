@@ -1,11 +1,15 @@
-# kestrum_add_plugin(<name> SOURCES <src>... [RESOURCES <json>...] [VERSION_SCRIPT <map>])
+# kestrum_add_plugin(<name> SOURCES <src>... [RESOURCES <json>...] [VERSION_SCRIPT <map>]
+#                    [RAW_RESOURCES] [NO_EXPORT_CHECK])
 #
 # A plug-in module as the host loads it: <name>.so with no "lib" prefix, compiled with hidden
 # visibility against the contract headers alone, the platform's start-up stub linked in, only
 # what the version script names exported (plugin.map beside this file, just GetPlugIn, by
 # default), linked with -z defs, and its resources embedded as the .kestrum.resources section.
-# Several RESOURCES are parts that kestrum-resource-merge joins into one file first; one is
-# embedded as it stands.
+# The RESOURCES are parts that kestrum-resource-merge joins into one file, recording the contract
+# version the module is built against, which the host checks at load. RAW_RESOURCES embeds one
+# file as it stands instead (for tests of the loader: the host refuses a file that records no
+# contract version). After linking, the build fails unless the module exports GetPlugIn
+# (KESTRUM_PLUGIN_ENTRY) and nothing else; NO_EXPORT_CHECK skips that, for tests of the loader.
 #
 # The same file serves this repository's own plug-ins and, installed with the SDK's package
 # (find_package(KestrumSDK)), plug-ins built anywhere else.
@@ -16,7 +20,8 @@ find_program(KESTRUM_OBJCOPY NAMES objcopy REQUIRED)
 set(KESTRUM_RESOURCE_SECTION .kestrum.resources)
 
 function(kestrum_add_plugin target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "VERSION_SCRIPT" "SOURCES;RESOURCES")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "RAW_RESOURCES;NO_EXPORT_CHECK" "VERSION_SCRIPT"
+                        "SOURCES;RESOURCES")
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "kestrum_add_plugin(${target}): SOURCES is required")
   endif()
@@ -48,6 +53,15 @@ function(kestrum_add_plugin target)
     target_link_options(${target} PRIVATE "LINKER:-z,defs")
   endif()
 
+  if(NOT ARG_NO_EXPORT_CHECK)
+    add_custom_command(
+      TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM}
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KestrumCheckExports.cmake
+      COMMENT "Checking what ${target} exports"
+      VERBATIM)
+  endif()
+
   if(NOT ARG_RESOURCES)
     return()
   endif()
@@ -57,7 +71,10 @@ function(kestrum_add_plugin target)
     list(APPEND parts ${part})
   endforeach()
   list(LENGTH parts part_count)
-  if(part_count EQUAL 1)
+  if(ARG_RAW_RESOURCES)
+    if(NOT part_count EQUAL 1)
+      message(FATAL_ERROR "kestrum_add_plugin(${target}): RAW_RESOURCES embeds one file, not ${part_count}")
+    endif()
     set(resources ${parts})
   else()
     set(resources ${CMAKE_CURRENT_BINARY_DIR}/${target}-resources.json)

@@ -11,7 +11,9 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j6 --target kestrum-desktop corvane >/dev/null
 all="${1:-$(mktemp -d)}"
 for locale in en_US de_DE en_XA; do
+  # The panel alone in the window, as the pictures have always shown it.
   QT_QPA_PLATFORM=offscreen build/default/host/desktop/kestrum-desktop \
+    --no-default-plugins --plugin corvane \
     --screenshot "$all" --locale "$locale" examples/sample.kdoc >/dev/null
 done
 mkdir -p docs/pictures

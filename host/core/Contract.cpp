@@ -168,6 +168,8 @@ UIDRef GetUIDRef(const IQdUnknown* object) {
 // ---- Plug-ins and resources -------------------------------------------------------------------
 
 IPlugIn::~IPlugIn() = default;
+
+KestrumContractVersion HostContractVersion() { return kBuiltContractVersion; }
 IResourceAccess::~IResourceAccess() = default;
 WBaseResourceAccess::WBaseResourceAccess(ResourceFileInfo* fileInfo) : info(fileInfo) {}
 WBaseResourceAccess::~WBaseResourceAccess() = default;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/ResourceReader.h"
+#include "core/SubjectImpl.h"
 
 namespace kestrum::host {
 
@@ -37,8 +38,10 @@ class ImplementationRegistry : public CQdUnknown<IImplementationRegistry> {
                                {"readWrite", readWrite != nullptr},
                                {"fifth", fifth != nullptr},
                                {"sixth", sixth != nullptr}});
-    return host->Objects().RegisterImplementation(
+    ErrorCode code = host->Objects().RegisterImplementation(
         {plugIn, id, create, destroy, size, readWrite, fifth, sixth});
+    if (code == kNameInUseError) host->NoteTakenImplementation(id);
+    return code;
   }
 };
 
@@ -52,6 +55,37 @@ uint32 ParseID(const nlohmann::json& value) {
     return static_cast<uint32>(parsed);
   }
   throw std::invalid_argument(value.dump());
+}
+
+// Why a module built against the contract version its resources record cannot load in this
+// host; empty when it can.
+std::string ContractMismatch(const nlohmann::json& resources) {
+  const KestrumContractVersion host = HostContractVersion();
+  const std::string ours =
+      std::to_string(host.majorVersion) + "." + std::to_string(host.minorVersion);
+  const nlohmann::json* recorded =
+      resources.is_object() && resources.contains("contract") ? &resources.at("contract") : nullptr;
+  if (!recorded)
+    return "records no contract version: build it with kestrum_add_plugin, whose resource merger "
+           "records the version of the SDK it was built against";
+  int major = -1, minor = -1;
+  char end = 0;
+  if (!recorded->is_string() ||
+      std::sscanf(recorded->get_ref<const std::string&>().c_str(), "%d.%d%c", &major, &minor,
+                  &end) != 2 ||
+      major < 0 || minor < 0)
+    return "contract: not a version MAJOR.MINOR: " + recorded->dump().substr(0, 40);
+  const std::string theirs = std::to_string(major) + "." + std::to_string(minor);
+  if (major != host.majorVersion)
+    return "built against contract " + theirs + "; this host implements contract " + ours +
+           ": rebuild the plug-in against this host's SDK";
+  if (minor > host.minorVersion)
+    return "built against contract " + theirs + "; this host implements contract " + ours +
+           " and lacks what " + std::to_string(major) + "." +
+           std::to_string(host.minorVersion + 1) +
+           (minor > host.minorVersion + 1 ? " to " + theirs : std::string()) +
+           " added: run it in a newer host, or build it against this host's SDK";
+  return {};
 }
 
 }  // namespace
@@ -100,6 +134,7 @@ Host::Host() {
                            {{IImplementationRegistry::kDefaultIID, kImplementationRegistryImpl},
                             {ISession::kDefaultIID, kSessionImpl}}});
   objects.RegisterHostImplementation<ImplementationRegistry>(kImplementationRegistryImpl);
+  objects.RegisterHostImplementation<SubjectImpl>(kSubjectImpl);
 }
 
 Host::~Host() {
@@ -159,7 +194,16 @@ void Host::Stop() {
 void Host::AddStrings(const std::string& localeName, const std::string& key,
                       const std::string& text) {
   strings[localeName][key] = text;
+  stringOwners.try_emplace(key, PluginID{0});
 }
+
+std::string Host::ModuleName(PluginID plugIn) const {
+  for (const auto& loaded : plugIns)
+    if (loaded->id == plugIn) return loaded->path;
+  return plugIn == 0 ? "the host" : "plug-in " + Hex(plugIn);
+}
+
+void Host::NoteTakenImplementation(ImplementationID id) { takenImplementations.push_back(id); }
 
 std::optional<std::string> Host::Translate(const std::string& key) const {
   if (locale == kPseudoLocale) {
@@ -177,6 +221,24 @@ std::optional<std::string> Host::Translate(const std::string& key) const {
     if (it != table->second.end()) return it->second;
   }
   return std::nullopt;
+}
+
+std::string Host::SetLocale(const std::string& name) {
+  std::vector<std::string> known = Locales();
+  if (std::find(known.begin(), known.end(), name) != known.end()) {
+    locale = name;
+    return {};
+  }
+  // The name goes into the message; bytes that are not UTF-8 would garble it (the JSON
+  // library checks as it writes).
+  try {
+    (void)nlohmann::json(name).dump();
+  } catch (const nlohmann::json::type_error&) {
+    return "the name is not valid UTF-8";
+  }
+  std::string names;
+  for (const std::string& each : known) names += (names.empty() ? "" : ", ") + each;
+  return "no strings for the locale " + name + " (known: " + names + ")";
 }
 
 std::vector<std::string> Host::Locales() const {
@@ -307,11 +369,14 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   bool registered = false;
   std::vector<ClassID> defined;
   auto stringsBefore = strings;
+  auto ownersBefore = stringOwners;
   size_t hooksApplied = 0;
+  takenImplementations.clear();
   auto refuse = [&](std::string why) -> const LoadedPlugIn* {
     error = std::move(why);
     for (size_t i = hooksApplied; i-- > 0;) plugInHooks[i].remove(loaded->id);
     strings = std::move(stringsBefore);
+    stringOwners = std::move(ownersBefore);
     for (ClassID id : defined) objects.UndefineBossClass(id);
     if (registered) objects.UnregisterPlugIn(loaded->id);
     dlclose(loaded->handle);
@@ -334,6 +399,8 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   ResourceError resourceError;
   if (!LoadResources(resourcePath, loaded->resources, resourceError))
     return refuse(resourceError.message);
+  if (std::string why = ContractMismatch(loaded->resources); !why.empty())
+    return refuse(loaded->path + ": " + why);
   try {
     if (!loaded->resources.is_object() || !loaded->resources.contains("plugIn"))
       return refuse(resourcePath + ": bad resources: no plugIn ID is declared");
@@ -354,6 +421,15 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
     loaded->plugIn->RegisterImplementations(loaded->id);
   } catch (const std::exception& e) {
     return refuse(loaded->path + ": the plug-in failed to register its classes: " + e.what());
+  }
+  // Another module's code would run in this one's bosses, or this one's in the other's.
+  if (!takenImplementations.empty()) {
+    const ImplementationID id = takenImplementations.front();
+    const ImplementationProcs* owner = objects.FindImplementation(id);
+    return refuse(loaded->path + ": implementation " + Hex(id) + " is registered already by " +
+                  (owner && owner->plugIn == loaded->id ? std::string("this module itself")
+                                                        : ModuleName(owner ? owner->plugIn : 0)) +
+                  "; give the module's implementations IDs from its own prefix");
   }
   try {
     ApplyResources(*loaded, defined);
@@ -384,10 +460,12 @@ void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
       bossClass.id = ParseID(b.at("class"));
       bossClass.parent = b.contains("parent") ? ParseID(b.at("parent")) : 0;
       bossClass.name = b.value("name", std::string());
+      bossClass.plugIn = loaded.id;
       for (const auto& entry : b.at("interfaces"))
         bossClass.interfaces.push_back({ParseID(entry.at("iid")), ParseID(entry.at("impl"))});
-      if (objects.FindBossClass(bossClass.id))
-        throw std::invalid_argument("boss class " + Hex(bossClass.id) + " is defined already");
+      if (const BossClass* taken = objects.FindBossClass(bossClass.id))
+        throw std::invalid_argument("boss class " + Hex(bossClass.id) + " is defined already by " +
+                                    ModuleName(taken->plugIn));
       defined.push_back(bossClass.id);
       objects.DefineBossClass(std::move(bossClass));
     }
@@ -411,15 +489,29 @@ void Host::ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined) {
       c = objects.FindBossClass(c->parent);
       if (!c) throw std::invalid_argument(named + ": unknown parent " + Hex(chain.back()));
     }
-    for (const BossInterface& entry : bossClass->interfaces)
-      if (!objects.FindImplementation(entry.impl))
+    for (const BossInterface& entry : bossClass->interfaces) {
+      const ImplementationProcs* procs = objects.FindImplementation(entry.impl);
+      if (!procs)
         throw std::invalid_argument(named + ": interface " + std::to_string(entry.iid) +
                                     ": unknown implementation " + Hex(entry.impl));
+      // The host's implementations serve every module; another module's are its own.
+      if (procs->plugIn != 0 && procs->plugIn != loaded.id)
+        throw std::invalid_argument(named + ": interface " + std::to_string(entry.iid) +
+                                    ": implementation " + Hex(entry.impl) + " belongs to " +
+                                    ModuleName(procs->plugIn));
+    }
   }
   if (res.contains("strings")) {
     for (const auto& [localeName, table] : res.at("strings").items())
-      for (const auto& [key, text] : table.items())
-        AddStrings(localeName, key, text.get<std::string>());
+      for (const auto& [key, text] : table.items()) {
+        auto owner = stringOwners.find(key);
+        if (owner != stringOwners.end() && owner->second != 0 && owner->second != loaded.id)
+          throw std::invalid_argument("string " + key + " is defined already by " +
+                                      ModuleName(owner->second) +
+                                      "; give the module's strings keys of its own");
+        strings[localeName][key] = text.get<std::string>();
+        stringOwners[key] = loaded.id;
+      }
   }
 }
 

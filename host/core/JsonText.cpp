@@ -1,6 +1,7 @@
 #include "core/JsonText.h"
 
 #include <iterator>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -144,7 +145,9 @@ class BoundedSax {
   }
   bool Refuse(const char* at, std::string reason) {
     refused = true;
-    fault = {static_cast<std::size_t>(at - begin), std::move(reason)};
+    fault.offset = static_cast<std::size_t>(at - begin);
+    fault.message = reason;
+    fault.reason = std::move(reason);
     return false;
   }
 
@@ -159,29 +162,7 @@ class BoundedSax {
   JsonTextFault fault;
 };
 
-}  // namespace
-
-bool ParseJsonText(std::string_view text, const JsonTextLimits& limits, json& out,
-                   JsonTextFault& fault) {
-  const char* begin = text.data();
-  const char* furthest = begin;
-  json parsed;
-  BoundedSax sax(parsed, limits, begin, &furthest);
-  bool ok = json::sax_parse(TrackingIterator(begin, &furthest),
-                            TrackingIterator(begin + text.size(), &furthest), &sax);
-  if (sax.Refused()) {
-    fault = sax.Fault();
-    return false;
-  }
-  if (!ok) {
-    // The library stops only on a parse error, which it throws; this is a fault all the same.
-    fault = {static_cast<std::size_t>(furthest - begin), "not valid JSON"};
-    return false;
-  }
-  out = std::move(parsed);
-  return true;
-}
-
+// Line and column, both from 1, of a byte offset (an offset at the end is one past the last).
 std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::size_t offset) {
   std::size_t line = 1, column = 1;
   for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
@@ -193,6 +174,63 @@ std::pair<std::size_t, std::size_t> LineAndColumn(std::string_view text, std::si
     }
   }
   return {line, column};
+}
+
+// A fault the library found, from its text: "[json.exception.parse_error.101] parse error at
+// line 1, column 3: syntax error while parsing value - unexpected ','; expected ...".
+JsonTextFault LibraryFault(std::size_t offset, const std::string& what) {
+  JsonTextFault fault;
+  fault.malformed = true;
+  fault.offset = offset;
+  // The message drops the library's own tag and position, which the fault gives.
+  fault.message = what;
+  const std::size_t bracket = what.find("] ");
+  if (what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos)
+    fault.message = what.substr(bracket + 2);
+  const std::size_t at = fault.message.find("column ");
+  const std::size_t colon = at == std::string::npos ? at : fault.message.find(": ", at);
+  if (colon != std::string::npos) fault.message = fault.message.substr(colon + 2);
+  // The reason follows the first " - " and stops before the token read, which may be long and
+  // may hold a " - " itself.
+  const std::size_t dash = what.find(" - ");
+  const std::size_t last = what.find("; last read");
+  if (what.find("UTF-8") != std::string::npos)
+    fault.reason = "invalid UTF-8";
+  else if (dash == std::string::npos)
+    fault.reason = "not valid JSON";
+  else
+    fault.reason = what.substr(
+        dash + 3, last == std::string::npos || last < dash ? std::string::npos : last - dash - 3);
+  return fault;
+}
+
+}  // namespace
+
+ParsedJson ParseJsonText(std::string_view text, const JsonTextLimits& limits) {
+  const char* begin = text.data();
+  const char* furthest = begin;
+  json parsed;
+  BoundedSax sax(parsed, limits, begin, &furthest);
+  JsonTextFault fault;
+  try {
+    bool ok = json::sax_parse(TrackingIterator(begin, &furthest),
+                              TrackingIterator(begin + text.size(), &furthest), &sax);
+    if (sax.Refused()) {
+      fault = sax.Fault();
+    } else if (ok) {
+      return ParsedJson(std::move(parsed));
+    } else {
+      // The library stops only on a parse error, which it throws; this is a fault all the same.
+      fault = LibraryFault(static_cast<std::size_t>(furthest - begin), "not valid JSON");
+    }
+  } catch (const json::parse_error& e) {
+    // e.byte counts the bytes read, the offending one included.
+    fault = LibraryFault(e.byte == 0 ? 0 : e.byte - 1, e.what());
+  } catch (const json::exception& e) {
+    fault = LibraryFault(static_cast<std::size_t>(furthest - begin), e.what());
+  }
+  std::tie(fault.line, fault.column) = LineAndColumn(text, fault.offset);
+  return ParsedJson(std::move(fault));
 }
 
 std::string Excerpt(std::string_view text, std::size_t max) {

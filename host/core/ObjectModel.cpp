@@ -84,12 +84,6 @@ std::vector<BossInterface> ObjectModel::ResolveInterfaces(ClassID id) const {
   return result;
 }
 
-bool ObjectModel::HasInterface(ClassID id, QdIID iid) const {
-  for (const BossInterface& entry : ResolveInterfaces(id))
-    if (entry.iid == iid) return true;
-  return false;
-}
-
 Boss* ObjectModel::CreateBoss(ClassID bossClass) {
   if (!FindBossClass(bossClass)) return nullptr;
   std::vector<BossInterface> entries = ResolveInterfaces(bossClass);
@@ -172,13 +166,6 @@ IQdImplementation* Boss::FindImplementation(QdIID iid) const {
 IQdUnknown* Boss::GetInterface(QdIID iid) const {
   IQdImplementation* object = FindImplementation(iid);
   return object ? object->InterfaceFor(iid) : nullptr;
-}
-
-std::vector<std::pair<ImplementationID, IQdImplementation*>> Boss::Implementations() const {
-  std::vector<std::pair<ImplementationID, IQdImplementation*>> result;
-  for (const Part& part : parts)
-    if (part.destroy) result.emplace_back(part.impl, part.object);
-  return result;
 }
 
 void Boss::SetHostData(const void* key, std::shared_ptr<void> data) {

@@ -47,7 +47,115 @@ class ElfHandle {
 
 std::string ElfMessage() {
   const char* message = elf_errmsg(-1);
-  return message != nullptr ? message : "unknown error";
+  // libelf says "no error" when it gave up on a table it could not make sense of.
+  if (message == nullptr || elf_errno() == 0 || !std::strcmp(message, "no error"))
+    return "the section table is damaged";
+  return message;
+}
+
+// What a path is when it is not a plain file; such a file is never opened, as a pipe or a
+// device would block the open or the read.
+const char* NotAFile(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return "not a regular file: a folder";
+  if (S_ISFIFO(status.st_mode)) return "not a regular file: a pipe";
+  if (S_ISSOCK(status.st_mode)) return "not a regular file: a socket";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "not a regular file: a device";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  return nullptr;
+}
+
+// A plain file opened for reading without ever blocking; -1 with error set otherwise.
+int OpenPlainFile(const std::string& path, const std::string& prefix, std::string& error) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return -1;
+  }
+  if (const char* what = NotAFile(status)) {
+    error = prefix + what;
+    return -1;
+  }
+  // Checked again on the open file: the path may have been swapped in between.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &status) != 0 || NotAFile(status)) {
+    error = prefix + (NotAFile(status) ? NotAFile(status) : std::strerror(errno));
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The machine this host runs on, as ELF names it; 0 where the build does not know.
+constexpr uint16_t kHostMachine =
+#if defined(__x86_64__)
+    EM_X86_64;
+#elif defined(__aarch64__)
+    EM_AARCH64;
+#elif defined(__i386__)
+    EM_386;
+#elif defined(__arm__)
+    EM_ARM;
+#elif defined(__riscv)
+    EM_RISCV;
+#elif defined(__powerpc64__)
+    EM_PPC64;
+#elif defined(__s390x__)
+    EM_S390;
+#else
+    0;
+#endif
+
+std::string MachineName(uint16_t machine) {
+  switch (machine) {
+    case EM_X86_64:
+      return "x86-64";
+    case EM_AARCH64:
+      return "AArch64";
+    case EM_386:
+      return "x86 (32-bit)";
+    case EM_ARM:
+      return "ARM (32-bit)";
+    case EM_RISCV:
+      return "RISC-V";
+    case EM_PPC64:
+      return "PowerPC 64";
+    case EM_PPC:
+      return "PowerPC";
+    case EM_S390:
+      return "S/390";
+    case EM_MIPS:
+      return "MIPS";
+    case EM_SPARCV9:
+      return "SPARC V9";
+    case EM_LOONGARCH:
+      return "LoongArch";
+    default:
+      return "machine " + std::to_string(machine);
+  }
+}
+
+// Why a module built for another kind of machine cannot load here; empty when it can.
+std::string ForeignMachine(Elf* elf, const GElf_Ehdr& header) {
+  const char* ident = elf_getident(elf, nullptr);
+  constexpr int kHostClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  const int hostData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+  if (ident != nullptr && ident[EI_CLASS] != kHostClass)
+    return std::string("built as a ") + (ident[EI_CLASS] == ELFCLASS32 ? "32" : "64") +
+           "-bit module; this host runs " + (kHostClass == ELFCLASS64 ? "64" : "32") +
+           "-bit modules";
+  if (ident != nullptr && ident[EI_DATA] != hostData)
+    return std::string("built for ") + (ident[EI_DATA] == ELFDATA2MSB ? "big" : "little") +
+           "-endian machines; this host runs " + (hostData == ELFDATA2LSB ? "little" : "big") +
+           "-endian";
+  // Read in the file's own byte order, so meaningful only once that order is the host's.
+  if (kHostMachine != 0 && header.e_machine != kHostMachine)
+    return "built for " + MachineName(header.e_machine) + "; this host runs " +
+           MachineName(kHostMachine);
+  return {};
 }
 
 }  // namespace
@@ -58,11 +166,8 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
     error = path + ": not an ELF file: " + ElfMessage();
     return false;
   }
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  FileDescriptor fd(OpenPlainFile(path, path + ": not an ELF file: ", error));
+  if (fd.get() < 0) return false;
   elf_errno();  // Start from a clean error, so the check after the scan means this file.
   ElfHandle elf(elf_begin(fd.get(), ELF_C_READ, nullptr));
   if (elf.get() == nullptr) {
@@ -88,8 +193,15 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
     return false;
   }
   size_t names_index = 0;
-  if (elf_getshdrstrndx(elf.get(), &names_index) != 0) {
+  size_t sections = 0;
+  if (elf_getshdrstrndx(elf.get(), &names_index) != 0 ||
+      elf_getshdrnum(elf.get(), &sections) != 0) {
     error = path + ": not an ELF file: " + ElfMessage();
+    return false;
+  }
+  if (sections != 0 && names_index >= sections) {
+    error = path + ": not an ELF file: the section table is damaged: its names are in section " +
+            std::to_string(names_index) + " of " + std::to_string(sections);
     return false;
   }
   for (Elf_Scn* section = elf_nextscn(elf.get(), nullptr); section != nullptr;
@@ -97,7 +209,12 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
     GElf_Shdr header;
     if (gelf_getshdr(section, &header) == nullptr) break;
     const char* name = elf_strptr(elf.get(), names_index, header.sh_name);
-    if (name == nullptr || std::strcmp(name, kResourceSectionName) != 0) continue;
+    if (name == nullptr) {
+      error = path + ": not an ELF file: the section table is damaged: section " +
+              std::to_string(elf_ndxscn(section)) + " has no readable name";
+      return false;
+    }
+    if (std::strcmp(name, kResourceSectionName) != 0) continue;
     if (header.sh_offset > file_size || header.sh_size > file_size - header.sh_offset) {
       error = path + ": not an ELF file: truncated, " + kResourceSectionName +
               " lies past the end of the file";
@@ -123,14 +240,11 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
     error = prefix + ElfMessage();
     return false;
   }
-  FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    error = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
+  FileDescriptor fd(OpenPlainFile(path, prefix, error));
+  if (fd.get() < 0) return false;
   struct stat status {};
-  if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    error = prefix + "not a regular file";
+  if (fstat(fd.get(), &status) != 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
   elf_errno();
@@ -142,6 +256,10 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
   GElf_Ehdr header;
   if (gelf_getehdr(elf.get(), &header) == nullptr) {
     error = prefix + "truncated, the ELF header is incomplete";
+    return false;
+  }
+  if (std::string foreign = ForeignMachine(elf.get(), header); !foreign.empty()) {
+    error = prefix + foreign;
     return false;
   }
   if (header.e_type != ET_DYN) {
@@ -174,50 +292,47 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
       return false;
     }
   }
+  // Sections the resources are read from must lie in the file too; libelf would only say
+  // "no error" of them later.
+  size_t sectionCount = 0, namesIndex = 0;
+  if (elf_getshdrnum(elf.get(), &sectionCount) != 0 ||
+      elf_getshdrstrndx(elf.get(), &namesIndex) != 0) {
+    error = prefix + ElfMessage();
+    return false;
+  }
+  if (sectionCount != 0 && namesIndex >= sectionCount) {
+    error = prefix + "the section table is damaged: its names are in section " +
+            std::to_string(namesIndex) + " of " + std::to_string(sectionCount);
+    return false;
+  }
+  for (Elf_Scn* section = elf_nextscn(elf.get(), nullptr); section != nullptr;
+       section = elf_nextscn(elf.get(), section)) {
+    GElf_Shdr shdr;
+    if (gelf_getshdr(section, &shdr) == nullptr) {
+      error = prefix + ElfMessage();
+      return false;
+    }
+    if (shdr.sh_type != SHT_NOBITS && !inside(shdr.sh_offset, shdr.sh_size)) {
+      error = prefix + "the section table is damaged: section " +
+              std::to_string(elf_ndxscn(section)) + " lies past the end of the file";
+      return false;
+    }
+  }
   return true;
 }
 
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error) {
-  try {
-    // Widget trees are walked recursively: their depth is bounded where they are read.
-    JsonTextFault fault;
-    if (ParseJsonText(bytes, {}, out, fault)) return true;
-    auto [line, column] = LineAndColumn(bytes, fault.offset);
-    error = path + ":" + std::to_string(line) + ":" + std::to_string(column) +
-            ": malformed resources: " + fault.reason;
-    return false;
-  } catch (const nlohmann::json::parse_error& e) {
-    // e.byte counts the bytes read, including the offending one.
-    size_t line = 1;
-    size_t column = 0;
-    const size_t end = std::min<size_t>(e.byte, bytes.size());
-    for (size_t i = 0; i < end; ++i) {
-      if (bytes[i] == '\n') {
-        ++line;
-        column = 0;
-      } else {
-        ++column;
-      }
-    }
-    if (e.byte > bytes.size()) ++column;  // The end of input itself is what was unexpected.
-    // Keep nlohmann's reason, without its own position prefix.
-    std::string what = e.what();
-    const size_t at = what.find("column ");
-    const size_t colon = at == std::string::npos ? at : what.find(": ", at);
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    error = path + ":" + std::to_string(line) + ":" + std::to_string(std::max<size_t>(column, 1)) +
-            ": malformed resources: " + what;
-    return false;
-  } catch (const nlohmann::json::exception& e) {
-    // A well-formed text the library cannot hold, such as a number beyond a double.
-    std::string what = e.what();
-    const size_t bracket = what.find("] ");
-    if (what.rfind("[json.exception.", 0) == 0 && bracket != std::string::npos)
-      what = what.substr(bracket + 2);
-    error = path + ": malformed resources: " + what;
-    return false;
+  // Widget trees are walked recursively: their depth is bounded where they are read.
+  ParsedJson parsed = ParseJsonText(bytes);
+  if (parsed) {
+    out = std::move(parsed.Value());
+    return true;
   }
+  const JsonTextFault& fault = parsed.Fault();
+  error = path + ":" + std::to_string(fault.line) + ":" + std::to_string(fault.column) +
+          ": malformed resources: " + fault.message;
+  return false;
 }
 
 bool LoadResources(const std::string& path, nlohmann::json& out, ResourceError& error) {

@@ -15,14 +15,13 @@ namespace kestrum::desktop {
 AlertPresenter::AlertPresenter(Desktop& owner, QWidget* parentWindow)
     : QObject(parentWindow), desktop(owner), window(parentWindow) {
   host::UserAnswers& answers = desktop.GetHost().Answers();
-  noticesShown = answers.alerts.size();
   answers.askAlert = [this](const host::AlertRecord& alert) { return Ask(alert); };
   answers.askFile = [this](const std::vector<host::FileFilter>& filters) {
     return ChooseFile(filters);
   };
   host::model::SetProgressPrinter(desktop.GetHost(),
                                   [this](const host::ProgressEvent& event) { Progress(event); });
-  connect(&desktop, &Desktop::changed, this, &AlertPresenter::ShowNotices);
+  connect(&desktop, &Desktop::alerted, this, &AlertPresenter::ShowNotice);
 }
 
 AlertPresenter::~AlertPresenter() {
@@ -137,25 +136,19 @@ void AlertPresenter::Progress(const host::ProgressEvent& event) {
 
 // Warnings and errors need no answer: their boxes stay until the person closes them, and the
 // work goes on meanwhile.
-void AlertPresenter::ShowNotices() {
-  if (!desktop.Running()) return;
-  const auto& alerts = desktop.GetHost().Answers().alerts;
-  for (; noticesShown < alerts.size(); ++noticesShown) {
-    const host::AlertRecord& alert = alerts[noticesShown];
-    if (alert.kind == "modal") continue;
-    QPointer<QWidget> owner = Owner();
-    auto* box =
-        new QMessageBox(alert.kind == "error" ? QMessageBox::Critical : QMessageBox::Warning,
-                        QStringLiteral("Kestrum"), Q(alert.text), QMessageBox::Ok, owner);
-    box->setObjectName(Q(alert.kind));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QDialog::finished, this, [owner] {
-      if (owner) owner->window()->activateWindow();
-    });
-    box->open();
-    // It takes the input as soon as its window is up, like every box that must be read.
-    QTimer::singleShot(0, box, [box] { box->activateWindow(); });
-  }
+void AlertPresenter::ShowNotice(const host::AlertRecord& alert) {
+  if (alert.kind == "modal") return;
+  QPointer<QWidget> owner = Owner();
+  auto* box = new QMessageBox(alert.kind == "error" ? QMessageBox::Critical : QMessageBox::Warning,
+                              QStringLiteral("Kestrum"), Q(alert.text), QMessageBox::Ok, owner);
+  box->setObjectName(Q(alert.kind));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QDialog::finished, this, [owner] {
+    if (owner) owner->window()->activateWindow();
+  });
+  box->open();
+  // It takes the input as soon as its window is up, like every box that must be read.
+  QTimer::singleShot(0, box, [box] { box->activateWindow(); });
 }
 
 }  // namespace kestrum::desktop

@@ -41,12 +41,11 @@ class AlertPresenter final : public QObject {
   std::optional<std::optional<std::string>> ChooseFile(
       const std::vector<host::FileFilter>& filters);
   void Progress(const host::ProgressEvent& event);
-  void ShowNotices();
+  void ShowNotice(const host::AlertRecord& alert);
   QWidget* Owner() const;
 
   Desktop& desktop;
   QPointer<QWidget> window;
-  size_t noticesShown = 0;
   int moment = kMoment;
   int progressDepth = 0;
   int progressShown = 0;

@@ -1,6 +1,6 @@
-// The desktop front end's session: one host with the plug-in loaded. Every user action of the
-// window goes through here, so that the host's idle work runs after it and the window redraws
-// what changed.
+// The desktop front end over the session: one host with the plug-ins loaded. Every user action
+// of the window goes through here, so that the host's idle work runs after it, the window
+// redraws what changed and hears of the alerts it raised.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Host.h"
+#include "session/Session.h"
 #include "ui/UISubsystem.h"
 
 namespace kestrum::desktop {
@@ -18,10 +19,8 @@ namespace kestrum::desktop {
 using host::Host;
 using host::UISubsystem;
 
-struct DesktopOptions {
-  std::vector<std::string> plugIns;  // absolute paths of the modules
-  std::optional<std::string> locale;
-  std::vector<std::string> documents;
+// The session's options (modules, locale, documents) and the window's own.
+struct DesktopOptions : session::SessionOptions {
   QString settingsFile;  // where window and panel sizes are kept; empty: the user's settings
 };
 
@@ -32,16 +31,20 @@ class Desktop final : public QObject {
   Desktop();
   ~Desktop() override;
 
-  // Starts the host, loads the modules and opens the documents; an empty text, or what went wrong.
+  // Starts the session: the modules, the locale, the documents; an empty text, or what went
+  // wrong.
   std::string Boot(const DesktopOptions& options);
-  // Stops the host; false (with the reason in *report) when a reference or region was left or a
-  // plug-in's check failed. Without a report asked for, checks failed and references left are
-  // told on standard error.
+  // Ends the session: what it left, for standard error, and the exit status.
+  session::EndReport End() { return session.Finish(); }
+  // End(); false (with the report in *report) when a reference or region was left or a
+  // plug-in's check failed. Without a report asked for, one that is not balanced is told on
+  // standard error.
   bool Finish(std::string* report = nullptr);
 
-  Host& GetHost() const { return *host; }
-  UISubsystem& UI() const { return *ui; }
-  bool Running() const { return host != nullptr; }
+  session::Session& GetSession() { return session; }
+  Host& GetHost() const { return session.GetHost(); }
+  UISubsystem& UI() const { return session.UI(); }
+  bool Running() const { return session.Running(); }
 
   // Runs the host's idle work, then tells the window to redraw.
   void Changed();
@@ -53,10 +56,11 @@ class Desktop final : public QObject {
  signals:
   void changed();
   void refused(const QString& why);
+  // An alert the host recorded, after the redraw of the action that raised it.
+  void alerted(const kestrum::host::AlertRecord& alert);
 
  private:
-  std::unique_ptr<Host> host;
-  UISubsystem* ui = nullptr;
+  session::Session session;
 };
 
 }  // namespace kestrum::desktop

@@ -44,8 +44,11 @@ MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
   connect(&desktop, &Desktop::changed, this, &MainWindow::Sync);
   connect(&desktop, &Desktop::refused, this,
           [this](const QString& why) { statusBar()->showMessage(why, 5000); });
+  // Modal alerts were answered when they came; warnings and errors are told in the status bar.
+  connect(&desktop, &Desktop::alerted, this, [this](const host::AlertRecord& alert) {
+    if (alert.kind != "modal") statusBar()->showMessage(Q(alert.text));
+  });
 
-  alertsShown = desktop.GetHost().Answers().alerts.size();
   auto settings = Settings();
   for (const host::PanelInfo& info : desktop.UI().Panels()) {
     QString key = QStringLiteral("panels/%1").arg(info.widget, 0, 16);
@@ -178,15 +181,7 @@ void MainWindow::Sync() {
   redo->setText(redoName ? QStringLiteral("Redo ") + Q(*redoName) : QStringLiteral("Redo"));
   redo->setEnabled(redoName.has_value());
   syncing = false;
-  ShowAlerts();
   SyncDialog();
-}
-
-// Modal alerts were answered when they came; warnings and errors are told in the status bar.
-void MainWindow::ShowAlerts() {
-  const auto& alerts = desktop.GetHost().Answers().alerts;
-  for (; alertsShown < alerts.size(); ++alertsShown)
-    if (alerts[alertsShown].kind != "modal") statusBar()->showMessage(Q(alerts[alertsShown].text));
 }
 
 void MainWindow::SyncTabs() {
@@ -320,17 +315,10 @@ void MainWindow::SyncDialog() {
 }
 
 void MainWindow::NewDocument() {
-  Host& host = desktop.GetHost();
-  std::string name;
-  do {
-    name = "Untitled-" + std::to_string(++untitled);
-  } while ([&] {
-    for (IDocument* document : model::Documents(host))
-      if (document->GetName().GetUTF8String() == name) return true;
-    return false;
-  }());
+  std::string name = desktop.GetSession().NextUntitledName();
   std::string error;
-  if (!model::CreateDocument(host, name, {{"", 1, 1}}, true, &error)) desktop.Refused(error);
+  if (!model::CreateDocument(desktop.GetHost(), name, {{"", 1, 1}}, true, &error))
+    desktop.Refused(error);
   desktop.Changed();
 }
 
@@ -355,10 +343,9 @@ bool MainWindow::SaveDocument(IDocument* document, bool as) {
     path = chosen.toStdString();
   }
   bool replace = false;
-  if (model::FileChangedOnDisk(host, document, path)) {
-    std::string file = document->GetFile().GetPath();
-    if (!AskToReplaceChangedFile(this, Q(file), NameOf(document))) {
-      desktop.Refused("Not saved: " + file + " was changed by another program; Save As keeps both");
+  if (std::optional<host::DiskChange> change = model::FileChangeOnDisk(host, document, path)) {
+    if (!AskToReplaceChangedFile(this, Q(change->question), NameOf(document))) {
+      desktop.Refused("Not saved: " + change->brief + "; Save As keeps both");
       return false;
     }
     replace = true;

@@ -51,7 +51,6 @@ class MainWindow final : public QMainWindow {
   void SyncTabs();
   void SyncPages(const DocumentTab& tab);
   void SyncDialog();
-  void ShowAlerts();
   void TabChosen(int index);
   void PagesChosen(const DocumentTab& tab);
   void NewDocument();
@@ -74,8 +73,6 @@ class MainWindow final : public QMainWindow {
   QPointer<DialogView> dialog;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
-  int untitled = 0;
-  size_t alertsShown = 0;  // the host's alerts the window has passed on
   bool syncing = false;
 };
 

@@ -23,11 +23,9 @@ UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
   return UnsavedAnswer::kCancel;
 }
 
-bool AskToReplaceChangedFile(QWidget* parent, const QString& path, const QString& name) {
+bool AskToReplaceChangedFile(QWidget* parent, const QString& change, const QString& name) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"),
-                  QStringLiteral("%1 was changed by another program since it was opened or last "
-                                 "saved. Replace it with %2?")
-                      .arg(path, name),
+                  QStringLiteral("%1. Replace it with %2?").arg(change, name),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("replace-changed"));
   QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);

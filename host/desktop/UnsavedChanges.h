@@ -14,8 +14,9 @@ enum class UnsavedAnswer { kSave, kDontSave, kCancel };
 // Escape cancels.
 UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name);
 
-// Whether to replace path, which another program changed, with the document called name.
-// Cancel is the default and Escape's answer: replacing loses the other program's work.
-bool AskToReplaceChangedFile(QWidget* parent, const QString& path, const QString& name);
+// Whether to replace the document's file, which change tells how another program changed
+// ("PATH was changed by ..."), with the document called name. Cancel is the default and
+// Escape's answer: replacing loses the other program's work.
+bool AskToReplaceChangedFile(QWidget* parent, const QString& change, const QString& name);
 
 }  // namespace kestrum::desktop

@@ -1,84 +1,98 @@
-// kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] [--screenshot DIR]
-//                 [DOCUMENT...]
+// kestrum-desktop [--plugin PATH|NAME]... [--no-default-plugins] [--list-plugins]
+//                 [--locale NAME] [--quit-after-start] [--screenshot DIR] [DOCUMENT...]
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <filesystem>
+#include <cstdlib>
 #include <iostream>
+#include <string_view>
 
-#include "StandardHost.h"
 #include "desktop/AlertPresenter.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
 #include "desktop/Screenshots.h"
+#include "session/CommandLine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace session = kestrum::session;
 using namespace kestrum::desktop;
 
-constexpr const char* kUsage =
-    "usage: kestrum-desktop [--plugin PATH]... [--locale NAME] [--quit-after-start] "
-    "[--screenshot DIR] [DOCUMENT...]\n";
+const session::Program& KestrumDesktop() {
+  static const session::Program program{
+      "kestrum-desktop",
+      std::string("usage: kestrum-desktop [--plugin PATH|NAME]... [--no-default-plugins]\n"
+                  "                       [--list-plugins] [--locale NAME] [--quit-after-start]\n"
+                  "                       [--screenshot DIR] [DOCUMENT...]\n"
+                  "       kestrum-desktop --help | --version\n") +
+          session::kSessionOptionsHelp +
+          "  --quit-after-start    open the window and close it at once\n"
+          "  --screenshot DIR      draw the panels and dialogs into DIR as pictures instead;\n"
+          "                        offscreen when there is no display\n"};
+  return program;
+}
 
-// The module the build puts beside the program: build/<preset>/components/panels/corvane.
-std::string DefaultPlugIn() {
-  return kestrum::host::PathBesideProgram("../../components/panels/corvane/corvane.so");
+bool Set(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
+}
+
+// An argument as a shell reads it back: quoted when it holds anything but plain characters.
+std::string Quoted(std::string_view arg) {
+  constexpr std::string_view kPlain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@%+=:,./-_";
+  if (!arg.empty() && arg.find_first_not_of(kPlain) == std::string_view::npos)
+    return std::string(arg);
+  std::string quoted = "'";
+  for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Pictures need no display: without one named, they are drawn offscreen.
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]) == "--screenshot" && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
   DesktopOptions options;
   bool quitAfterStart = false;
   std::optional<QString> screenshots;
-  QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i) {
-    std::string arg = args[i].toStdString();
-    auto value = [&](const char* name) -> std::optional<std::string> {
-      if (i + 1 >= args.size()) {
-        std::cerr << "kestrum-desktop: " << name << " needs a value\n" << kUsage;
-        return std::nullopt;
-      }
-      return args[++i].toStdString();
-    };
-    if (arg.empty() || arg[0] != '-') {
-      options.documents.push_back(arg);
-    } else if (arg == "--plugin") {
-      auto v = value("--plugin");
-      if (!v) return 2;
-      options.plugIns.push_back(fs::absolute(*v).string());
-    } else if (arg == "--locale") {
-      auto v = value("--locale");
-      if (!v) return 2;
-      options.locale = *v;
-    } else if (arg == "--quit-after-start") {
-      quitAfterStart = true;
-    } else if (arg == "--screenshot") {
-      auto v = value("--screenshot");
-      if (!v) return 2;
-      screenshots = QString::fromStdString(*v);
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      std::cerr << "kestrum-desktop: unknown option " << arg << "\n" << kUsage;
-      return 2;
+  std::vector<session::ProgramOption> own = {
+      {"--quit-after-start", false,
+       [&](const std::string&) {
+         quitAfterStart = true;
+         return std::string();
+       }},
+      {"--screenshot", true,
+       [&](const std::string& value) {
+         screenshots = QString::fromStdString(value);
+         return std::string();
+       }},
+  };
+  // Read before Qt sees the command line, which would take --plugin for an option of its own.
+  session::CommandLine line =
+      session::ReadCommandLine(KestrumDesktop(), argc, argv, own, options, std::cout, std::cerr);
+  if (line.next == session::CommandLine::Next::kExit) return line.status;
+  if (line.next == session::CommandLine::Next::kListPlugIns)
+    return session::ListPlugIns(KestrumDesktop(), options, std::cout, std::cerr);
+
+  if (!Set("QT_QPA_PLATFORM") && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    if (!screenshots) {
+      std::string again = "xvfb-run -a";
+      for (int i = 0; i < argc; ++i) again += " " + Quoted(argv[i]);
+      std::cerr << "kestrum-desktop: no display: run it under a desktop session, or `" << again
+                << "`\n";
+      return 1;
     }
+    // Pictures need no display: without one named, they are drawn offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  if (options.plugIns.empty()) options.plugIns.push_back(DefaultPlugIn());
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
 
   Desktop desktop;
   std::string error = desktop.Boot(options);
   if (!error.empty()) {
     std::cerr << "kestrum-desktop: " << error << "\n";
-    desktop.Finish();
+    std::cerr << desktop.End().text;
     return 1;
   }
   int status = 0;
@@ -100,8 +114,8 @@ int main(int argc, char** argv) {
     if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
     status = app.exec();
   }
-  std::string report;
-  bool balanced = desktop.Finish(&report);
-  std::cerr << report;
-  return status == 0 && balanced ? 0 : 1;
+  std::cout.flush();
+  session::EndReport report = desktop.End();
+  std::cerr << report.text;
+  return report.ExitStatus(status == 0);
 }

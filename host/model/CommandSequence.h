@@ -20,7 +20,6 @@ class CommandSequence final : public ICommandSequence {
   QdString GetName() const override { return QdString(name); }
 
   std::string name;
-  std::string label;
   // A table or utility call's own step: it never looks at the global error, which may be left
   // from an earlier step.
   bool implicit = false;

@@ -24,7 +24,7 @@ ICommandSequence* CmdUtils::BeginCommandSequence(QdSourceLocation label) {
   // Each user step starts with a clean error state: an error left from an earlier step would
   // otherwise take this one back when it ends.
   if (!model->SequenceOpen()) host.SetGlobalError(kSuccess);
-  return model->BeginSequence(text);
+  return model->BeginSequence();
 }
 
 ErrorCode CmdUtils::EndCommandSequence(ICommandSequence* sequence) {

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "model/ModelApi.h"
+
 namespace kestrum::host {
 
 class Model;
@@ -26,12 +28,15 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
 // Sets target to that file's full path; or gives why not, naming path in the user's terms.
 std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
                                       std::string& target);
-// Whether target is the document's own file and another program changed it since the
-// document was opened or last saved.
-bool ChangedOnDisk(const DocumentModel& doc, const std::string& target);
+// The change, when a save of doc to requested (written to target, as SaveTarget gives it)
+// would replace a file another program changed, or write through a link put in place of the
+// document's own file.
+std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::string& requested,
+                                       const std::string& target);
 // Writes the document to path (as SaveTarget gives it) through a temporary file in the same
-// folder, so that a failure leaves the old file whole. The document's file, stamp and saved
-// state change only on success. Temporaries that killed saves left in the folder go first.
+// folder, so that a failure leaves the old file whole, keeping the old file's owner, group,
+// permissions and attributes. The document's file, stamp and saved state change only on success.
+// Temporaries that killed saves left in the folder go first.
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message);
 
 class DocumentFileUtilsImpl final : public CQdUnknown<IDocumentFileUtils> {

@@ -73,7 +73,7 @@ class Model {
   }
 
   // Command sequences.
-  CommandSequence* BeginSequence(std::string label, std::string name = {});
+  CommandSequence* BeginSequence(std::string name = {});
   ErrorCode EndSequence(ICommandSequence* sequence);
   void AbortSequence(ICommandSequence* sequence);
   bool SequenceOpen() const { return !sequences.empty(); }

@@ -83,11 +83,22 @@ ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path,
     model.lastFileError = *problem;
     return doc->File().IsEmpty() && path.empty() ? kInvalidParameterError : kFileWriteError;
   }
-  if (!replaceChanged && ChangedOnDisk(*doc, target)) {
-    model.lastFileError = target +
-                          ": cannot be saved: another program changed the file since it was "
-                          "opened or last saved; save under another name to keep both";
-    return kNotAllowedError;
+  const std::string requested = path.empty() ? doc->File().GetPath() : path;
+  if (std::optional<DiskChange> change = ChangeOnDisk(*doc, requested, target)) {
+    if (!replaceChanged) {
+      model.lastFileError =
+          change->leadsElsewhere
+              ? doc->File().GetPath() + ": cannot be saved: it now leads to " + target +
+                    ", not to the file that was opened or last saved; save under another name "
+                    "to keep both"
+              : target +
+                    ": cannot be saved: another program changed the file since it was opened or "
+                    "last saved; save under another name to keep both";
+      return kNotAllowedError;
+    }
+    // Replacing means the document's own file: the link that appeared goes, never what it
+    // leads to.
+    if (change->leadsElsewhere) target = doc->File().GetPath();
   }
   std::string message;
   ErrorCode code = WriteDocumentFile(*doc, target, message);
@@ -95,10 +106,16 @@ ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path,
   return code;
 }
 
-bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path) {
+std::optional<DiskChange> FileChangeOnDisk(Host& host, IDocument* document,
+                                           const std::string& path) {
   DocumentModel* doc = Doc(host, document);
   std::string target;
-  return doc && !SaveTargetOf(Of(host), *doc, path, target) && ChangedOnDisk(*doc, target);
+  if (!doc || SaveTargetOf(Of(host), *doc, path, target)) return std::nullopt;
+  return ChangeOnDisk(*doc, path.empty() ? doc->File().GetPath() : path, target);
+}
+
+bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path) {
+  return FileChangeOnDisk(host, document, path).has_value();
 }
 
 std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path) {

@@ -7,7 +7,6 @@
 #include "model/Model.h"
 #include "model/ModelIDs.h"
 #include "model/OpenFileDialog.h"
-#include "model/SubjectImpl.h"
 #include "model/TrapStyleTable.h"
 
 namespace kestrum::host {
@@ -20,7 +19,6 @@ void ModelSubsystem::Install(Host& host) {
   ObjectModel& objects = host.Objects();
 
   objects.RegisterHostImplementation<SessionImpl>(kSessionImpl);
-  objects.RegisterHostImplementation<SubjectImpl>(kSubjectImpl);
   objects.RegisterHostImplementation<ApplicationImpl>(kApplicationImpl);
   objects.RegisterHostImplementation<DocumentListImpl>(kDocumentListImpl);
   objects.RegisterHostImplementation<ActiveContextImpl>(kActiveContextImpl);
@@ -93,6 +91,21 @@ void ModelSubsystem::Install(Host& host) {
 
 void ModelSubsystem::Shutdown() {
   if (model) model->Shutdown();
+}
+
+void ModelSubsystem::RecordLazy(ISubject* subject, ClassID change, QdIID protocol,
+                                const ListLazyNotificationData& data) {
+  if (model) model->RecordLazy(subject, change, protocol, data);
+}
+
+void ModelSubsystem::ForgetSubject(ISubject* subject) {
+  if (model) model->ForgetSubject(subject);
+}
+
+std::string ModelSubsystem::OwnerName(const IQdUnknown* subject) const {
+  Database* db = Database::Of(subject);
+  DocumentModel* document = db ? db->Document() : nullptr;
+  return document ? document->Name() : "application";
 }
 
 }  // namespace kestrum::host

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/Model.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::host {
 
@@ -23,20 +24,12 @@ bool InRange(const WorkspaceModel& ws, int32 index) {
 StyleSettings Read(const ITrapStyleData& d) {
   StyleSettings s;
   s.name = d.GetName().GetUTF8String();
-  s.flag1 = d.GetFlag1();
-  s.flag2 = d.GetFlag2();
-  s.flag3 = d.GetFlag3();
-  s.flag4 = d.GetFlag4();
-  s.real1 = d.GetReal1();
-  s.real2 = d.GetReal2();
-  s.real3 = d.GetReal3();
-  s.real4 = d.GetReal4();
-  s.real5 = d.GetReal5();
-  s.real6 = d.GetReal6();
-  s.real7 = d.GetReal7();
-  s.choice1 = d.GetChoice1();
-  s.choice2 = d.GetChoice2();
-  s.choice3 = d.GetChoice3();
+  ForEachSetting(s, [&](const StyleSettingField& field, auto& value) {
+    if constexpr (kIsRealSetting<decltype(value)>)
+      value = (d.*field.getReal)();
+    else
+      value = (d.*field.getWhole)();
+  });
   return s;
 }
 

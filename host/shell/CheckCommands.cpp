@@ -35,13 +35,13 @@ Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
 // A word read as JSON, with the bounds of any text from outside: the value is compared and
 // printed recursively. nullopt for text that is no JSON at all.
 std::optional<json> ReadJson(const std::string& text, std::string& refusal) {
-  try {
-    json value;
-    host::JsonTextFault fault;
-    if (host::ParseJsonText(text, {}, value, fault)) return value;
-    refusal = fault.reason + " at column " + std::to_string(fault.offset + 1) + " of the value";
-  } catch (const json::parse_error&) {
-  }
+  host::ParsedJson parsed = host::ParseJsonText(text);
+  if (parsed) return std::move(parsed.Value());
+  const host::JsonTextFault& fault = parsed.Fault();
+  if (!fault.malformed)
+    refusal = fault.reason + " at " +
+              (fault.line > 1 ? "line " + std::to_string(fault.line) + ", " : std::string()) +
+              "column " + std::to_string(fault.column) + " of the value";
   return std::nullopt;
 }
 

@@ -49,6 +49,11 @@ std::optional<Modifiers> AddModifier(Modifiers keys, const Word& word) {
 
 bool IsModifierWord(const Word& word) { return AddModifier({}, word).has_value(); }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 SplitResult SplitWords(std::string_view line) {
   SplitResult result;
   auto fail = [&](std::string message) {

@@ -54,6 +54,10 @@ SplitResult SplitWords(std::string_view line);
 // alt, cmd or shift, unquoted: a modifier key held for the command that follows.
 bool IsModifierWord(const Word& word);
 
+// The text with its ASCII letters in lower case: for names a user may type in any case (menu
+// items, an alert's buttons).
+std::string Lower(std::string text);
+
 // Takes the modifier words off the front; the next word is the name. Used for the commands
 // that run another command (expect-error).
 ParseResult CommandFromWords(std::vector<Word> words);

@@ -188,8 +188,10 @@ const std::vector<CommandSpec>& Table() {
       {"set",
        "FIELD VALUE",
        "fill in a field of the open dialog",
-       "Trap style dialog: name, real1..real7, choice1..choice3, flag1..flag4 (on, off, mixed). "
-       "Replacement dialog: replacement. Assign dialog: style, pages all|range, range TEXT.",
+       "Trap style dialog: name; width, blackWidth, imageWidth, step, blackColor, blackDensity, "
+       "slidingTrap (numbers); join, end, placement (an item as shown); objectsToImages, "
+       "imagesToImages, internalImages, oneBitImages (on, off, mixed). Assign dialog: style, "
+       "pages all|range, range TEXT. Replacement dialog: replacement.",
        2,
        2,
        kNever,

@@ -47,9 +47,4 @@ std::span<const CommandSpec> CommandTable();
 std::vector<std::string> RadioChoices(Shell& shell, const std::string& group);
 const CommandSpec* FindCommand(std::string_view name);
 
-// The steps undo keeps, as undo-limit and --undo-limit take them: a number from 1, or
-// "unlimited"; nullopt for anything else, which UndoLimitError describes.
-std::optional<size_t> ParseUndoLimit(std::string_view text);
-std::string UndoLimitError(std::string_view text);
-
 }  // namespace kestrum::shell

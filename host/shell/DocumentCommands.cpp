@@ -68,18 +68,14 @@ Result Save(Shell& shell, const ParsedCommand& c) {
     return Result::Refused(DocumentName(document) + " has no file yet: save PATH");
   Host& host = shell.GetHost();
   bool replace = false;
-  if (model::FileChangedOnDisk(host, document, path)) {
-    QdString question(document->GetFile().GetPath() +
-                      " was changed by another program since it was opened or last saved. "
-                      "Replace it with " +
-                      DocumentName(document) + "?");
+  if (std::optional<host::DiskChange> change = model::FileChangeOnDisk(host, document, path)) {
+    QdString question(change->question + ". Replace it with " + DocumentName(document) + "?");
     question.SetTranslatable(kFalse);
     QdString yes("Replace"), no("Cancel");
     yes.SetTranslatable(kFalse);
     no.SetTranslatable(kFalse);
     if (CAlert::ModalAlert(question, yes, no, QdString(), 2, 2) != 1)
-      return Result::Refused("not saved: " + document->GetFile().GetPath() +
-                             " was changed by another program; save PATH keeps both");
+      return Result::Refused("not saved: " + change->brief + "; save PATH keeps both");
     replace = true;
   }
   if (model::SaveDocument(host, document, path, replace) != kSuccess)

@@ -42,14 +42,8 @@ std::string DescribeValue(const KestrumSessionDataValue& value) {
 }  // namespace
 
 Result Locale(Shell& shell, const ParsedCommand& c) {
-  std::vector<std::string> locales = shell.GetHost().Locales();
-  if (std::find(locales.begin(), locales.end(), Arg(c, 0)) == locales.end()) {
-    std::string known;
-    for (const auto& name : locales) known += (known.empty() ? "" : ", ") + name;
-    return Result::Refused("no strings for the locale " + Arg(c, 0) + " (known: " + known + ")");
-  }
-  shell.GetHost().SetLocale(Arg(c, 0));
-  return Result::Ok();
+  std::string refused = shell.GetHost().SetLocale(Arg(c, 0));
+  return refused.empty() ? Result::Ok() : Result::Refused(refused);
 }
 
 Result SessionData(Shell& shell, const ParsedCommand& c) {

@@ -45,11 +45,6 @@ std::string Trim(std::string text) {
   return text.substr(first);
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // ---- Completion ---------------------------------------------------------------------------------
 
 // The words before the cursor, the last being the one completed.

@@ -1,5 +1,4 @@
 // The commands that drive the panel: its list, buttons, menu and size.
-#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -37,12 +36,6 @@ Result FindButton(Shell& shell, const std::string& word, WidgetID& id) {
     names.push_back(button.name);
   }
   return Result::Refused("no button " + word + " (" + Choices(names) + ")");
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  return text;
 }
 
 }  // namespace

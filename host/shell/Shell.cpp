@@ -1,13 +1,10 @@
 #include "shell/Shell.h"
 
-#include <platform/Regions.h>
-
 #include <algorithm>
 #include <exception>
 #include <new>
 #include <ostream>
 
-#include "StandardHost.h"
 #include "model/ModelApi.h"
 #include "shell/CommandTable.h"
 
@@ -19,32 +16,12 @@ Shell::Shell(std::ostream& output, bool isInteractive, bool useColor)
 Shell::~Shell() = default;
 
 Result Shell::Boot(const ShellOptions& options) {
-  host = host::CreateStandardHost();
-  host->GetJournal().SetRecording(false);  // for tests; a session would only grow with it
-  ui = host->Find<UISubsystem>();
-  if (!ui) return Result::Refused("the host has no user interface");
-
-  for (const std::string& path : options.plugIns) {
-    std::string error;
-    if (!host->LoadPlugIn(path, error)) return Result::Refused(error);
-  }
-
-  if (options.locale) {
-    // Run as the command, not as a line: the user typed an option, not a line to parse.
-    if (!SplitWords(QuoteWord(*options.locale)).ok)
-      return Result::Refused("--locale: the name is not valid UTF-8");
-    ParsedCommand set;
-    set.name = "locale";
-    set.args.push_back({*options.locale, true});
-    if (Result r = Run(set); !r) return Result::Refused("--locale: " + r.message);
-  }
-  if (options.undoLimit) {
-    std::optional<size_t> steps = ParseUndoLimit(*options.undoLimit);
-    if (!steps) return Result::Refused(UndoLimitError(*options.undoLimit));
-    host::model::SetUndoLimit(*host, *steps);
-  }
+  if (Result started = session.Start(options); !started) return started;
+  ui = &session.UI();
+  Host& host = session.GetHost();
+  host.GetJournal().SetRecording(false);  // for tests; the shell reads none
   std::vector<host::PanelInfo> panels = ui->Panels();
-  for (const auto& loaded : host->PlugIns()) {
+  for (const auto& loaded : host.PlugIns()) {
     auto first = std::find_if(panels.begin(), panels.end(), [&](const host::PanelInfo& info) {
       return info.plugIn == loaded->id;
     });
@@ -52,11 +29,6 @@ Result Shell::Boot(const ShellOptions& options) {
       panel = first->widget;
       break;
     }
-  }
-  for (const std::string& path : options.documents) {
-    ErrorCode code = kSuccess;
-    if (!host::model::OpenDocumentFile(*host, path, true, &code))
-      return Result::Refused(host::model::LastFileError(*host));
   }
   if (options.panelRows && panel != kInvalidWidgetID) {
     if (Result read = ReadPanelPreferences(*options.panelRows == "small"); !read) return read;
@@ -68,8 +40,8 @@ Result Shell::Boot(const ShellOptions& options) {
         return Result::Refused("the panel " + info.title + " cannot be shown: " + shown.message);
     }
   }
-  host->RunIdleTasks();
-  alertsShown = host->Answers().alerts.size();
+  host.RunIdleTasks();
+  session.OnAlert([this](const host::AlertRecord& alert) { ShowAlert(alert); });
   return Result::Ok();
 }
 
@@ -92,11 +64,12 @@ Result Shell::Run(const ParsedCommand& command) {
                            " (ok or cancel it first)");
   }
 
-  host::UserAnswers& answers = host->Answers();
+  Host& host = session.GetHost();
+  host::UserAnswers& answers = host.Answers();
   answers.unanswered.reset();
-  host->Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
+  host.Keys() = {command.keys.alt, command.keys.command, command.keys.shift};
   Result result;
-  const std::size_t sequences = host::model::SequenceDepth(*host);
+  const std::size_t sequences = host::model::SequenceDepth(host);
   const WidgetID list = ListWidget();
   const std::vector<int32> rows =
       list != kInvalidWidgetID ? ui->ListSelection(list) : std::vector<int32>();
@@ -105,33 +78,34 @@ Result Shell::Run(const ParsedCommand& command) {
   } catch (const std::bad_alloc&) {
     // What the command had begun goes back, the rows it selected too; the session goes on with
     // the state it had.
-    host::model::AbortSequencesFrom(*host, sequences);
+    host::model::AbortSequencesFrom(host, sequences);
     RestoreSelection(list, rows);
     result = OutOfMemory(command.name);
   } catch (const std::exception& e) {
-    host::model::AbortSequencesFrom(*host, sequences);
+    host::model::AbortSequencesFrom(host, sequences);
     result = Result::Refused(std::string("internal error: ") + e.what());
   }
-  host->Keys() = {};
-  host->RunIdleTasks();
-  bool nobodyAnswered = answers.unanswered.has_value();
+  host.Keys() = {};
+  host.RunIdleTasks();
+  nobodyAnswered = answers.unanswered.has_value();
   if (nobodyAnswered) {
     result = Result::Refused(*answers.unanswered +
                              " (queue one first: answer yes|no|N, or choose PATH|cancel)");
     answers.unanswered.reset();
   }
 
-  // What the user saw while the command ran; a person at the prompt answered the modal ones.
-  for (; alertsShown < answers.alerts.size(); ++alertsShown) {
-    const host::AlertRecord& alert = answers.alerts[alertsShown];
-    if (interactive && alert.kind == "modal") continue;
-    out << Paint("[" + alert.kind + "] ", "33") << alert.text;
-    size_t answer = static_cast<size_t>(alert.answer);
-    if (alert.kind == "modal" && !nobodyAnswered && answer >= 1 && answer <= alert.buttons.size())
-      out << " -> " << alert.buttons[answer - 1];
-    out << "\n";
-  }
+  session.DeliverAlerts();
   return result;
+}
+
+// What the user saw while the command ran; a person at the prompt answered the modal ones.
+void Shell::ShowAlert(const host::AlertRecord& alert) {
+  if (interactive && alert.kind == "modal") return;
+  out << Paint("[" + alert.kind + "] ", "33") << alert.text;
+  size_t answer = static_cast<size_t>(alert.answer);
+  if (alert.kind == "modal" && !nobodyAnswered && answer >= 1 && answer <= alert.buttons.size())
+    out << " -> " << alert.buttons[answer - 1];
+  out << "\n";
 }
 
 Result Shell::RunLine(std::string_view line) {
@@ -158,20 +132,16 @@ Result Shell::OutOfMemory(const std::string& command) {
                                          : "out of memory: " + command + " was not done");
 }
 
-bool Shell::Finish(std::ostream& err) {
-  if (!host) return true;
-  // A plug-in that went without an interface the host should give did not do its work.
-  const std::string missed = host->GetJournal().DescribeMisses();
-  err << missed;
-  host->Stop();
-  int64 outstanding = host::Ledger::Outstanding(host->Objects());
-  err << "ledger: " << outstanding << " outstanding\n";
-  if (outstanding != 0) err << host::Ledger::Describe(host->Objects());
-  host.reset();
+session::EndReport Shell::End() {
   ui = nullptr;
-  int32_t regions = KsLiveRegionCount();
-  if (regions != 0) err << "regions: " << regions << " still live\n";
-  return outstanding == 0 && regions == 0 && missed.empty();
+  panel = kInvalidWidgetID;
+  return session.Finish();
+}
+
+bool Shell::Finish(std::ostream& err) {
+  session::EndReport report = End();
+  err << report.text;
+  return report.balanced;
 }
 
 WidgetID Shell::ListWidget() const {
@@ -223,18 +193,7 @@ Result Shell::ResolveRow(const Word& word, int32& row) const {
   return Result::Refused("no row \"" + ref.row.text + "\" in the panel");
 }
 
-std::string Shell::NextUntitledName() {
-  while (true) {
-    std::string name = "Untitled-" + std::to_string(++untitled);
-    std::vector<IDocument*> open = host::model::Documents(*host);
-    if (std::none_of(open.begin(), open.end(), [&](IDocument* document) {
-          return document->GetName().GetUTF8String() == name;
-        }))
-      return name;
-  }
-}
-
-IDocument* Shell::Front() const { return host::model::FrontDocument(*host); }
+IDocument* Shell::Front() const { return host::model::FrontDocument(session.GetHost()); }
 
 Result Shell::NeedFront(IDocument*& document) const {
   document = Front();

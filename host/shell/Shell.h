@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Host.h"
+#include "session/Session.h"
 #include "shell/CommandParser.h"
 #include "ui/UISubsystem.h"
 
@@ -23,14 +24,11 @@ using host::UISubsystem;
 // What a command came to: ok, or one line saying what was wrong.
 using Result = host::UIResult;
 
-struct ShellOptions {
-  std::vector<std::string> plugIns;  // absolute paths of the modules, in the order to load them
-  std::optional<std::string> locale;
-  std::optional<std::string> undoLimit;  // as the undo-limit command takes it
+// The session's options (modules, locale, undo limit, documents) and the shell's own.
+struct ShellOptions : session::SessionOptions {
   bool showPanel = true;
   // "small" or "normal": the row size of the panel's saved preferences, its reference row mode.
   std::optional<std::string> panelRows;
-  std::vector<std::string> documents;
 };
 
 class Shell {
@@ -41,23 +39,23 @@ class Shell {
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
 
-  // Starts the host, loads the modules, opens the documents and shows every panel; commands
-  // drive the panel of the first module that declares one.
+  // Starts the session (the modules, the documents) and shows every panel; commands drive the
+  // panel of the first module that declares one.
   Result Boot(const ShellOptions& options);
   // Runs one command with its modifier keys held, then the host's idle work.
   Result Run(const ParsedCommand& command);
   Result RunLine(std::string_view line);
-  // Stops the host and reports the reference ledger on err; false when it does not balance or
-  // a graphics region is still live.
+  // Ends the session: what it left, for standard error, and the exit status.
+  session::EndReport End();
+  // End(), with the report written on err; false when something was left or a check failed.
   bool Finish(std::ostream& err);
 
   bool QuitRequested() const { return quit; }
   void RequestQuit() { quit = true; }
 
-  Host& GetHost() const { return *host; }
+  Host& GetHost() const { return session.GetHost(); }
   UISubsystem& UI() const { return *ui; }
   std::ostream& Out() const { return out; }
-  bool Interactive() const { return interactive; }
   bool Color() const { return color; }
 
   // The panel the plug-in declares and its list; kInvalidWidgetID when it declares none.
@@ -75,7 +73,7 @@ class Shell {
   IDocument* Front() const;
   Result NeedFront(IDocument*& document) const;
   // "Untitled-N" for the next new document, a name no open document has.
-  std::string NextUntitledName();
+  std::string NextUntitledName() { return session.NextUntitledName(); }
 
   // Colour for a terminal, nothing otherwise.
   std::string Paint(std::string_view text, std::string_view sgr) const;
@@ -92,15 +90,16 @@ class Shell {
   static Result OutOfMemory(const std::string& command);
   // Puts the panel list's selection back as it was before a command that failed half-way.
   void RestoreSelection(WidgetID list, const std::vector<int32>& rows);
+  // Prints an alert the session delivers after a command, as the user saw it.
+  void ShowAlert(const host::AlertRecord& alert);
 
   std::ostream& out;
   bool interactive;
   bool color;
-  std::unique_ptr<Host> host;
+  session::Session session;
   UISubsystem* ui = nullptr;
   WidgetID panel = kInvalidWidgetID;
-  size_t alertsShown = 0;
-  int untitled = 0;
+  bool nobodyAnswered = false;  // in the command whose alerts are being shown
   bool quit = false;
 };
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "model/ModelApi.h"
+#include "model/StyleSettingsTable.h"
 
 namespace kestrum::shell {
 
@@ -18,10 +19,11 @@ namespace model = host::model;
 namespace {
 
 json SettingsState(const host::StyleSettings& s) {
-  return {{"flag1", s.flag1},     {"flag2", s.flag2},    {"flag3", s.flag3}, {"flag4", s.flag4},
-          {"real1", s.real1},     {"real2", s.real2},    {"real3", s.real3}, {"real4", s.real4},
-          {"real5", s.real5},     {"real6", s.real6},    {"real7", s.real7}, {"choice1", s.choice1},
-          {"choice2", s.choice2}, {"choice3", s.choice3}};
+  json settings = json::object();
+  host::ForEachSetting(s, [&](const host::StyleSettingField& field, const auto& value) {
+    settings[field.stateKey] = value;
+  });
+  return settings;
 }
 
 json NameList(const std::vector<std::string>& names) {

@@ -43,8 +43,8 @@ Result History(Shell& shell, const ParsedCommand&) {
 Result UndoLimit(Shell& shell, const ParsedCommand& c) {
   Host& host = shell.GetHost();
   if (!c.args.empty()) {
-    std::optional<size_t> steps = ParseUndoLimit(Arg(c, 0));
-    if (!steps) return Result::Refused(UndoLimitError(Arg(c, 0)));
+    std::optional<size_t> steps = session::ParseUndoLimit(Arg(c, 0));
+    if (!steps) return Result::Refused(session::UndoLimitError(Arg(c, 0)));
     model::SetUndoLimit(host, *steps);
   }
   size_t steps = model::UndoLimit(host);
@@ -57,19 +57,3 @@ Result UndoLimit(Shell& shell, const ParsedCommand& c) {
 }
 
 }  // namespace kestrum::shell::commands
-
-namespace kestrum::shell {
-
-std::optional<size_t> ParseUndoLimit(std::string_view text) {
-  if (text == "unlimited") return host::kUnlimitedUndo;
-  size_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
-  return value;
-}
-
-std::string UndoLimitError(std::string_view text) {
-  return "the undo limit is a number of steps (1 or more) or unlimited, not " + std::string(text);
-}
-
-}  // namespace kestrum::shell

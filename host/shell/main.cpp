@@ -1,33 +1,40 @@
-// kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS] [--script FILE|-]
-//         [--no-panel] [--panel-rows small|normal] [DOCUMENT...]
+// kestrum [--plugin PATH|NAME]... [--no-default-plugins] [--list-plugins] [--locale NAME]
+//         [--undo-limit STEPS] [--script FILE|-] [--no-panel] [--panel-rows small|normal]
+//         [DOCUMENT...]
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
-#include "StandardHost.h"
+#include "session/CommandLine.h"
 #include "shell/Runners.h"
 #include "shell/Shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace session = kestrum::session;
 using kestrum::shell::Shell;
 using kestrum::shell::ShellOptions;
 
-constexpr const char* kUsage =
-    "usage: kestrum [--plugin PATH]... [--locale NAME] [--undo-limit STEPS|unlimited]\n"
-    "               [--script FILE|-] [--no-panel] [--panel-rows small|normal] [DOCUMENT...]\n"
-    "  --locale NAME      en_US, de_DE, or en_XA: every translated text bracketed and lengthened\n"
-    "  --panel-rows SIZE  start the panel from saved preferences in small or normal rows; the\n"
-    "                     row-size menu item is checked while the panel differs from them\n";
-
-// The module the build puts beside the shell: build/<preset>/components/panels/corvane.
-std::string DefaultPlugIn() {
-  return kestrum::host::PathBesideProgram("../../components/panels/corvane/corvane.so");
+const session::Program& Kestrum() {
+  static const session::Program program{
+      "kestrum",
+      std::string(
+          "usage: kestrum [--plugin PATH|NAME]... [--no-default-plugins] [--list-plugins]\n"
+          "               [--locale NAME] [--undo-limit STEPS|unlimited] [--script FILE|-]\n"
+          "               [--no-panel] [--panel-rows small|normal] [DOCUMENT...]\n"
+          "       kestrum --help | --version\n") +
+          session::kSessionOptionsHelp +
+          "  --panel-rows SIZE     start the panel from saved preferences in small or normal "
+          "rows;\n"
+          "                        the row-size menu item is checked while the panel differs\n"
+          "                        from them\n"};
+  return program;
 }
 
 bool WantsColor() {
@@ -40,56 +47,35 @@ bool WantsColor() {
 int main(int argc, char** argv) {
   ShellOptions options;
   std::optional<std::string> script;
-  bool optionsDone = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char* name) -> std::optional<std::string> {
-      if (i + 1 >= argc) {
-        std::cerr << "kestrum: " << name << " needs a value\n" << kUsage;
-        return std::nullopt;
-      }
-      return std::string(argv[++i]);
-    };
-    if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.documents.push_back(arg);
-    } else if (arg == "--") {
-      optionsDone = true;
-    } else if (arg == "--plugin") {
-      auto v = value("--plugin");
-      if (!v) return 2;
-      // fs::absolute throws on an empty path; the loader says what is wrong with it.
-      options.plugIns.push_back(v->empty() ? *v : fs::absolute(*v).string());
-    } else if (arg == "--locale") {
-      auto v = value("--locale");
-      if (!v) return 2;
-      options.locale = *v;
-    } else if (arg == "--undo-limit") {
-      auto v = value("--undo-limit");
-      if (!v) return 2;
-      options.undoLimit = *v;
-    } else if (arg == "--script") {
-      auto v = value("--script");
-      if (!v) return 2;
-      script = *v;
-    } else if (arg == "--panel-rows") {
-      auto v = value("--panel-rows");
-      if (!v) return 2;
-      if (*v != "small" && *v != "normal") {
-        std::cerr << "kestrum: --panel-rows takes small or normal, not " << *v << "\n" << kUsage;
-        return 2;
-      }
-      options.panelRows = *v;
-    } else if (arg == "--no-panel") {
-      options.showPanel = false;
-    } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      std::cerr << "kestrum: unknown option " << arg << "\n" << kUsage;
-      return 2;
-    }
-  }
-  if (options.plugIns.empty()) options.plugIns.push_back(DefaultPlugIn());
+  std::vector<session::ProgramOption> own = {
+      {"--undo-limit", true,
+       [&](const std::string& value) {
+         options.undoLimit = value;
+         return std::string();
+       }},
+      {"--script", true,
+       [&](const std::string& value) {
+         script = value;
+         return std::string();
+       }},
+      {"--panel-rows", true,
+       [&](const std::string& value) {
+         if (value != "small" && value != "normal")
+           return "--panel-rows takes small or normal, not " + value;
+         options.panelRows = value;
+         return std::string();
+       }},
+      {"--no-panel", false,
+       [&](const std::string&) {
+         options.showPanel = false;
+         return std::string();
+       }},
+  };
+  session::CommandLine line =
+      session::ReadCommandLine(Kestrum(), argc, argv, own, options, std::cout, std::cerr);
+  if (line.next == session::CommandLine::Next::kExit) return line.status;
+  if (line.next == session::CommandLine::Next::kListPlugIns)
+    return session::ListPlugIns(Kestrum(), options, std::cout, std::cerr);
 
   std::ifstream file;
   if (script && *script != "-") {
@@ -122,6 +108,7 @@ int main(int argc, char** argv) {
     kestrum::shell::RunInteractive(shell, terminal);
   }
   std::cout.flush();
-  bool balanced = shell.Finish(std::cerr);
-  return ok && balanced ? 0 : 1;
+  session::EndReport report = shell.End();
+  std::cerr << report.text;
+  return report.ExitStatus(ok);
 }

@@ -458,6 +458,10 @@ void UISubsystem::RemoveResources(PluginID plugIn) {
   std::erase_if(d->views, [&](const auto& entry) { return entry.first.first == plugIn; });
 }
 
+UISubsystem::HeldResources UISubsystem::Held() const {
+  return {d->views.size(), d->menus.size(), d->flavorHandlers.size()};
+}
+
 UIResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resources) {
   if (!resources.is_object()) return UIResult::Refused("resources are not a JSON object");
   if (resources.contains("views") && resources["views"].is_array())

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "ModelFixture.h"
+#include "core/ResourceReader.h"
 #include "model/ModelIDs.h"
 
 namespace kestrum::host::test {
@@ -352,6 +353,47 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
   IDocument* doc = model::OpenDocumentFile(*host, path);
   ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
   EXPECT_EQ(model::Pages(*host, doc)[0].style, std::nullopt);
+  std::remove(path.c_str());
+}
+
+// A document and a resource section are read as JSON alike: a broken text is placed at the
+// same line and column by both, counted from 1, a line break belonging to the line it ends.
+TEST_F(DocumentTest, ABrokenTextIsPlacedAlikeInADocumentAndInResources) {
+  const struct {
+    std::string text;
+    const char* document;   // the document reader's message, past the file's name
+    const char* resources;  // the resource reader's, past the module's name
+  } rows[] = {
+      {"{\n  \"a\": 1,,\n}", "unexpected ','; expected string literal at line 2, column 10",
+       ":2:10: malformed resources: syntax error while parsing object key - unexpected ','; "
+       "expected string literal"},
+      {"{\"a\": \"x\ny\"}",
+       "invalid string: control character U+000A (LF) must be escaped to \\u000A or \\n at line "
+       "1, column 9",
+       ":1:9: malformed resources: syntax error while parsing value - invalid string: control "
+       "character U+000A (LF) must be escaped to \\u000A or \\n; last read: '\"x<U+000A>'"},
+      {"{\n\"a\": [1, 2", "unexpected end of input; expected ']' at line 2, column 11",
+       ":2:11: malformed resources: syntax error while parsing array - unexpected end of input; "
+       "expected ']'"},
+      {"{\"a\":\n\t-1e999}", "the number -1e999 is too large at line 2, column 2",
+       ":2:2: malformed resources: the number -1e999 is too large"},
+      {"[\n" + std::string(100, '['), "nested deeper than 64 levels at line 2, column 64",
+       ":2:64: malformed resources: nested deeper than 64 levels"},
+      {"{\n  \"a\": \"\xC3\x28\"}", "invalid UTF-8 at line 2, column 10",
+       ":2:10: malformed resources: syntax error while parsing value - invalid string: "
+       "ill-formed UTF-8 byte; last read: '\"\xC3\x28'"},
+  };
+  const std::string path = ::testing::TempDir() + "placed.kdoc";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    Write(path, row.text);
+    EXPECT_EQ(model::OpenDocumentFile(*host, path), nullptr);
+    EXPECT_EQ(model::LastFileError(*host), path + ": " + row.document);
+    nlohmann::json resources;
+    std::string error;
+    EXPECT_FALSE(ParseResourceJson("module.so", row.text, resources, error));
+    EXPECT_EQ(error, std::string("module.so") + row.resources);
+  }
   std::remove(path.c_str());
 }
 

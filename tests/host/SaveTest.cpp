@@ -1,8 +1,10 @@
 // Saving: where a save writes, what it refuses, and what it leaves behind when it fails.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -291,4 +293,136 @@ TEST_F(SaveTest, ANameNearTheSystemsLimitSavesAndOpensAgain) {
 }
 
 }  // namespace
+// A group the user may give a file other than their own, or none.
+std::optional<gid_t> OtherGroup() {
+  if (geteuid() == 0) return gid_t{1};
+  gid_t groups[64];
+  int count = getgroups(64, groups);
+  for (int i = 0; i < count; ++i)
+    if (groups[i] != getegid()) return groups[i];
+  return std::nullopt;
+}
+
+TEST_F(SaveTest, ASaveKeepsWhoMayReadAndWriteTheFile) {
+  const fs::path path = dir / "private.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path.string()), kSuccess);
+  struct Row {
+    const char* what;
+    mode_t mode;
+    std::optional<gid_t> group;
+    const char* attribute;  // an extended attribute set on the file, kept by the save
+  };
+  const Row rows[] = {
+      {"private", 0600, std::nullopt, nullptr},
+      {"readable by the group", 0640, std::nullopt, nullptr},
+      {"writable by the group", 0664, OtherGroup(), nullptr},
+      {"read-only", 0444, std::nullopt, nullptr},
+      {"with an attribute", 0600, std::nullopt, "user.kestrum-test"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    if (row.group) {
+      ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), *row.group), 0);
+    }
+    if (row.attribute && ::setxattr(path.c_str(), row.attribute, "kept", 4, 0) != 0) {
+      EXPECT_EQ(errno, ENOTSUP) << "the file system takes no attributes";
+      continue;
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(Table(doc)->AddStyle(1, QdString(std::string("Style ") + row.what)), kSuccess);
+    ASSERT_EQ(model::SaveDocument(*host, doc), kSuccess) << model::LastFileError(*host);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_mode & 07777, row.mode);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    if (row.attribute) {
+      char value[8] = {};
+      EXPECT_EQ(::getxattr(path.c_str(), row.attribute, value, sizeof value), 4);
+      EXPECT_STREQ(value, "kept");
+    }
+    EXPECT_NE(Read(path).find(std::string("Style ") + row.what), std::string::npos);
+  }
+
+  // A new file gets what the user's umask gives.
+  for (mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const fs::path fresh = dir / ("fresh-" + std::to_string(mask) + ".kdoc");
+    const mode_t old = ::umask(mask);
+    ErrorCode saved = model::SaveDocument(*host, doc, fresh.string());
+    ::umask(old);
+    ASSERT_EQ(saved, kSuccess) << model::LastFileError(*host);
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  }
+}
+
+// Run by a user who may write the folder but not give the file its group: nothing is replaced.
+TEST_F(SaveTest, ASaveThatCannotKeepTheFilesGroupReplacesNothing) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of a group the saver is not in";
+  const fs::path path = dir / "shared.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, path.string()), kSuccess);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+  ASSERT_EQ(Table(doc)->AddStyle(1, QdString("Theirs")), kSuccess);
+  const std::string before = Read(path);
+  const std::set<std::string> entries = Entries(dir);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As nobody: the folder and the file are writable, the group root is not theirs to give.
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    ErrorCode saved = model::SaveDocument(*host, doc);
+    const std::string message = model::LastFileError(*host);
+    const std::string expected =
+        path.string() + ": cannot be saved: its group root cannot be kept: ";
+    if (saved != kFileWriteError || message.rfind(expected, 0) != 0 ||
+        message.find("; nothing was replaced") == std::string::npos) {
+      fprintf(stderr, "saved %d: %s\n", static_cast<int>(saved), message.c_str());
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read(path), before);
+  EXPECT_EQ(Entries(dir), entries) << "no temporary is left";
+}
+
+TEST_F(SaveTest, ALinkPutInPlaceOfTheFileIsAskedAboutAndNeverWrittenThrough) {
+  const fs::path own = dir / "own.kdoc", other = dir / "other.kdoc";
+  ASSERT_EQ(model::SaveDocument(*host, doc, own.string()), kSuccess);
+  Write(other, "another document\n");
+  ASSERT_EQ(Table(doc)->AddStyle(1, QdString("Mine")), kSuccess);
+  // Another program puts a link to another file where the document's file was.
+  fs::remove(own);
+  fs::create_symlink(other, own);
+
+  std::optional<DiskChange> change = model::FileChangeOnDisk(*host, doc);
+  ASSERT_TRUE(change.has_value());
+  EXPECT_EQ(change->question, own.string() + " now leads to " + other.string() +
+                                  ", not to the file that was opened or last saved");
+  EXPECT_EQ(change->brief, own.string() + " now leads to " + other.string());
+  EXPECT_EQ(model::SaveDocument(*host, doc), kNotAllowedError);
+  EXPECT_EQ(model::LastFileError(*host),
+            own.string() + ": cannot be saved: it now leads to " + other.string() +
+                ", not to the file that was opened or last saved; save under another name to "
+                "keep both");
+  EXPECT_EQ(Read(other), "another document\n");
+  EXPECT_TRUE(fs::is_symlink(own));
+
+  // Replacing replaces the link with the document's file; what it led to stays.
+  ASSERT_EQ(model::SaveDocument(*host, doc, {}, true), kSuccess) << model::LastFileError(*host);
+  EXPECT_FALSE(fs::is_symlink(own));
+  EXPECT_NE(Read(own).find("\"Mine\""), std::string::npos);
+  EXPECT_EQ(Read(other), "another document\n");
+  EXPECT_EQ(doc->GetFile().GetPath(), own.string());
+  EXPECT_FALSE(model::FileChangedOnDisk(*host, doc));
+}
+
 }  // namespace kestrum::host::test

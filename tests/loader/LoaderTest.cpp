@@ -1,9 +1,15 @@
 // The loader against broken modules, each a real fixture module: every one is refused with a
 // message naming the file and what is wrong, nothing of it stays, and the plug-in loaded before
 // it keeps working.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <platform/Regions.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +20,6 @@
 #include "CorvaneHarness.h"
 #include "CorvaneID.h"
 #include "core/ObjectModel.h"
-#include "ui/UIPrivate.h"
 #include "ui/UISubsystem.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +54,7 @@ class LoaderTest : public ::testing::Test {
     EXPECT_EQ(Ledger::Outstanding(host->Objects()), 0) << Ledger::Describe(host->Objects());
     host.reset();
     EXPECT_EQ(KsLiveRegionCount(), regionsBefore);
+    if (socketFd >= 0) close(socketFd);
     scratch.reset();
   }
 
@@ -57,6 +63,24 @@ class LoaderTest : public ::testing::Test {
     fs::path path = *scratch / name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
+  }
+
+  // A copy of module with the bytes at offset replaced by value, as stored in the file.
+  template <typename T>
+  std::string Patched(const std::string& name, std::string module, size_t offset, T value) {
+    std::memcpy(module.data() + offset, &value, sizeof value);
+    return Write(name, module);
+  }
+
+  // A bound socket in the scratch folder, as a module path.
+  std::string Socket(const std::string& name) {
+    std::string path = (*scratch / name).string();
+    socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    return path;
   }
 
   // Corvane, loaded first, is whole: its panel shows, its New button makes a style.
@@ -77,6 +101,7 @@ class LoaderTest : public ::testing::Test {
   int32_t regionsBefore = 0;
   std::unique_ptr<Host> host;
   UISubsystem* ui = nullptr;
+  int socketFd = -1;
 };
 
 struct RefusalCase {
@@ -91,7 +116,43 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
   const std::string text = Write("notes.so", "These are notes, not a module.\n");
   const std::string truncated = Write("truncated.so", corvaneBytes.substr(0, 1000));
   const std::string corvanePath = fs::canonical(CORVANE_MODULE).string();
+  // Files that are no module, which the loader must refuse without waiting on them.
+  const std::string pipe = (*scratch / "pipe.so").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socketPath = Socket("socket.so");
+  // Modules for other machines, and damaged section tables, made from Corvane's own bytes.
+  Elf64_Ehdr header;
+  std::memcpy(&header, corvaneBytes.data(), sizeof header);
+  const std::string foreign =
+      Patched("aarch64.so", corvaneBytes, offsetof(Elf64_Ehdr, e_machine), uint16_t{EM_AARCH64});
+  const std::string narrow =
+      Patched("elf32.so", corvaneBytes, EI_CLASS, static_cast<unsigned char>(ELFCLASS32));
+  const std::string bigEndian =
+      Patched("msb.so", corvaneBytes, EI_DATA, static_cast<unsigned char>(ELFDATA2MSB));
+  const std::string badNames =
+      Patched("names.so", corvaneBytes, offsetof(Elf64_Ehdr, e_shstrndx), uint16_t{60000});
+  const std::string badSection =
+      Patched("section.so", corvaneBytes,
+              header.e_shoff + header.e_shentsize + offsetof(Elf64_Shdr, sh_offset),
+              uint64_t{0xFFFFFFFFFF});
   const RefusalCase cases[] = {
+      {"a pipe", pipe, "pipe.so: not a loadable module: not a regular file: a pipe"},
+      {"a socket", socketPath, "socket.so: not a loadable module: not a regular file: a socket"},
+      {"a device", "/dev/zero", "/dev/zero: not a loadable module: not a regular file: a device"},
+      {"another machine", foreign,
+       "aarch64.so: not a loadable module: built for AArch64; this host runs x86-64"},
+      {"another class", narrow,
+       "elf32.so: not a loadable module: built as a 32-bit module; this host runs 64-bit "
+       "modules"},
+      {"another byte order", bigEndian,
+       "msb.so: not a loadable module: built for big-endian machines; this host runs "
+       "little-endian"},
+      {"names past the table", badNames,
+       "names.so: not a loadable module: the section table is damaged: its names are in section "
+       "60000 of "},
+      {"a section past the end", badSection,
+       "section.so: not a loadable module: the section table is damaged: section 1 lies past the "
+       "end of the file"},
       {"empty path", "", "cannot load plug-in: no path given"},
       {"missing file", (*scratch / "missing.so").string(),
        "missing.so: cannot load plug-in: no such file"},
@@ -129,11 +190,39 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
       {"unknown widget kind", Fixture("unknown-kind"),
        "bad resources: view 1000: widget 0x7F03: unknown kind \"slider\""},
       {"a host class again", Fixture("host-class"),
-       "bad resources: boss class 0x1F7 is defined already"},
+       "bad resources: boss class 0x1F7 is defined already by the host"},
+      // Modules built against another contract, or without a record of one.
+      {"no contract version", Fixture("no-contract"),
+       "loader-no-contract.so: records no contract version: build it with kestrum_add_plugin, "
+       "whose resource merger records the version of the SDK it was built against"},
+      {"another major contract version", Fixture("contract-major"),
+       "loader-contract-major.so: built against contract 2.0; this host implements contract 1.0: "
+       "rebuild the plug-in against this host's SDK"},
+      {"a newer minor contract version", Fixture("contract-minor"),
+       "loader-contract-minor.so: built against contract 1.3; this host implements contract 1.0 "
+       "and lacks what 1.1 to 1.3 added: run it in a newer host, or build it against this host's "
+       "SDK"},
+      {"a contract version that is none", Fixture("contract-bad"),
+       "loader-contract-bad.so: contract: not a version MAJOR.MINOR: \"one\""},
+      // What would let one module's code or words take the place of another's.
+      {"an implementation ID another module registered", Fixture("taken-impl"),
+       "loader-taken-impl.so: implementation 0x10A03 is registered already by " + corvanePath +
+           "; give the module's implementations IDs from its own prefix"},
+      {"a boss class another module defined", Fixture("taken-class"),
+       "loader-taken-class.so: bad resources: boss class 0x10A40 is defined already by " +
+           corvanePath},
+      {"a boss of another module's implementation", Fixture("other-impl"),
+       "loader-other-impl.so: bad resources: boss class 0x7F41 (kBorrowingBoss): interface 282: "
+       "implementation 0x10A03 belongs to " +
+           corvanePath},
+      {"a string key another module defined", Fixture("taken-string"),
+       "loader-taken-string.so: bad resources: string kNewTrapStyleButtonLabel is defined already "
+       "by " +
+           corvanePath + "; give the module's strings keys of its own"},
   };
-  const size_t views = ui->State().views.size();
-  const size_t menus = ui->State().menus.size();
-  const size_t handlers = ui->State().flavorHandlers.size();
+  const size_t views = ui->Held().views;
+  const size_t menus = ui->Held().menus;
+  const size_t handlers = ui->Held().flavorHandlers;
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string error;
@@ -142,9 +231,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
     EXPECT_EQ(host->Objects().FindBossClass(kFixtureButtonBoss), nullptr);
     EXPECT_EQ(host->Objects().FindImplementation(kFixtureObserverImpl), nullptr);
     EXPECT_FALSE(host->Translate("kFixtureTitle").has_value());
-    EXPECT_EQ(ui->State().views.size(), views);
-    EXPECT_EQ(ui->State().menus.size(), menus);
-    EXPECT_EQ(ui->State().flavorHandlers.size(), handlers);
+    EXPECT_EQ(ui->Held().views, views);
+    EXPECT_EQ(ui->Held().menus, menus);
+    EXPECT_EQ(ui->Held().flavorHandlers, handlers);
     ExpectCorvaneWorks();
   }
 }

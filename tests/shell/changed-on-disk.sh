@@ -46,6 +46,16 @@ send "front Untitled-1"
 send "answer yes"
 send "save brochure.kdoc"
 send "expect /documents/0/modified false"
+wait_for 'grep -q "Trap Style 2" brochure.kdoc'
+# Another program puts a link to another file in its place: the save asks, naming where the
+# path leads now, and replaces the link, never writing through it.
+echo notes >notes.kdoc
+rm brochure.kdoc
+ln -s notes.kdoc brochure.kdoc
+send "button new"
+send "expect-error 'no answer for the alert \"$work/brochure.kdoc now leads to $work/notes.kdoc, not to the file that was opened or last saved. Replace it with Untitled-1?\"' save brochure.kdoc"
+send "answer yes"
+send "save brochure.kdoc"
 exec 3>&-
 status=0
 wait "$shell" || status=$?
@@ -53,3 +63,6 @@ cat out
 cat err >&2
 [ "$status" -eq 0 ] || exit "$status"
 grep -q 'Trap Style 2' brochure.kdoc || { echo "the answered save did not replace the file" >&2; exit 1; }
+[ "$(cat notes.kdoc)" = notes ] || { echo "the save wrote through a link put in its place" >&2; exit 1; }
+[ ! -L brochure.kdoc ] && grep -q 'Trap Style 3' brochure.kdoc ||
+  { echo "the answered save did not replace the link with the document" >&2; exit 1; }

@@ -1,8 +1,13 @@
-// Builds a plug-in's resource file from several JSON parts: arrays are concatenated, string
+// Builds a plug-in's resource file from one or more JSON parts: arrays are concatenated, string
 // tables merged by locale. A key defined twice for one locale is an error, as is a bad part.
+// The file records the contract version of the SDK the module is built with, which the host
+// checks at load.
+#include <kestrum/ContractVersion.h>
+
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -24,6 +29,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     for (auto& [key, value] : part.items()) {
+      if (key == "contract") {
+        std::cerr << argv[i] << ": contract is recorded by the build, not written in a part\n";
+        return 1;
+      }
       if (key == "strings") {
         for (auto& [locale, table] : value.items()) {
           for (auto& [name, text] : table.items()) {
@@ -45,6 +54,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  merged["contract"] =
+      std::to_string(KESTRUM_CONTRACT_MAJOR) + "." + std::to_string(KESTRUM_CONTRACT_MINOR);
   std::ofstream out(argv[1]);
   out << merged.dump(1) << "\n";
   return out ? 0 : 1;

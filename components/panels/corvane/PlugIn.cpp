@@ -46,7 +46,7 @@ extern "C" int32_t KsModuleMain(void* instance, uint32_t reason, void*) {
 
 KESTRUM_PLUGIN_ENTRY(gPlugIn)
 
-bool16 PlugIn::IsCompatibleWithHost() const { return kTrue; }
+bool16 PlugIn::IsCompatibleWithHost() const { return FitsHostContract(); }
 bool16 PlugIn::CanUnload() const { return kTrue; }
 bool16 PlugIn::NeedsEarlyLoad() const { return kFalse; }
 bool16 PlugIn::HasResources() const { return kTrue; }

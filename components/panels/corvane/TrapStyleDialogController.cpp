@@ -11,9 +11,6 @@ namespace {
 
 using TrapStylePanelUtils::QueryWidget;
 using TrapStylePanelUtils::TrapStyleDialogMode;
-constexpr TrapStyleDialogMode kNewMode = TrapStyleDialogMode::kNew;
-constexpr TrapStyleDialogMode kEditMode = TrapStyleDialogMode::kEdit;
-constexpr TrapStyleDialogMode kDuplicateMode = TrapStyleDialogMode::kDuplicate;
 
 // The number fields in widget order, each with the setting it carries.
 struct RealField {
@@ -73,14 +70,14 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   const TrapStyleDialogMode mode = GetMode();
 
   QdRef<ITrapStyleData> shown;
-  if (mode == kNewMode) {
+  if (mode == TrapStyleDialogMode::kNew) {
     shown = Query<ITrapStyleData>(this);
     if (shown) {
       auto defaultStyle = Instantiate<ITrapStyleData>(table->GetDefaultStyleRef());
       shown->CopyFrom(defaultStyle.get());
       shown->SetName(QdString());
     }
-  } else if (mode == kEditMode || mode == kDuplicateMode) {
+  } else if (mode == TrapStyleDialogMode::kEdit || mode == TrapStyleDialogMode::kDuplicate) {
     std::vector<QdString> names;
     TrapStylePanelUtils::GetPanelStyleNames(GetOwner(), names, kTrue);
     // Without a selected style there is nothing to show; the fields keep what they have.
@@ -93,9 +90,9 @@ void TrapStyleDialogController::InitializeDialogFields(IActiveContext*) {
   if (!shown) return;
 
   QdString name = shown->GetName();
-  if (mode == kNewMode) {
+  if (mode == TrapStyleDialogMode::kNew) {
     if (name.IsEmpty()) name = table->MakeUniqueName(QdString());
-  } else if (mode == kEditMode) {
+  } else if (mode == TrapStyleDialogMode::kEdit) {
     auto lock = Instantiate<ITrapStyleNameLock>(styleRef);
     if (lock && lock->IsNameLocked()) {
       if (nameLabel) nameLabel->Disable(kTrue);
@@ -124,7 +121,7 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context
   const TrapStyleDialogMode mode = GetMode();
 
   QdString storedName;
-  if (mode == kEditMode) {
+  if (mode == TrapStyleDialogMode::kEdit) {
     if (auto stored = Instantiate<ITrapStyleData>(styleRef)) {
       storedName = stored->GetName();
       // The field shows a translatable name translated; compare like with like.
@@ -136,9 +133,9 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context
   const bool taken = table && table->FindStyleByName(text) != -1;
   if (text.IsNull()) {
     messageKey = "kEmptyStyleName";
-  } else if (mode == kNewMode || mode == kDuplicateMode) {
+  } else if (mode == TrapStyleDialogMode::kNew || mode == TrapStyleDialogMode::kDuplicate) {
     if (taken) messageKey = "kDuplicateStyleName";
-  } else if (mode == kEditMode) {
+  } else if (mode == TrapStyleDialogMode::kEdit) {
     // An unchanged name is the style's own. The field holds a translatable name as given, so
     // it is compared as the user reads it.
     QdString shown = text;
@@ -148,7 +145,9 @@ WidgetID TrapStyleDialogController::ValidateDialogFields(IActiveContext* context
   if (!messageKey) {
     // With an acceptable name, the number fields must still hold numbers within their
     // ranges; a dialog of no mode shows and stores no settings, so only its name counts.
-    const bool storesSettings = mode == kNewMode || mode == kEditMode || mode == kDuplicateMode;
+    const bool storesSettings = mode == TrapStyleDialogMode::kNew ||
+                                mode == TrapStyleDialogMode::kEdit ||
+                                mode == TrapStyleDialogMode::kDuplicate;
     return storesSettings ? CDialogController::ValidateDialogFields(context) : kInvalidWidgetID;
   }
 
@@ -191,13 +190,13 @@ void TrapStyleDialogController::ApplyDialogFields(IActiveContext*, const WidgetI
   auto table = Adopt(TrapStylePanelUtils::QueryActiveTrapStyleTable());
   // Without a table there is nothing to change; the sequence still ends below.
   ErrorCode error = kSuccess;
-  if (table && (mode == kNewMode || mode == kDuplicateMode)) {
+  if (table && (mode == TrapStyleDialogMode::kNew || mode == TrapStyleDialogMode::kDuplicate)) {
     const QdString name = scratch->GetName();
     error = table->CreateStyle(name, 0, 0, kFalse);
     if (error == kSuccess)
       error = table->ReplaceStyleData(table->FindStyleByName(name), scratch.get(), 0, kFalse,
                                       kFalse, kFalse);
-  } else if (table && mode == kEditMode) {
+  } else if (table && mode == TrapStyleDialogMode::kEdit) {
     error = table->ReplaceStyleData(table->FindStyleByUID(styleRef.GetUID()), scratch.get(), 0,
                                     kFalse, kFalse, kFalse);
   }

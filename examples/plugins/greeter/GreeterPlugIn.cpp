@@ -16,7 +16,7 @@ KsFile gModuleFile;
 
 class GreeterPlugIn : public IPlugIn {
  public:
-  bool16 IsCompatibleWithHost() const override { return kTrue; }
+  bool16 IsCompatibleWithHost() const override { return FitsHostContract(); }
   bool16 CanUnload() const override { return kTrue; }
   bool16 NeedsEarlyLoad() const override { return kFalse; }
   bool16 HasResources() const override { return kTrue; }

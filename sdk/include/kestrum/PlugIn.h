@@ -1,6 +1,7 @@
 // What a plug-in module offers the host, and how it names its own resource file.
 #pragma once
 
+#include <kestrum/ContractVersion.h>
 #include <kestrum/Files.h>
 #include <kestrum/QdUnknown.h>
 
@@ -29,6 +30,20 @@ class KESTRUM_API IPlugIn {
 
 extern "C" {
 using GetPlugInProc = IPlugIn* (*)();
+}
+
+// The version of the contract the running host implements: what IsCompatibleWithHost compares
+// with the version the module was built against (kBuiltContractVersion).
+KESTRUM_API KestrumContractVersion HostContractVersion();
+
+// The usual answer to IsCompatibleWithHost: the same major version, and at least the minor one
+// the module was built against.
+inline bool16 FitsHostContract() {
+  const KestrumContractVersion host = HostContractVersion();
+  return host.majorVersion == kBuiltContractVersion.majorVersion &&
+                 host.minorVersion >= kBuiltContractVersion.minorVersion
+             ? kTrue
+             : kFalse;
 }
 
 // Defines the module's one exported function, GetPlugIn, giving the host the plug-in object:

@@ -1,15 +1,26 @@
-#include "model/SubjectImpl.h"
+#include "core/SubjectImpl.h"
 
 #include <algorithm>
 
-#include "model/Model.h"
+#include "core/Host.h"
 
 namespace kestrum::host {
+
+LazyNotifications::~LazyNotifications() = default;
+
+namespace {
+
+LazyNotifications* RunningLazyNotifications() {
+  Host* host = Host::Current();
+  return host ? host->Find<LazyNotifications>() : nullptr;
+}
+
+}  // namespace
 
 SubjectImpl::SubjectImpl(IQdUnknown* boss) : CQdUnknown(boss) {}
 
 SubjectImpl::~SubjectImpl() {
-  if (Model* model = Model::Current()) model->ForgetSubject(this);
+  if (LazyNotifications* lazy = RunningLazyNotifications()) lazy->ForgetSubject(this);
 }
 
 void SubjectImpl::AttachObserver(IObserver* observer, const QdIID& protocol,
@@ -26,12 +37,12 @@ void RecordLazy(const SubjectImpl* subject, const char* call, int32 kind, const 
   if (kind != ISubject::kLazyAttachment) return;
   Host* host = Host::Current();
   if (!host) return;
-  Database* db = Database::Of(static_cast<const IQdUnknown*>(subject));
-  DocumentModel* document = db ? db->Document() : nullptr;
-  host->GetJournal().Record(call, {{"kind", kind},
-                                   {"protocol", protocol},
-                                   {"owner", document ? document->Name() : "application"},
-                                   {"changed", changed}});
+  const LazyNotifications* lazy = host->Find<LazyNotifications>();
+  host->GetJournal().Record(
+      call, {{"kind", kind},
+             {"protocol", protocol},
+             {"owner", lazy ? lazy->OwnerName(subject) : std::string("application")},
+             {"changed", changed}});
 }
 
 }  // namespace
@@ -88,12 +99,12 @@ void SubjectImpl::Change(ClassID change, const QdIID& protocol, void* changedBy)
 
 void SubjectImpl::ModelChange(ClassID change, const QdIID& protocol, const std::vector<UID>* added,
                               const std::vector<UID>* deleted, const std::vector<UID>* changed) {
-  Model* model = Model::Current();
-  if (!model) return;
+  LazyNotifications* lazy = RunningLazyNotifications();
+  if (!lazy) return;
   static const std::vector<UID> none;
-  model->RecordLazy(this, change, protocol,
-                    ListLazyNotificationData(added ? *added : none, deleted ? *deleted : none,
-                                             changed ? *changed : none));
+  lazy->RecordLazy(this, change, protocol,
+                   ListLazyNotificationData(added ? *added : none, deleted ? *deleted : none,
+                                            changed ? *changed : none));
 }
 
 void SubjectImpl::DeliverLazy(const QdIID& protocol, const LazyNotificationData* data) {

@@ -26,6 +26,12 @@ inline constexpr int32 kMaxTableStyles = 250'000;  // the two fixed styles among
 // The highest number a page may be labelled with; numbers are counted in int32.
 inline constexpr int32 kMaxPageNumber = 2'147'483'647;
 
+// How the document's file differs on disk from when it was opened or last saved.
+struct DiskChange {
+  std::string question;         // "PATH was changed by another program since ...", for asking
+  std::string brief;            // "PATH was changed by another program", for a refusal
+  bool leadsElsewhere = false;  // its path now leads to another file, through a new link
+};
 // One section of a new document: its pages are labelled prefix + start, prefix + start + 1, ...
 struct SectionSpec {
   std::string prefix;
@@ -98,7 +104,10 @@ KESTRUM_API IDocument* OpenDocumentFile(Host& host, const std::string& path, boo
 KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path = {},
                                    bool replaceChanged = false);
 // Whether saving to path (empty: the document's own file) would replace that own file, which
-// another program changed since it was opened or last saved: the question to ask first.
+// another program changed since it was opened or last saved, or write through a link put in
+// its place: the question to ask first, and what it tells.
+KESTRUM_API std::optional<DiskChange> FileChangeOnDisk(Host& host, IDocument* document,
+                                                       const std::string& path = {});
 KESTRUM_API bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path = {});
 // Reads a document file as opening it would, opening nothing: why it would be refused, or
 // nothing when it opens.

@@ -2,14 +2,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/Host.h"
+#include "core/SubjectImpl.h"
 
 namespace kestrum::host {
 
 class Model;
 
-class ModelSubsystem : public Subsystem {
+// Keeps the subjects' lazy news too, for the model delivers it once a command is over.
+class ModelSubsystem : public Subsystem, public LazyNotifications {
  public:
   ModelSubsystem();
   ~ModelSubsystem() override;
@@ -18,6 +21,11 @@ class ModelSubsystem : public Subsystem {
   void Shutdown() override;
 
   Model& GetModel() { return *model; }
+
+  void RecordLazy(ISubject* subject, ClassID change, QdIID protocol,
+                  const ListLazyNotificationData& data) override;
+  void ForgetSubject(ISubject* subject) override;
+  std::string OwnerName(const IQdUnknown* subject) const override;
 
  private:
   std::unique_ptr<Model> model;

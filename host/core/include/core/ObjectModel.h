@@ -39,6 +39,7 @@ struct BossClass {
   ClassID parent = 0;  // 0: none
   std::string name;
   std::vector<BossInterface> interfaces;  // the class's own; a parent's entries come first
+  PluginID plugIn = 0;                    // the module that defined it; 0 for the host
 };
 
 // Everything the object model knows: implementations, boss classes and the live bosses.
@@ -75,7 +76,6 @@ class KESTRUM_API ObjectModel {
   // The class's interfaces with its parents' resolved: a child's entry for an IID replaces
   // the parent's.
   std::vector<BossInterface> ResolveInterfaces(ClassID id) const;
-  bool HasInterface(ClassID id, QdIID iid) const;
 
   // A new boss with one reference, held by the caller; null when the class is unknown, an
   // implementation is not registered, or one could not be made (nothing is left behind).
@@ -117,8 +117,6 @@ class KESTRUM_API Boss final : public IQdUnknown {
   I* Get(QdIID iid = I::kDefaultIID) const {
     return static_cast<I*>(GetInterface(iid));
   }
-  // Each implementation object once, in the order of the class's interfaces.
-  std::vector<std::pair<ImplementationID, IQdImplementation*>> Implementations() const;
 
   // Where a persistent boss lives.
   IDataBase* GetDataBase() const { return db; }

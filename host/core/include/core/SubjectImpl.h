@@ -4,9 +4,25 @@
 #include <kestrum/Subject.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace kestrum::host {
+
+// Where subjects send the news their lazy observers are to hear: the subsystem that runs the
+// commands (the document model) keeps it until the command that made it is over. SubjectImpl
+// finds it among the running host's subsystems; without one, lazy news goes nowhere.
+class LazyNotifications {
+ public:
+  virtual ~LazyNotifications();
+  virtual void RecordLazy(ISubject* subject, ClassID change, QdIID protocol,
+                          const ListLazyNotificationData& data) = 0;
+  // Drops the news kept for a subject that goes.
+  virtual void ForgetSubject(ISubject* subject) = 0;
+  // Whose data a subject's boss belongs to, as the journal names it: a document's name or
+  // "application".
+  virtual std::string OwnerName(const IQdUnknown* subject) const = 0;
+};
 
 class SubjectImpl final : public CQdUnknown<ISubject> {
  public:
@@ -29,7 +45,6 @@ class SubjectImpl final : public CQdUnknown<ISubject> {
 
   // Tells the lazy observers of protocol; called when the host delivers.
   void DeliverLazy(const QdIID& protocol, const LazyNotificationData* data);
-  size_t AttachmentCount() const { return attachments.size(); }
 
  private:
   struct Attachment {

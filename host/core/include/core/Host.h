@@ -136,8 +136,6 @@ class KESTRUM_API Host {
   UserAnswers& Answers() { return answers; }
   ModifierKeys& Keys() { return keys; }
 
-  // The session boss, without a reference (the host holds one).
-  Boss* SessionBoss() const { return session; }
   ISession* Session() const;
 
   // Global error state.
@@ -146,7 +144,9 @@ class KESTRUM_API Host {
 
   // The user interface's locale and the string tables by locale: key -> text.
   const std::string& Locale() const { return locale; }
-  void SetLocale(std::string name) { locale = std::move(name); }
+  // Switches to a locale that has strings (or the pseudo-locale); refuses any other name and
+  // returns why, empty when switched.
+  std::string SetLocale(const std::string& name);
   void AddStrings(const std::string& localeName, const std::string& key, const std::string& text);
   // The text of key in the current locale (then in en_US); nullopt when no table has it. In
   // the pseudo-locale every text the en_US table has comes back pseudo-translated.
@@ -191,7 +191,15 @@ class KESTRUM_API Host {
                         QdIID iid);
   // Takes the boss classes and strings of a loaded module's resources; throws on a bad entry.
   void ApplyResources(LoadedPlugIn& loaded, std::vector<ClassID>& defined);
+  // The module of a plug-in ID as messages name it: its file, or "the host" for 0.
+  std::string ModuleName(PluginID plugIn) const;
 
+ public:
+  // The registry reports an implementation ID that is registered already while a module
+  // registers its own: the load is then refused, naming both modules.
+  void NoteTakenImplementation(ImplementationID id);
+
+ private:
   ObjectModel objects;
   Journal journal;
   UserAnswers answers;
@@ -201,6 +209,10 @@ class KESTRUM_API Host {
   ErrorCode globalError = kSuccess;
   std::string locale = "en_US";
   std::map<std::string, std::map<std::string, std::string>> strings;
+  // Which module defined each string key: 0 for the host's own, whose texts a module may give
+  // in its own words; a key another module defined is refused.
+  std::map<std::string, PluginID> stringOwners;
+  std::vector<ImplementationID> takenImplementations;  // while a module registers
   std::map<QdIID, ClassID> utilityClasses;
   std::map<QdIID, Boss*> utilities;
   std::vector<std::unique_ptr<LoadedPlugIn>> plugIns;
@@ -235,5 +247,8 @@ constexpr ImplementationID kImplementationRegistryImpl = 1;
 // The session's ISession is served by this implementation, which the document subsystem
 // registers.
 constexpr ImplementationID kSessionImpl = 2;
+// ISubject on any boss that carries one (SubjectImpl), the UI's widgets among them. Numbered
+// when the document model served it, and kept so.
+constexpr ImplementationID kSubjectImpl = 100;
 
 }  // namespace kestrum::host

@@ -9,6 +9,7 @@
 
 #include <kestrum/Dialogs.h>
 
+#include <cstddef>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -118,6 +119,13 @@ class KESTRUM_API UISubsystem : public Subsystem {
   UIResult AddResources(PluginID plugIn, const nlohmann::json& resources);
   // Takes back what AddResources took from the plug-in: its views, menus, handlers and panels.
   void RemoveResources(PluginID plugIn);
+  // How much of every plug-in's resources is held: a module refused half-way leaves none.
+  struct HeldResources {
+    size_t views = 0;
+    size_t menus = 0;
+    size_t flavorHandlers = 0;
+  };
+  HeldResources Held() const;
   // A new widget tree from view `view` of the plug-in: its top boss with one reference held by
   // the caller (the tree owns the rest); null when the view is missing or cannot be built.
   Boss* BuildView(PluginID plugIn, int32 view, std::string* error = nullptr);

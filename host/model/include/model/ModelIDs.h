@@ -1,5 +1,5 @@
 // Boss classes and implementations of the document model (IDs 100..499, plus the few a plug-in's
-// resources may name, which HostBosses.h and Files.h fix).
+// resources may name, which HostBosses.h and Files.h fix; kSubjectImpl, 100, is the core's).
 #pragma once
 
 #include <kestrum/KestrumTypes.h>
@@ -22,8 +22,7 @@ constexpr ClassID kPageNumberingPrefsBoss = 110;    // IPageNumberingPrefs
 constexpr ClassID kSubjectBoss = 111;               // ISubject alone (tests, the shell)
 // kOpenFileDialogBoss (3611) is the contract's.
 
-// Implementations. kSubjectImpl serves ISubject on any boss, the UI's widgets among them.
-constexpr ImplementationID kSubjectImpl = 100;
+// Implementations.
 constexpr ImplementationID kApplicationImpl = 101;
 constexpr ImplementationID kDocumentListImpl = 102;
 constexpr ImplementationID kActiveContextImpl = 103;

@@ -1,0 +1,81 @@
+#include "model/DocumentModel.h"
+
+#include "model/Model.h"
+#include "model/ModelIDs.h"
+
+namespace kestrum::host {
+
+DocumentModel::DocumentModel(Model& owningModel, std::string documentName,
+                             std::vector<SectionModel> documentSections)
+    : model(owningModel), name(std::move(documentName)), sections(std::move(documentSections)) {}
+
+DocumentModel::~DocumentModel() { Release(); }
+
+bool DocumentModel::Create() {
+  db = std::make_unique<Database>(model, this);
+  workspace = std::make_unique<WorkspaceModel>(model, *db, this);
+  db->SetWorkspace(workspace.get());
+  selection = UIDList(db.get());
+  boss = db->NewObject(kDocumentBoss);
+  if (!boss || !workspace->Create()) {
+    Release();
+    return false;
+  }
+  for (const SectionModel& section : sections) {
+    for (int32 i = 0; i < section.pages; ++i) {
+      Boss* page = db->NewObject(kPageBoss);
+      if (!page) {
+        Release();
+        return false;
+      }
+      if (pagePositions.size() <= page->GetUID()) pagePositions.resize(page->GetUID() + 1, -1);
+      pagePositions[page->GetUID()] = static_cast<int32>(pages.size());
+      pages.push_back(page->GetUID());
+    }
+  }
+  // New pages take the table's default style, as pages of a new document would.
+  WorkspaceState s = workspace->State();
+  s.pageStyles.assign(pages.size(), s.defaultStyle);
+  workspace->Restore(s);
+  return true;
+}
+
+void DocumentModel::Release() {
+  if (db) db->Close();
+  if (workspace) workspace->Release();
+  boss = nullptr;
+  pages.clear();
+  pagePositions.clear();
+  selection.Clear();
+}
+
+IDocument* DocumentModel::GetDocument() const { return boss ? boss->Get<IDocument>() : nullptr; }
+
+int32 DocumentModel::PageIndex(UID page) const {
+  return page < pagePositions.size() ? pagePositions[page] : -1;
+}
+
+int32 DocumentModel::SectionOf(int32 pageIndex) const {
+  int32 first = 0;
+  for (size_t s = 0; s < sections.size(); ++s) {
+    if (pageIndex < first + sections[s].pages) return static_cast<int32>(s);
+    first += sections[s].pages;
+  }
+  return -1;
+}
+
+std::string DocumentModel::SectionLabel(int32 pageIndex) const {
+  int32 first = 0;
+  for (const SectionModel& section : sections) {
+    if (pageIndex < first + section.pages)
+      return section.prefix + std::to_string(section.start + pageIndex - first);
+    first += section.pages;
+  }
+  return {};
+}
+
+std::string DocumentModel::Label(int32 pageIndex, bool absolute) const {
+  return absolute ? std::to_string(pageIndex + 1) : SectionLabel(pageIndex);
+}
+
+}  // namespace kestrum::host

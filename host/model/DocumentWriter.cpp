@@ -1,0 +1,339 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "model/DocumentFile.h"
+#include "model/DocumentFileShared.h"
+#include "model/Model.h"
+#include "model/StyleSettingsTable.h"
+
+namespace kestrum::host {
+
+namespace {
+
+using nlohmann::json;
+
+json Serialize(DocumentModel& doc) {
+  json top = {{"format", kDocumentFormat}, {"version", kDocumentVersion}, {"name", doc.Name()}};
+  json sections = json::array();
+  for (const SectionModel& s : doc.Sections())
+    sections.push_back({{"prefix", s.prefix}, {"start", s.start}, {"pages", s.pages}});
+  top["sections"] = sections;
+  const WorkspaceState& state = doc.Workspace().State();
+  json styles = json::array();
+  for (size_t i = 0; i < state.styles.size(); ++i) {
+    const StyleSettings& s = state.styles[i].settings;
+    json entry = {{"name", s.name}};
+    if (i < static_cast<size_t>(kFixedStyleCount)) entry["fixed"] = true;
+    ForEachSetting(s, [&](const StyleSettingField& field, const auto& value) {
+      entry[field.fileKey] = value;
+    });
+    styles.push_back(entry);
+  }
+  top["styles"] = styles;
+  const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
+  top["default_style"] = d ? d->settings.name : std::string(kDefaultTrapStyleName);
+  top["pages"] = json::array();
+  return top;
+}
+
+// The file's text: Serialize's, indented by two, with the pages written straight in. A page is
+// one small object, and building 100,000 of them as JSON values cost several times the writing.
+std::string DocumentText(DocumentModel& doc) {
+  std::string text = Serialize(doc).dump(2);
+  const WorkspaceState& state = doc.Workspace().State();
+  if (state.pageStyles.empty()) return text + "\n";
+  std::unordered_map<UID, std::string> styleText;
+  for (const StyleRecord& r : state.styles) styleText.emplace(r.uid, json(r.settings.name).dump());
+  std::string pages = "\"pages\": [";
+  pages.reserve(state.pageStyles.size() * 48);
+  for (size_t i = 0; i < state.pageStyles.size(); ++i) {
+    auto found = styleText.find(state.pageStyles[i]);
+    pages += i == 0 ? "\n    {\n      \"style\": " : ",\n    {\n      \"style\": ";
+    pages += found == styleText.end() ? std::string_view("null") : std::string_view(found->second);
+    pages += "\n    }";
+  }
+  pages += "\n  ]";
+  // At the top level a key starts a line; inside strings a line break is escaped.
+  const std::string empty = "\n  \"pages\": []";
+  size_t at = text.find(empty);
+  if (at != std::string::npos) text.replace(at + 3, empty.size() - 3, pages);
+  return text + "\n";
+}
+
+constexpr const char* kTemporaryPrefix = ".kestrum-save-";
+
+std::string DirOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why a file could not be made or written, as the user reads it.
+std::string Reason(int error) {
+  switch (error) {
+    case EFBIG:
+      return "the file would be larger than the system allows";
+    case ENOSPC:
+      return "the disk is full";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case EACCES:
+    case EPERM:
+      return "no permission to write there";
+    case EROFS:
+      return "the disk is read-only";
+    case ENAMETOOLONG:
+      return "the name is too long";
+    default:
+      return std::strerror(error);
+  }
+}
+
+// A temporary of a save by a process that no longer runs, left a while ago.
+bool IsStaleTemporary(const std::string& name, const struct stat& info) {
+  const std::string prefix = kTemporaryPrefix;
+  if (name.compare(0, prefix.size(), prefix) != 0 || !S_ISREG(info.st_mode)) return false;
+  size_t at = prefix.size(), digits = 0;
+  pid_t pid = 0;
+  while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])) && digits < 10) {
+    pid = pid * 10 + (name[at++] - '0');
+    ++digits;
+  }
+  if (digits == 0 || at >= name.size() || name[at] != '-' || name.size() - at - 1 != 6)
+    return false;
+  if (pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) return false;
+  // A save under another process namespace may still be writing it: only old ones go.
+  return time(nullptr) - info.st_mtim.tv_sec > 60;
+}
+
+std::optional<DiskStamp> StampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return StampFrom(info);
+}
+
+// Removes the temporaries of saves by processes that no longer run.
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* folder = opendir(dir.c_str());
+  if (!folder) return;
+  while (dirent* entry = readdir(folder)) {
+    std::string name = entry->d_name;
+    struct stat info {};
+    if (fstatat(dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsStaleTemporary(name, info))
+      unlinkat(dirfd(folder), name.c_str(), 0);
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
+                                      std::string& target) {
+  auto refuse = [&](const std::string& why) { return path + ": cannot be saved: " + why; };
+  if (path.empty()) return std::string("cannot save: the file name is empty");
+  const std::string example = documentName + "." + kDocumentExtension;
+  auto folder = [&](const std::string& at) {
+    std::string inside = at.empty() || at.back() == '/' ? at : at + "/";
+    return refuse("it is a folder; give a file name in it, such as " + inside + example);
+  };
+  const std::string named = KsFile(path).GetFileName();
+  if (path.back() == '/' || named == "." || named == "..") return folder(path);
+  // Through symbolic links to the file they name, which keeps the links as they are.
+  std::string p = path;
+  for (int hops = 0;; ++hops) {
+    struct stat info {};
+    if (lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    if (hops == 40) return refuse("too many symbolic links");
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = readlink(p.c_str(), link.data(), link.size());
+    if (n <= 0) return refuse(n < 0 ? Reason(errno) : std::string("a symbolic link names nothing"));
+    link.resize(static_cast<size_t>(n));
+    p = link.front() == '/' ? link : DirOf(p) + "/" + link;
+  }
+  const std::string dir = DirOf(p), base = KsFile(p).GetFileName();
+  if (base.empty() || base == "." || base == "..") return folder(path);
+  struct stat info {};
+  if (stat(p.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return folder(path);
+    if (!S_ISREG(info.st_mode)) return refuse("it is not a plain file");
+  }
+  if (stat(dir.c_str(), &info) != 0)
+    return refuse(errno == ENOENT ? "the folder " + dir + " does not exist" : Reason(errno));
+  if (!S_ISDIR(info.st_mode)) return refuse(dir + " is not a folder");
+  if (base.size() > NAME_MAX)
+    return refuse("the file name is longer than " + std::to_string(NAME_MAX) + " bytes");
+  std::string canonicalDir = Canonical(dir);
+  target = (canonicalDir == "/" ? "" : canonicalDir) + "/" + base;
+  return std::nullopt;
+}
+
+std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::string& requested,
+                                       const std::string& target) {
+  const std::string& own = doc.File().GetPath();
+  if (!doc.Stamp() || own.empty()) return std::nullopt;
+  // The file named, its folder resolved but not the name itself, which may be a link now.
+  const std::string folder = Canonical(DirOf(requested));
+  const std::string named = (folder == "/" ? "" : folder) + "/" + KsFile(requested).GetFileName();
+  // The document's own path now leads elsewhere: a link put in place of its file.
+  if (named == own && target != own)
+    return DiskChange{
+        own + " now leads to " + target + ", not to the file that was opened or last saved",
+        own + " now leads to " + target, true};
+  if (own != target) return std::nullopt;
+  std::optional<DiskStamp> now = StampOf(target);
+  if (!now || *now == *doc.Stamp()) return std::nullopt;
+  return DiskChange{own + " was changed by another program since it was opened or last saved",
+                    own + " was changed by another program", false};
+}
+
+namespace {
+
+// What a lstat of path gives: absent, or the stamp of what is there now.
+struct PathState {
+  bool exists = false;
+  bool link = false;
+  DiskStamp stamp;
+  friend bool operator==(const PathState&, const PathState&) = default;
+};
+
+PathState StateOf(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return {};
+  return {true, S_ISLNK(info.st_mode), StampFrom(info)};
+}
+
+std::string GroupName(gid_t group) {
+  if (const struct group* entry = getgrgid(group)) return entry->gr_name;
+  return std::to_string(group);
+}
+
+// Gives the new file at fd what the file it replaces has: owner (where the user may set it),
+// group, permission bits and extended attributes (access lists among them); a new file gets
+// the user's default. Empty, or why one of them cannot be kept.
+std::string KeepAccess(int fd, const std::string& path, const struct stat* old) {
+  if (!old) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0 ? std::string() : Reason(errno);
+  }
+  struct stat now {};
+  if (fstat(fd, &now) != 0) return Reason(errno);
+  // Only a privileged user may give a file away; anyone else's file becomes theirs, as a copy
+  // would.
+  if (geteuid() == 0 && now.st_uid != old->st_uid && fchown(fd, old->st_uid, -1) != 0)
+    return "its owner cannot be kept: " + Reason(errno);
+  if (now.st_gid != old->st_gid && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
+    return "its group " + GroupName(old->st_gid) + " cannot be kept: " + Reason(errno);
+  // After the owner: changing it clears the set-ID bits.
+  if (fchmod(fd, old->st_mode & 07777) != 0)
+    return "its permissions cannot be kept: " + Reason(errno);
+  ssize_t size = listxattr(path.c_str(), nullptr, 0);
+  if (size < 0)
+    return errno == ENOTSUP ? std::string() : "its attributes cannot be read: " + Reason(errno);
+  std::string names(static_cast<size_t>(size), '\0');
+  size = listxattr(path.c_str(), names.data(), names.size());
+  if (size < 0) return "its attributes cannot be read: " + Reason(errno);
+  names.resize(static_cast<size_t>(size));
+  for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+    const char* name = names.c_str() + at;
+    ssize_t length = getxattr(path.c_str(), name, nullptr, 0);
+    if (length < 0)
+      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    std::string value(static_cast<size_t>(length), '\0');
+    length = getxattr(path.c_str(), name, value.data(), value.size());
+    if (length < 0)
+      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    value.resize(static_cast<size_t>(length));
+    if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0) continue;
+    const int error = errno;
+    // One the system gave the new file already (a security label) needs no setting.
+    std::string given(value.size() + 1, '\0');
+    ssize_t has = fgetxattr(fd, name, given.data(), given.size());
+    if (has == length && given.compare(0, value.size(), value) == 0) continue;
+    return std::string("its attribute ") + name + " cannot be kept: " + Reason(error);
+  }
+  return {};
+}
+
+}  // namespace
+
+ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
+  std::string text;
+  try {
+    text = DocumentText(doc);
+  } catch (const nlohmann::json::exception& e) {
+    message = path + ": cannot be saved: " + e.what();
+    return kFileWriteError;
+  }
+  const std::string dir = DirOf(path);
+  RemoveStaleTemporaries(dir);
+  // What the path holds now: the replace goes ahead only onto the same.
+  const PathState before = StateOf(path);
+  struct stat old {};
+  const bool replacing = before.exists && !before.link && stat(path.c_str(), &old) == 0;
+  // A short name of the host's own, whatever the length of the file's: the process that wrote
+  // it tells a stale one from one being written.
+  std::string tmp = dir + "/" + kTemporaryPrefix + std::to_string(getpid()) + "-XXXXXX";
+  int fd = mkstemp(tmp.data());
+  const bool made = fd >= 0;
+  // Whatever step fails, the temporary goes: the old file stays as it was.
+  auto fail = [&](int e) {
+    if (fd >= 0) close(fd);
+    if (made) unlink(tmp.c_str());
+    message = path + ": cannot be saved: " + Reason(e);
+    return kFileWriteError;
+  };
+  if (fd < 0) return fail(errno);
+  for (size_t done = 0; done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Who may read and write the file stays as it was, or nothing is replaced.
+  if (std::string lost = KeepAccess(fd, path, replacing ? &old : nullptr); !lost.empty()) {
+    fail(0);
+    message = path + ": cannot be saved: " + lost + "; nothing was replaced";
+    return kFileWriteError;
+  }
+  // The data reaches the disk before the name points at it, so a crash leaves one whole file.
+  struct stat written {};
+  if (fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
+  const int closed = close(fd);
+  fd = -1;
+  if (closed != 0) return fail(errno);
+  // Right before the replace: another program may have put a link or a file there meanwhile.
+  if (StateOf(path) != before) {
+    fail(0);
+    message = path +
+              ": cannot be saved: another program changed the file while it was being "
+              "saved; nothing was replaced";
+    return kFileWriteError;
+  }
+  if (rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);
+  if (int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY); folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  doc.SetFile(KsFile(Canonical(path)));
+  doc.SetStamp(StampFrom(written));
+  doc.MarkSaved();
+  return kSuccess;
+}
+
+}  // namespace kestrum::host

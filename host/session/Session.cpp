@@ -1,0 +1,120 @@
+#include "session/Session.h"
+
+#include <platform/Regions.h>
+
+#include <algorithm>
+#include <charconv>
+#include <iostream>
+
+#include "StandardHost.h"
+#include "model/ModelApi.h"
+#include "session/PlugInSearch.h"
+
+namespace kestrum::session {
+
+std::optional<std::size_t> ParseUndoLimit(std::string_view text) {
+  if (text == "unlimited") return host::kUnlimitedUndo;
+  std::size_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
+std::string UndoLimitError(std::string_view text) {
+  return "the undo limit is a number of steps (1 or more) or unlimited, not " + std::string(text);
+}
+
+Session::Session() = default;
+
+Session::~Session() {
+  if (!host) return;
+  EndReport report = Finish();
+  if (!report.balanced) std::cerr << report.text;
+}
+
+host::UIResult Session::Start(const SessionOptions& options) {
+  if (host) return host::UIResult::Refused("the session has started already");
+  host = host::CreateStandardHost();
+  ui = host->Find<host::UISubsystem>();
+  if (!ui) return host::UIResult::Refused("the host has no user interface");
+
+  PlugInChoice modules =
+      ChoosePlugIns(options.plugIns, options.defaultPlugIns, options.searchFolders);
+  if (!modules.error.empty()) return host::UIResult::Refused(modules.error);
+  for (const std::string& path : modules.paths) {
+    std::string error;
+    if (!host->LoadPlugIn(path, error)) return host::UIResult::Refused(error);
+  }
+  if (options.locale) {
+    if (std::string refused = host->SetLocale(*options.locale); !refused.empty())
+      return host::UIResult::Refused("--locale: " + refused);
+  }
+  if (options.undoLimit) {
+    std::optional<std::size_t> steps = ParseUndoLimit(*options.undoLimit);
+    if (!steps) return host::UIResult::Refused(UndoLimitError(*options.undoLimit));
+    host::model::SetUndoLimit(*host, *steps);
+  }
+  for (const std::string& path : options.documents) {
+    ErrorCode code = kSuccess;
+    if (!host::model::OpenDocumentFile(*host, path, true, &code))
+      return host::UIResult::Refused(host::model::LastFileError(*host));
+  }
+  host->RunIdleTasks();
+  return host::UIResult::Ok();
+}
+
+std::string Session::NextUntitledName() {
+  while (true) {
+    std::string name = "Untitled-" + std::to_string(++untitled);
+    std::vector<IDocument*> open = host::model::Documents(*host);
+    if (std::none_of(open.begin(), open.end(), [&](IDocument* document) {
+          return document->GetName().GetUTF8String() == name;
+        }))
+      return name;
+  }
+}
+
+void Session::OnAlert(AlertSink sink) {
+  alertSink = std::move(sink);
+  alertsDelivered = host ? host->Answers().alerts.size() : 0;
+}
+
+void Session::DeliverAlerts() {
+  if (!host) return;
+  const std::vector<host::AlertRecord>& alerts = host->Answers().alerts;
+  // A test may have cleared the record; what is recorded from then on is new.
+  alertsDelivered = std::min(alertsDelivered, alerts.size());
+  while (alertsDelivered < alerts.size()) {
+    // A copy: the front end may raise alerts of its own while it shows this one.
+    host::AlertRecord alert = alerts[alertsDelivered++];
+    if (alertSink) alertSink(alert);
+  }
+}
+
+EndReport Session::Finish() {
+  EndReport report;
+  if (!host) return report;
+  if (ui) {
+    ui->CancelDrag();
+    // Each open dialog is cancelled in turn; one that will not go is left to the host's stop.
+    while (IDialog* front = ui->FrontDialog())
+      if (!ui->PressCancel() || ui->FrontDialog() == front) break;
+  }
+  // A plug-in that went without an interface the host should give did not do its work.
+  const std::string missed = host->GetJournal().DescribeMisses();
+  host->Stop();
+  int64 outstanding = host::Ledger::Outstanding(host->Objects());
+  // What is left may belong to a module that is gone by now: it is described before the host
+  // goes.
+  report.text = missed + "ledger: " + std::to_string(outstanding) + " outstanding\n";
+  if (outstanding != 0) report.text += host::Ledger::Describe(host->Objects());
+  host.reset();
+  ui = nullptr;
+  alertSink = nullptr;
+  int32_t regions = KsLiveRegionCount();
+  if (regions != 0) report.text += "regions: " + std::to_string(regions) + " still live\n";
+  report.balanced = outstanding == 0 && regions == 0 && missed.empty();
+  return report;
+}
+
+}  // namespace kestrum::session
