@@ -79,9 +79,9 @@ dlopened() {
 check_tree() {
   local label=$1 prefix=$2
   local bin=$prefix/bin plugins=$prefix/lib/kestrum/plugins examples=$prefix/share/kestrum/examples
-  local lib
-  lib=$(dirname "$(find "$prefix"/lib* -maxdepth 2 -name 'libkestrum-host.so.1' | head -n1)")
-  [ -n "$lib" ] && [ "$lib" != . ] || fail "$label: no libkestrum-host.so.1 under $prefix"
+  local lib host_so=libkestrum-host.so.$major
+  lib=$(dirname "$(find "$prefix"/lib* -maxdepth 2 -name "$host_so" | head -n1)")
+  [ -n "$lib" ] && [ "$lib" != . ] || fail "$label: no $host_so under $prefix"
 
   step "$label: files in place under $prefix"
   for file in "$bin/kestrum" "$bin/kestrum-desktop" "$bin/kestrum-resource-merge" \
@@ -100,7 +100,7 @@ check_tree() {
   step "$label: run paths are relative, and find the libraries under $prefix"
   local elf
   for elf in "$bin"/kestrum "$bin"/kestrum-desktop "$bin"/kestrum-resource-merge "$plugins"/*.so \
-             "$lib"/libkestrum-*.so.1; do
+             "$lib"/libkestrum-*.so."$major"; do
     local paths
     paths=$(readelf -d "$elf" | sed -n 's/.*(\(RPATH\|RUNPATH\)).*\[\(.*\)\]/\2/p')
     case "$paths" in
@@ -116,10 +116,9 @@ check_tree() {
       fail "$label: $elf: $(grep 'not found' <<<"$resolved")"
     fi
     local host
-    host=$(sed -n 's/.*libkestrum-host\.so\.1 => \(.*\) (0x.*/\1/p' <<<"$resolved")
-    if [ -n "$host" ] &&
-        [ "$(realpath "$host")" != "$(realpath "$lib/libkestrum-host.so.1")" ]; then
-      fail "$label: $elf finds libkestrum-host.so.1 at '${host}', not in $lib"
+    host=$(sed -n "s/.*${host_so//./\\.} => \\(.*\\) (0x.*/\\1/p" <<<"$resolved")
+    if [ -n "$host" ] && [ "$(realpath "$host")" != "$(realpath "$lib/$host_so")" ]; then
+      fail "$label: $elf finds $host_so at '$host', not in $lib"
     fi
   done
 
@@ -176,6 +175,8 @@ quietly bash -c "cd '$build' && cpack -G DEB -B '$work/packages'"
 app=$(echo "$work"/packages/kestrum_*.deb)
 sdk=$(echo "$work"/packages/kestrum-sdk_*.deb)
 [ -f "$app" ] && [ -f "$sdk" ] || fail "cpack made $(ls "$work/packages")"
+# The host library goes by its major version, which the package's version starts with.
+major=$(dpkg-deb -f "$app" Version | cut -d. -f1)
 ls "$work"/packages/*-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no debug symbol packages"
 
 step "what each package holds"
@@ -184,8 +185,9 @@ for package in "$app" "$sdk" "$work"/packages/*.ddeb; do
 done
 contents_app=$(dpkg-deb -c "$app")
 contents_sdk=$(dpkg-deb -c "$sdk")
-for file in bin/kestrum bin/kestrum-desktop lib/libkestrum-host.so.1 lib/kestrum/plugins/corvane.so \
-            lib/kestrum/plugins/greeter.so share/kestrum/examples/sample.kdoc \
+for file in bin/kestrum bin/kestrum-desktop "lib/libkestrum-host.so.$major" \
+            lib/kestrum/plugins/corvane.so lib/kestrum/plugins/greeter.so \
+            share/kestrum/examples/sample.kdoc share/kestrum/examples/tour.ks \
             share/doc/kestrum/copyright share/doc/kestrum/changelog.gz; do
   grep -q "\./usr/$file\( ->.*\)\?\$" <<<"$contents_app" || fail "$(basename "$app") lacks /usr/$file"
 done
