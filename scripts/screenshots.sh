@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j6 --target kestrum-desktop corvane >/dev/null
+cmake --build --preset default -j6 --target kestrum-desktop corvane greeter >/dev/null
 all="${1:-$(mktemp -d)}"
 for locale in en_US de_DE en_XA; do
   # The panel alone in the window, as the pictures have always shown it.
