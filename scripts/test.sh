@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the developer build, the example plug-in against the installed SDK,
-# then the sanitized build (skip it with --quick).
+# Builds and runs every test: the developer build, the programs and SDK as installed from their
+# packages (scripts/install-check.sh), then the sanitized build (skip it with --quick).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source scripts/stage.sh
 
 quick=0
 for arg in "$@"; do
@@ -12,10 +13,16 @@ for arg in "$@"; do
   esac
 done
 
-bash scripts/setup.sh
-cmake --workflow --preset default
-# The SDK as plug-in authors get it: installed, the example built out of tree against it, packed.
-bash scripts/sdk-check.sh build/default
+# configure, build, and every test at once on every core
+build_and_test() {
+  cmake --preset "$1"
+  cmake --build --preset "$1"
+  ctest --preset "$1" -j "$(nproc)"
+}
+
+stage setup bash scripts/setup.sh
+stage default build_and_test default
+stage install-check bash scripts/install-check.sh build/default
 if [ "$quick" -eq 0 ]; then
-  cmake --workflow --preset asan
+  stage asan build_and_test asan
 fi
