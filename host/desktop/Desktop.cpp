@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "model/ModelApi.h"
+
 namespace kestrum::desktop {
 
 Desktop::Desktop() = default;
@@ -12,6 +14,11 @@ std::string Desktop::Boot(const DesktopOptions& options) {
   host::UIResult started = session.Start(options);
   if (!started) return started.message;
   session.OnAlert([this](const host::AlertRecord& alert) { emit alerted(alert); });
+  if (session::Recovery* recovery = session.GetRecovery()) {
+    recoveryTimer.setSingleShot(true);
+    recoveryTimer.setInterval(recovery->Delays().idle);
+    connect(&recoveryTimer, &QTimer::timeout, this, &Desktop::KeepRecoveryCopies);
+  }
   return {};
 }
 
@@ -24,9 +31,26 @@ bool Desktop::Finish(std::string* report) {
   return end.balanced;
 }
 
+void Desktop::KeepRecoveryCopies() {
+  session::Recovery* recovery = Running() ? session.GetRecovery() : nullptr;
+  if (!recovery) return;
+  if (!recovery->Due(session::Recovery::Clock::now())) {
+    // A dialog holds its changes open: they are written once it closes.
+    if (host::model::IsSequenceOpen(GetHost())) recoveryTimer.start();
+    return;
+  }
+  if (std::string problem = recovery->Write(); !problem.empty())
+    Refused("No recovery copy kept: " + problem);
+}
+
 void Desktop::Changed() {
   if (!Running()) return;
   GetHost().RunIdleTasks();
+  if (session::Recovery* recovery = session.GetRecovery()) {
+    recovery->Input(session::Recovery::Clock::now());
+    KeepRecoveryCopies();
+    recoveryTimer.start();
+  }
   emit changed();
   // The boxes go over what the redraw left open, not over a dialog that is about to close.
   session.DeliverAlerts();

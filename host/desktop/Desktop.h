@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +61,11 @@ class Desktop final : public QObject {
   void alerted(const kestrum::host::AlertRecord& alert);
 
  private:
+  // Writes the recovery copies that are due; a failure shows as a refusal.
+  void KeepRecoveryCopies();
+
   session::Session session;
+  QTimer recoveryTimer;  // restarted by each action: it ends when the user has been idle
 };
 
 }  // namespace kestrum::desktop

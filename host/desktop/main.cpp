@@ -10,6 +10,7 @@
 #include "desktop/AlertPresenter.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
+#include "desktop/RecoveryDialog.h"
 #include "desktop/Screenshots.h"
 #include "session/CommandLine.h"
 
@@ -111,7 +112,10 @@ int main(int argc, char** argv) {
     MainWindow window(desktop);
     AlertPresenter alerts(desktop, &window);
     window.show();
-    if (quitAfterStart) QTimer::singleShot(0, &window, &QWidget::close);
+    if (quitAfterStart)
+      QTimer::singleShot(0, &window, &QWidget::close);
+    else
+      QTimer::singleShot(0, &window, [&] { OfferRecovery(desktop, &window); });
     status = app.exec();
   }
   std::cout.flush();

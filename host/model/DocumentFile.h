@@ -38,6 +38,9 @@ std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::stri
 // permissions and attributes. The document's file, stamp and saved state change only on success.
 // Temporaries that killed saves left in the folder go first.
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message);
+// Writes the document's current state to path the same way, as a file of the user's alone
+// (0600); the document's file, stamp and saved state stay as they are.
+ErrorCode WriteDocumentCopy(DocumentModel& doc, const std::string& path, std::string& message);
 
 class DocumentFileUtilsImpl final : public CQdUnknown<IDocumentFileUtils> {
  public:

@@ -47,6 +47,8 @@ class DocumentModel {
   void SetFile(KsFile f) { file = std::move(f); }
   bool IsModified() const { return workspace->CurrentMark() != savedMark; }
   void MarkSaved() { savedMark = workspace->CurrentMark(); }
+  // Modified whatever it holds: no step has a negative mark.
+  void MarkUnsaved() { savedMark = -1; }
   // The file as it was on disk when last opened or saved; none for a document without one.
   const std::optional<DiskStamp>& Stamp() const { return stamp; }
   void SetStamp(std::optional<DiskStamp> s) { stamp = s; }

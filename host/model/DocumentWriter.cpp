@@ -270,14 +270,13 @@ std::string KeepAccess(int fd, const std::string& path, const struct stat* old) 
 
 }  // namespace
 
-ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
-  std::string text;
-  try {
-    text = DocumentText(doc);
-  } catch (const nlohmann::json::exception& e) {
-    message = path + ": cannot be saved: " + e.what();
-    return kFileWriteError;
-  }
+namespace {
+
+// Puts text at path through a temporary in the same folder; the old file stays whole on any
+// failure. A private file is the user's alone (0600); otherwise it keeps the access of the file
+// it replaces. written: the new file's status.
+ErrorCode ReplaceFile(const std::string& text, const std::string& path, bool privateFile,
+                      struct stat& written, std::string& message) {
   const std::string dir = DirOf(path);
   RemoveStaleTemporaries(dir);
   // What the path holds now: the replace goes ahead only onto the same.
@@ -306,13 +305,14 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
     done += static_cast<size_t>(n);
   }
   // Who may read and write the file stays as it was, or nothing is replaced.
-  if (std::string lost = KeepAccess(fd, path, replacing ? &old : nullptr); !lost.empty()) {
+  if (privateFile) {
+    if (fchmod(fd, 0600) != 0) return fail(errno);
+  } else if (std::string lost = KeepAccess(fd, path, replacing ? &old : nullptr); !lost.empty()) {
     fail(0);
     message = path + ": cannot be saved: " + lost + "; nothing was replaced";
     return kFileWriteError;
   }
   // The data reaches the disk before the name points at it, so a crash leaves one whole file.
-  struct stat written {};
   if (fsync(fd) != 0 || fstat(fd, &written) != 0) return fail(errno);
   const int closed = close(fd);
   fd = -1;
@@ -330,10 +330,39 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
     fsync(folder);
     close(folder);
   }
+  return kSuccess;
+}
+
+// The document's text, or why it has none.
+std::optional<std::string> TextOf(DocumentModel& doc, const std::string& path,
+                                  std::string& message) {
+  try {
+    return DocumentText(doc);
+  } catch (const nlohmann::json::exception& e) {
+    message = path + ": cannot be saved: " + e.what();
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
+  std::optional<std::string> text = TextOf(doc, path, message);
+  if (!text) return kFileWriteError;
+  struct stat written {};
+  if (ErrorCode code = ReplaceFile(*text, path, false, written, message); code != kSuccess)
+    return code;
   doc.SetFile(KsFile(Canonical(path)));
   doc.SetStamp(StampFrom(written));
   doc.MarkSaved();
   return kSuccess;
+}
+
+ErrorCode WriteDocumentCopy(DocumentModel& doc, const std::string& path, std::string& message) {
+  std::optional<std::string> text = TextOf(doc, path, message);
+  if (!text) return kFileWriteError;
+  struct stat written {};
+  return ReplaceFile(*text, path, true, written, message);
 }
 
 }  // namespace kestrum::host

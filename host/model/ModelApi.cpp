@@ -1,5 +1,6 @@
 #include "model/ModelApi.h"
 
+#include <cstdio>
 #include <set>
 
 #include "model/DocumentFile.h"
@@ -133,6 +134,81 @@ ErrorCode CloseDocument(Host& host, IDocument* document) {
 }
 
 const std::string& LastFileError(Host& host) { return Of(host).lastFileError; }
+
+namespace {
+
+std::string StampText(const std::optional<DiskStamp>& stamp) {
+  if (!stamp) return {};
+  return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode) + ":" +
+         std::to_string(stamp->size) + ":" + std::to_string(stamp->modifiedSeconds) + ":" +
+         std::to_string(stamp->modifiedNanoseconds);
+}
+
+std::optional<DiskStamp> StampFromText(const std::string& text) {
+  DiskStamp stamp;
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, seconds = 0, nanoseconds = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%llu:%llu:%lld:%lld:%lld%c", &device, &inode, &size, &seconds,
+                  &nanoseconds, &end) != 5)
+    return std::nullopt;
+  stamp.device = device;
+  stamp.inode = inode;
+  stamp.size = size;
+  stamp.modifiedSeconds = seconds;
+  stamp.modifiedNanoseconds = nanoseconds;
+  return stamp;
+}
+
+}  // namespace
+
+DocumentOrigin OriginOf(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return {};
+  return {doc->Name(), doc->File().GetPath(), StampText(doc->Stamp())};
+}
+
+int64 ChangeMark(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->Workspace().CurrentMark() : 0;
+}
+
+ErrorCode WriteDocumentCopy(Host& host, IDocument* document, const std::string& path) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return kInvalidParameterError;
+  std::string message;
+  ErrorCode code = host::WriteDocumentCopy(*doc, path, message);
+  if (code != kSuccess) Of(host).lastFileError = message;
+  return code;
+}
+
+IDocument* OpenDocumentCopy(Host& host, const std::string& path, const DocumentOrigin& origin,
+                            bool makeFront) {
+  Model& model = Of(host);
+  if (!origin.path.empty()) {
+    if (DocumentModel* other = model.FindDocumentByFile(origin.path)) {
+      model.lastFileError = origin.path +
+                            ": cannot be recovered: it is the file of the open "
+                            "document " +
+                            other->Name() + "; close that one first";
+      return nullptr;
+    }
+  }
+  ErrorCode code = kSuccess;
+  std::string message;
+  auto doc = ReadDocumentFile(model, path, code, message);
+  if (!doc) {
+    model.lastFileError = message;
+    return nullptr;
+  }
+  doc->SetName(origin.name);
+  doc->SetFile(origin.path.empty() ? KsFile() : KsFile(origin.path));
+  doc->SetStamp(StampFromText(origin.stamp));
+  doc->MarkUnsaved();
+  IDocument* result = doc->GetDocument();
+  model.AddDocument(std::move(doc), makeFront);
+  return result;
+}
 
 std::vector<IDocument*> Documents(Host& host) {
   std::vector<IDocument*> result;

@@ -34,6 +34,8 @@ Session::~Session() {
 
 host::UIResult Session::Start(const SessionOptions& options) {
   if (host) return host::UIResult::Refused("the session has started already");
+  RecoverySettings recoverySettings = RecoverySettingsFromEnvironment();
+  if (!recoverySettings.error.empty()) return host::UIResult::Refused(recoverySettings.error);
   host = host::CreateStandardHost();
   ui = host->Find<host::UISubsystem>();
   if (!ui) return host::UIResult::Refused("the host has no user interface");
@@ -60,6 +62,8 @@ host::UIResult Session::Start(const SessionOptions& options) {
       return host::UIResult::Refused(host::model::LastFileError(*host));
   }
   host->RunIdleTasks();
+  if (recoverySettings.enabled)
+    recovery = std::make_unique<Recovery>(*host, RecoveryFolder(), recoverySettings.delays);
   return host::UIResult::Ok();
 }
 
@@ -100,6 +104,9 @@ EndReport Session::Finish() {
     while (IDialog* front = ui->FrontDialog())
       if (!ui->PressCancel() || ui->FrontDialog() == front) break;
   }
+  // A normal end: what the copies kept is saved, or the user chose to let it go.
+  if (recovery) recovery->RemoveAll();
+  recovery.reset();
   // A plug-in that went without an interface the host should give did not do its work.
   const std::string missed = host->GetJournal().DescribeMisses();
   host->Stop();

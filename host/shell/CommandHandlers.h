@@ -32,6 +32,8 @@ Result Close(Shell& shell, const ParsedCommand& c);
 Result Front(Shell& shell, const ParsedCommand& c);
 Result Pages(Shell& shell, const ParsedCommand& c);
 Result SelectPages(Shell& shell, const ParsedCommand& c);
+Result Recover(Shell& shell, const ParsedCommand& c);
+Result Discard(Shell& shell, const ParsedCommand& c);
 
 // Panel
 Result Panel(Shell& shell, const ParsedCommand& c);

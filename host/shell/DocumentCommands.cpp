@@ -95,6 +95,64 @@ Result Close(Shell& shell, const ParsedCommand&) {
   return Result::Ok();
 }
 
+namespace {
+
+// The copies a recover or discard names: N, all, or without a word the only one.
+Result ChooseCopies(session::Recovery* recovery, const ParsedCommand& c,
+                    std::vector<int>& numbers) {
+  if (!recovery || recovery->Offered().empty())
+    return Result::Refused("there are no recovery copies");
+  const auto& offered = recovery->Offered();
+  if (c.args.empty()) {
+    if (offered.size() > 1)
+      return Result::Refused("there are " + std::to_string(offered.size()) +
+                             " recovery copies: " + c.name + " N or " + c.name + " all");
+    numbers.push_back(offered.front().number);
+  } else if (Arg(c, 0) == "all") {
+    for (const session::RecoveryCopy& copy : offered) numbers.push_back(copy.number);
+  } else {
+    std::optional<int32> number = ToInt(Arg(c, 0));
+    if (!number || !recovery->FindOffered(*number))
+      return Result::Refused("no recovery copy " + Arg(c, 0) + " (the copies left are " + [&] {
+        std::string list;
+        for (const auto& copy : offered)
+          list += (list.empty() ? "" : ", ") + std::to_string(copy.number);
+        return list;
+      }() + ", or all)");
+    numbers.push_back(*number);
+  }
+  return Result::Ok();
+}
+
+}  // namespace
+
+Result Recover(Shell& shell, const ParsedCommand& c) {
+  session::Recovery* recovery = shell.GetSession().GetRecovery();
+  std::vector<int> numbers;
+  if (Result r = ChooseCopies(recovery, c, numbers); !r) return r;
+  for (int number : numbers) {
+    const std::string described = recovery->FindOffered(number)->Describe();
+    if (std::string problem = recovery->Recover(number); !problem.empty())
+      return Result::Refused("recovery copy " + std::to_string(number) +
+                             " not recovered: " + problem);
+    shell.Out() << "recovered " << described << "\n";
+  }
+  return Result::Ok();
+}
+
+Result Discard(Shell& shell, const ParsedCommand& c) {
+  session::Recovery* recovery = shell.GetSession().GetRecovery();
+  std::vector<int> numbers;
+  if (Result r = ChooseCopies(recovery, c, numbers); !r) return r;
+  for (int number : numbers) {
+    const std::string described = recovery->FindOffered(number)->Describe();
+    if (std::string problem = recovery->Discard(number); !problem.empty())
+      return Result::Refused(problem);
+    shell.Out() << "discarded " << described << "\n";
+  }
+  return Result::Ok();
+}
+
 Result Front(Shell& shell, const ParsedCommand& c) {
   std::vector<IDocument*> documents = model::Documents(shell.GetHost());
   IDocument* found = nullptr;

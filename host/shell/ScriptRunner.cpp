@@ -31,7 +31,10 @@ bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ost
   std::string line;
   int number = 0;
   bool tooLong = false;
-  while (!shell.QuitRequested() && ReadLine(in, line, kMaxScriptLine, tooLong)) {
+  while (!shell.QuitRequested()) {
+    // Before waiting for more of a pipe, what the commands so far printed is shown.
+    if (in.rdbuf()->in_avail() <= 0) shell.Out().flush();
+    if (!ReadLine(in, line, kMaxScriptLine, tooLong)) break;
     ++number;
     Result result = shell.RunLine(line);
     if (!result) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <new>
 #include <ostream>
 
@@ -44,8 +45,19 @@ Result Shell::Boot(const ShellOptions& options) {
   return Result::Ok();
 }
 
+void Shell::KeepRecoveryCopies() {
+  session::Recovery* recovery = session.GetRecovery();
+  if (!recovery || !recovery->Due(session::Recovery::Clock::now())) return;
+  std::string problem = recovery->Write();
+  if (!problem.empty() && problem != recoveryProblem)
+    std::cerr << "recovery: no copy kept: " << problem << "\n";
+  recoveryProblem = problem;
+}
+
 Result Shell::Run(const ParsedCommand& command) {
   if (command.IsEmpty()) return Result::Ok();
+  // The shell hears of idle time only when the next command comes: the user was idle till now.
+  KeepRecoveryCopies();
   const CommandSpec* spec = FindCommand(command.name);
   if (!spec)
     return Result::Refused("unknown command: " + command.name + " (help lists the commands)");
@@ -98,6 +110,10 @@ Result Shell::Run(const ParsedCommand& command) {
   if (!refusedField.empty())
     out << "the dialog refused " << refusedField << ": set " << refusedField
         << " VALUE, then ok again\n";
+  if (session::Recovery* recovery = session.GetRecovery()) {
+    recovery->Input(session::Recovery::Clock::now());
+    KeepRecoveryCopies();
+  }
   return result;
 }
 

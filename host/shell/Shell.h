@@ -54,6 +54,7 @@ class Shell {
   void RequestQuit() { quit = true; }
 
   Host& GetHost() const { return session.GetHost(); }
+  session::Session& GetSession() { return session; }
   UISubsystem& UI() const { return *ui; }
   std::ostream& Out() const { return out; }
   bool Color() const { return color; }
@@ -96,6 +97,8 @@ class Shell {
   static Result OutOfMemory(const std::string& command);
   // Puts the panel list's selection back as it was before a command that failed half-way.
   void RestoreSelection(WidgetID list, const std::vector<int32>& rows);
+  // Writes the recovery copies that are due; a failure is told once, on standard error.
+  void KeepRecoveryCopies();
   // Prints an alert the session delivers after a command, as the user saw it.
   void ShowAlert(const host::AlertRecord& alert);
 
@@ -108,6 +111,7 @@ class Shell {
   bool nobodyAnswered = false;  // in the command whose alerts are being shown
   std::string refusedField;
   bool quit = false;
+  std::string recoveryProblem;  // told already
 };
 
 }  // namespace kestrum::shell

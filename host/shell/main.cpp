@@ -98,6 +98,12 @@ int main(int argc, char** argv) {
   Shell shell(std::cout, !script, WantsColor());
   kestrum::shell::Result booted = shell.Boot(options);
   bool ok = booted.ok;
+  if (booted) {
+    if (session::Recovery* recovery = shell.GetSession().GetRecovery())
+      for (const session::RecoveryCopy& copy : recovery->Offered())
+        std::cerr << "recovery: " << copy.Describe() << ": recover " << copy.number
+                  << " or discard " << copy.number << "\n";
+  }
   if (!booted) {
     std::cerr << "kestrum: " << booted.message << "\n";
   } else if (script) {

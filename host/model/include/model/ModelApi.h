@@ -135,6 +135,27 @@ KESTRUM_API ErrorCode CloseDocument(Host& host, IDocument* document);
 // The message of the last failed open or save: names the file and what was wrong.
 KESTRUM_API const std::string& LastFileError(Host& host);
 
+// ---- Recovery copies ----------------------------------------------------------------------------
+// What a copy of a document needs beside its text to open again as the document it was.
+struct DocumentOrigin {
+  std::string name;
+  std::string path;   // the document's file; empty for an untitled one
+  std::string stamp;  // that file as it was when opened or last saved, as text; empty for none
+};
+KESTRUM_API DocumentOrigin OriginOf(Host& host, IDocument* document);
+// A number that changes with each change to the document's data; undo and redo give back the
+// number the state had.
+KESTRUM_API int64 ChangeMark(Host& host, IDocument* document);
+// Writes the document's current state to path as a document file of the user's alone (0600),
+// through a temporary and a rename as a save does; the document's file, stamp and saved state
+// stay as they are. LastFileError tells why it failed.
+KESTRUM_API ErrorCode WriteDocumentCopy(Host& host, IDocument* document, const std::string& path);
+// Opens a copy written so as the document of origin: its name, its file (so that a save writes
+// there and asks first when another program changed it since the stamp) and modified. Null on
+// failure, with LastFileError telling why.
+KESTRUM_API IDocument* OpenDocumentCopy(Host& host, const std::string& path,
+                                        const DocumentOrigin& origin, bool makeFront = true);
+
 // Open documents in the order they were opened.
 KESTRUM_API std::vector<IDocument*> Documents(Host& host);
 KESTRUM_API IDocument* FrontDocument(Host& host);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Host.h"
+#include "session/Recovery.h"
 #include "ui/UISubsystem.h"
 
 namespace kestrum::session {
@@ -70,11 +71,16 @@ class Session {
   void OnAlert(AlertSink sink);
   void DeliverAlerts();
 
-  // Cancels a drag and the open dialogs, stops the host and tells what it left.
+  // The session's recovery copies; null when the user turned them off (KESTRUM_RECOVERY=off).
+  Recovery* GetRecovery() const { return recovery.get(); }
+
+  // Cancels a drag and the open dialogs, removes the session's recovery copies, stops the host
+  // and tells what it left.
   EndReport Finish();
 
  private:
   std::unique_ptr<host::Host> host;
+  std::unique_ptr<Recovery> recovery;
   host::UISubsystem* ui = nullptr;
   AlertSink alertSink;
   std::size_t alertsDelivered = 0;
