@@ -84,6 +84,22 @@ void ModelSubsystem::Install(Host& host) {
   host.AddStrings("en_US", kDefaultTrapStyleName, kDefaultTrapStyleName);
   host.AddStrings("de_DE", kNoTrapStyleName, "[Kein Überfüllungsformat]");
   host.AddStrings("de_DE", kDefaultTrapStyleName, "[Standard]");
+  // Why the host refused what a plug-in asked, as the user is told when the action ends.
+  const struct {
+    const char* key;
+    const char* en;
+    const char* de;
+  } refusals[] = {
+      {"kErrorStyleLimit", "The style table is full: it holds at most ^1 trap styles.",
+       "Die Formattabelle ist voll: Sie fasst höchstens ^1 Überfüllungsformate."},
+      {"kErrorNameNotUtf8", "The trap style's name is not valid text (UTF-8) and was not taken.",
+       "Der Name des Überfüllungsformats ist kein gültiger Text (UTF-8) und wurde nicht "
+       "übernommen."},
+  };
+  for (const auto& refusal : refusals) {
+    host.AddStrings("en_US", refusal.key, refusal.en);
+    host.AddStrings("de_DE", refusal.key, refusal.de);
+  }
 
   Model* m = model.get();
   host.AddIdleTask([m] { m->DeliverLazy(); });

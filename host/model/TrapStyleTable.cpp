@@ -12,6 +12,16 @@ namespace kestrum::host {
 
 namespace {
 
+// A name that is not UTF-8 comes only from a plug-in's bytes; the user is told why it was
+// refused, as the plug-in sees only an error code.
+bool ValidName(WorkspaceModel& ws, const std::string& name) {
+  if (name.empty()) return false;
+  if (IsValidUTF8(name)) return true;
+  ws.GetModel().GetHost().SetErrorDetail(
+      ws.GetModel().GetHost().Translate("kErrorNameNotUtf8").value_or(""));
+  return false;
+}
+
 // Step names a user reads in the Edit menu for a call that is a step of its own.
 constexpr const char* kNewStyleStep = "New Trap Style";
 constexpr const char* kEditStyleStep = "Edit Trap Style";
@@ -84,7 +94,7 @@ void StoredTrapStyleData::Update(const std::function<void(StyleSettings&)>& chan
   change(s);
   if (index == 0) return;                           // [No Trap Style] has nothing to edit
   if (index < kFixedStyleCount) s.name = old.name;  // a locked name stays
-  if (s.name != old.name && (s.name.empty() || !IsValidUTF8(s.name) || ws->FindByName(s.name) >= 0))
+  if (s.name != old.name && (!ValidName(*ws, s.name) || ws->FindByName(s.name) >= 0))
     return;                        // a name must stay valid and unique
   if (!ChoicesInRange(s)) return;  // a choice holds one of its items
   if (s == old) return;
@@ -214,7 +224,7 @@ int32 TrapStyleTable::CanDeleteStyle(int32 index) const {
 ErrorCode TrapStyleTable::CheckNewName(const std::string& name) const {
   WorkspaceModel* ws = Workspace();
   if (!ws) return kInvalidParameterError;
-  if (name.empty() || !IsValidUTF8(name)) return kInvalidParameterError;
+  if (!ValidName(*ws, name)) return kInvalidParameterError;
   if (ws->FindByName(name) >= 0) return kNameInUseError;
   return kSuccess;
 }
@@ -280,7 +290,7 @@ ErrorCode TrapStyleTable::ReplaceStyleData(int32 index, const ITrapStyleData* da
     if (error == kSuccess && s.name != old.name) {
       if (index < kFixedStyleCount)
         error = kNotAllowedError;  // a locked name
-      else if (s.name.empty() || !IsValidUTF8(s.name))
+      else if (!ValidName(*ws, s.name))
         error = kInvalidParameterError;
       else if (ws->FindByName(s.name) >= 0)
         error = kNameInUseError;

@@ -299,9 +299,28 @@ int32 WorkspaceModel::FindByName(const std::string& name) const {
   return -1;
 }
 
+namespace {
+
+// A count as the user reads it: 250,000 (250.000 in German).
+std::string Grouped(int32 count, char separator) {
+  std::string digits = std::to_string(count);
+  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, separator);
+  return digits;
+}
+
+}  // namespace
+
 UID WorkspaceModel::NewStyleObject() {
   // A table holds no more styles than a document may, or it would save a file that will not open.
-  if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) return kInvalidUID;
+  if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) {
+    // Told to the user when the action ends refused (the plug-in sees only an error code).
+    std::string text = model.GetHost().Translate("kErrorStyleLimit").value_or("");
+    if (size_t at = text.find("^1"); at != std::string::npos)
+      text.replace(at, 2,
+                   Grouped(kMaxTableStyles, model.GetHost().Locale() == "de_DE" ? '.' : ','));
+    model.GetHost().SetErrorDetail(std::move(text));
+    return kInvalidUID;
+  }
   Boss* style = db.NewObject(kTrapStyleBoss, true);
   return style ? style->GetUID() : kInvalidUID;
 }

@@ -1,5 +1,6 @@
 #include "session/Session.h"
 
+#include <kestrum/Alerts.h>
 #include <platform/Regions.h>
 
 #include <algorithm>
@@ -24,6 +25,42 @@ std::string UndoLimitError(std::string_view text) {
   return "the undo limit is a number of steps (1 or more) or unlimited, not " + std::string(text);
 }
 
+namespace {
+
+// What the user is told of an action the host refused without a word from the plug-in: the
+// global error's text, by code, where the host knows nothing more particular.
+struct ErrorText {
+  ErrorCode code;
+  const char* key;
+  const char* en;
+  const char* de;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {kFailure, "kErrorFailure", "The action could not be done.",
+     "Die Aktion konnte nicht ausgeführt werden."},
+    {kOutOfMemoryError, "kErrorOutOfMemory", "There was not enough memory; nothing was changed.",
+     "Der Speicher reichte nicht aus; es wurde nichts geändert."},
+    {kInvalidParameterError, "kErrorInvalidParameter",
+     "The action was refused: what it was given is not valid.",
+     "Die Aktion wurde abgelehnt: Die Angaben sind ungültig."},
+    {kNameInUseError, "kErrorNameInUse", "The name is in use already.",
+     "Der Name wird bereits verwendet."},
+    {kNotAllowedError, "kErrorNotAllowed", "The action is not allowed here.",
+     "Die Aktion ist hier nicht erlaubt."},
+    {kFileNotFoundError, "kErrorFileNotFound", "The file was not found.",
+     "Die Datei wurde nicht gefunden."},
+    {kFileReadError, "kErrorFileRead", "The file could not be read.",
+     "Die Datei konnte nicht gelesen werden."},
+    {kFileFormatError, "kErrorFileFormat", "The file is not a document this program reads.",
+     "Die Datei ist kein Dokument, das dieses Programm lesen kann."},
+    {kFileVersionError, "kErrorFileVersion", "The file is of a version this program does not read.",
+     "Die Datei hat eine Version, die dieses Programm nicht lesen kann."},
+    {kFileWriteError, "kErrorFileWrite", "The file could not be written.",
+     "Die Datei konnte nicht geschrieben werden."},
+};
+
+}  // namespace
+
 Session::Session() = default;
 
 Session::~Session() {
@@ -39,6 +76,10 @@ host::UIResult Session::Start(const SessionOptions& options) {
   host = host::CreateStandardHost();
   ui = host->Find<host::UISubsystem>();
   if (!ui) return host::UIResult::Refused("the host has no user interface");
+  for (const ErrorText& text : kErrorTexts) {
+    host->AddStrings("en_US", text.key, text.en);
+    host->AddStrings("de_DE", text.key, text.de);
+  }
 
   PlugInChoice modules =
       ChoosePlugIns(options.plugIns, options.defaultPlugIns, options.searchFolders);
@@ -83,11 +124,29 @@ void Session::OnAlert(AlertSink sink) {
   alertsDelivered = host ? host->Answers().alerts.size() : 0;
 }
 
+void Session::TellRefusal() {
+  const ErrorCode error = host->GlobalError();
+  if (error == kSuccess || host->GlobalErrorsSet() == errorsTold) return;
+  errorsTold = host->GlobalErrorsSet();
+  // Told already, by the plug-in's own alert; a cancel is the user's own doing.
+  if (alertsDelivered < host->Answers().alerts.size() || error == kCancelledError) return;
+  std::string text = host->ErrorDetail();
+  for (const ErrorText& known : kErrorTexts)
+    if (text.empty() && known.code == error) text = host->Translate(known.key).value_or(known.en);
+  if (text.empty())
+    text = host->Translate("kErrorFailure").value_or("") + " (" + std::to_string(error) + ")";
+  host->SetErrorDetail({});
+  QdString shown(text);
+  shown.SetTranslatable(kFalse);
+  CAlert::ErrorAlert(shown);
+}
+
 void Session::DeliverAlerts() {
   if (!host) return;
   const std::vector<host::AlertRecord>& alerts = host->Answers().alerts;
   // A test may have cleared the record; what is recorded from then on is new.
   alertsDelivered = std::min(alertsDelivered, alerts.size());
+  TellRefusal();
   while (alertsDelivered < alerts.size()) {
     // A copy: the front end may raise alerts of its own while it shows this one.
     host::AlertRecord alert = alerts[alertsDelivered++];

@@ -5,6 +5,8 @@
 #include <kestrum/Alerts.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +49,101 @@ TEST(SessionTest, TheFrontEndHearsEachAlertOnceFromTheTimeItListens) {
   EndReport report = session.Finish();
   EXPECT_TRUE(report.balanced) << report.text;
   EXPECT_EQ(report.text, "ledger: 0 outstanding\n");
+}
+
+// An action the host refused without a word from the plug-in is told as an error: the host's
+// own reason where it has one, the error's text otherwise; once each time the error is set, and
+// not where an alert told the user already.
+TEST(SessionTest, ARefusalNobodyToldIsToldOnceWithItsReason) {
+  Session session;
+  SessionOptions options;
+  options.plugIns = {CORVANE_MODULE};
+  ASSERT_TRUE(session.Start(options));
+  host::Host& host = session.GetHost();
+  std::vector<std::string> heard;
+  session.OnAlert(
+      [&](const host::AlertRecord& alert) { heard.push_back(alert.kind + " " + alert.text); });
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> heard;  // in this delivery
+  } steps[] = {
+      {"an error set",
+       [&] { host.SetGlobalError(kNotAllowedError); },
+       {"error The action is not allowed here."}},
+      {"the same error, still set", [] {}, {}},
+      {"the same error set again",
+       [&] { host.SetGlobalError(kNotAllowedError); },
+       {"error The action is not allowed here."}},
+      {"with the host's reason",
+       [&] {
+         host.SetErrorDetail("The style table is full.");
+         host.SetGlobalError(kOutOfMemoryError);
+       },
+       {"error The style table is full."}},
+      {"the reason goes with its telling",
+       [&] { host.SetGlobalError(kOutOfMemoryError); },
+       {"error There was not enough memory; nothing was changed."}},
+      {"told already by an alert",
+       [&] {
+         host.SetGlobalError(kFileWriteError);
+         CAlert::ErrorAlert(QdString("Saving failed"));
+       },
+       {"error Saving failed"}},
+      {"a cancel", [&] { host.SetGlobalError(kCancelledError); }, {}},
+      {"cleared", [&] { host.SetGlobalError(kSuccess); }, {}},
+      {"in German",
+       [&] {
+         ASSERT_EQ(host.SetLocale("de_DE"), "");
+         host.SetGlobalError(kNameInUseError);
+       },
+       {"error Der Name wird bereits verwendet."}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    heard.clear();
+    step.act();
+    session.DeliverAlerts();
+    EXPECT_EQ(heard, step.heard);
+  }
+  EndReport report = session.Finish();
+  EXPECT_TRUE(report.balanced) << report.text;
+}
+
+// New at the most styles a table holds: the user hears why nothing happened, in their language.
+TEST(SessionTest, NewAtTheStyleLimitSaysTheTableIsFull) {
+  corvane_harness::ScratchFolder folder("session-full");
+  const fs::path path = folder / "full.kdoc";
+  {
+    std::ofstream file(path);
+    file << R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 1}],)"
+         << R"( "styles": [)";
+    for (int i = 0; i < host::kMaxTableStyles - 2; ++i)
+      file << (i ? ", " : "") << "{\"name\": \"S" << i << "\"}";
+    file << "]}";
+  }
+  std::ostringstream out;
+  shell::Shell shell(out, false, false);
+  shell::ShellOptions options;
+  options.plugIns = {CORVANE_MODULE};
+  options.documents = {path.string()};
+  ASSERT_TRUE(shell.Boot(options));
+  for (const auto& [line, printed] : std::vector<std::pair<std::string, std::string>>{
+           {"button new",
+            "[error] The style table is full: it holds at most 250,000 trap styles.\n"},
+           {"button new",
+            "[error] The style table is full: it holds at most 250,000 trap styles.\n"},
+           {"locale de_DE", ""},
+           {"button new",
+            "[error] Die Formattabelle ist voll: Sie fasst höchstens 250.000 "
+            "Überfüllungsformate.\n"},
+       }) {
+    SCOPED_TRACE(line);
+    out.str("");
+    shell.RunLine(line);
+    EXPECT_EQ(out.str(), printed);
+  }
+  EXPECT_TRUE(shell.Finish(out)) << out.str();
 }
 
 TEST(SessionTest, ANewDocumentTakesTheFirstUntitledNameNoOpenDocumentHas) {

@@ -142,7 +142,17 @@ class KESTRUM_API Host {
 
   // Global error state.
   ErrorCode GlobalError() const { return globalError; }
-  void SetGlobalError(ErrorCode error) { globalError = error; }
+  void SetGlobalError(ErrorCode error) {
+    globalError = error;
+    if (error == kSuccess) errorDetail.clear();
+    ++errorsSet;
+  }
+  // Counts the times the global error was set, so that the same error set again is news.
+  uint64_t GlobalErrorsSet() const { return errorsSet; }
+  // What the host itself knows of why the action that set the global error was refused (a
+  // limit it reached, say), for the text the user is shown; empty when it knows nothing more.
+  const std::string& ErrorDetail() const { return errorDetail; }
+  void SetErrorDetail(std::string detail) { errorDetail = std::move(detail); }
 
   // The user interface's locale and the string tables by locale: key -> text.
   const std::string& Locale() const { return locale; }
@@ -209,6 +219,8 @@ class KESTRUM_API Host {
   std::vector<std::unique_ptr<Subsystem>> subsystems;
   Boss* session = nullptr;
   ErrorCode globalError = kSuccess;
+  std::string errorDetail;
+  uint64_t errorsSet = 0;
   std::string locale = "en_US";
   std::map<std::string, std::map<std::string, std::string>> strings;
   // Which module defined each string key: 0 for the host's own, whose texts a module may give

@@ -67,7 +67,9 @@ class Session {
   std::string NextUntitledName();
 
   // The front end that shows alerts, warnings and errors: it hears, at each DeliverAlerts, the
-  // ones recorded since the last, from the time it is set on.
+  // ones recorded since the last, from the time it is set on. The front ends deliver once an
+  // action is done; an action that ended with the host's global error set and no alert shown
+  // is told then as an error alert with the error's text, once for each error set.
   void OnAlert(AlertSink sink);
   void DeliverAlerts();
 
@@ -82,7 +84,10 @@ class Session {
   std::unique_ptr<host::Host> host;
   std::unique_ptr<Recovery> recovery;
   host::UISubsystem* ui = nullptr;
+  void TellRefusal();
+
   AlertSink alertSink;
+  uint64_t errorsTold = 0;  // the host's count of errors set when the last was told
   std::size_t alertsDelivered = 0;
   int untitled = 0;
 };
