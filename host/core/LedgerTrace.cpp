@@ -17,7 +17,14 @@ namespace kestrum::host::ledger {
 
 namespace {
 
-using Stack = std::vector<boost::stacktrace::frame>;
+using Frames = std::vector<boost::stacktrace::frame>;
+
+// A reference's stack, and its text once printed: a module's frames are printed before the
+// module goes, since its symbols go with it.
+struct Stack {
+  Frames frames;
+  std::string text;
+};
 
 bool ReadTracing() {
   const char* value = std::getenv("KESTRUM_LEDGER");
@@ -32,9 +39,9 @@ std::unordered_map<const Boss*, std::vector<Stack>>& Records() {
   return *records;
 }
 
-Stack Capture() {
+Frames Capture() {
   boost::stacktrace::stacktrace trace(0, 128);
-  return Stack(trace.begin(), trace.end());
+  return Frames(trace.begin(), trace.end());
 }
 
 // The ledger's own frames say nothing to whoever reads the stack.
@@ -45,7 +52,7 @@ bool Internal(const std::string& name) {
   return false;
 }
 
-std::string Print(const Stack& stack, const char* indent) {
+std::string Print(const Frames& stack, const char* indent) {
   size_t first = 0;
   while (first + 1 < stack.size() && Internal(stack[first].name())) ++first;
   std::ostringstream out;
@@ -65,7 +72,7 @@ std::string Print(const Stack& stack, const char* indent) {
 }
 
 // How many outer frames the two stacks share.
-size_t SharedOuterFrames(const Stack& a, const Stack& b) {
+size_t SharedOuterFrames(const Frames& a, const Frames& b) {
   size_t n = 0;
   while (n < a.size() && n < b.size() &&
          a[a.size() - 1 - n].address() == b[b.size() - 1 - n].address())
@@ -77,16 +84,16 @@ size_t SharedOuterFrames(const Stack& a, const Stack& b) {
 
 bool Tracing() { return gTracing; }
 
-void Took(const Boss* boss) { Records()[boss].push_back(Capture()); }
+void Took(const Boss* boss) { Records()[boss].push_back({Capture(), {}}); }
 
 void Gave(const Boss* boss) {
   auto it = Records().find(boss);
   if (it == Records().end() || it->second.empty()) return;
   std::vector<Stack>& taken = it->second;
-  const Stack release = Capture();
+  const Frames release = Capture();
   size_t best = taken.size() - 1, bestShared = 0;
   for (size_t i = taken.size(); i-- > 0;) {
-    size_t shared = SharedOuterFrames(taken[i], release);
+    size_t shared = SharedOuterFrames(taken[i].frames, release);
     if (shared > bestShared) {
       best = i;
       bestShared = shared;
@@ -102,12 +109,21 @@ void GaveLatest(const Boss* boss) {
 
 void Forget(const Boss* boss) { Records().erase(boss); }
 
+void PrintBeforeUnload() {
+  for (auto& [boss, taken] : Records())
+    for (Stack& stack : taken)
+      if (stack.text.empty()) stack.text = Print(stack.frames, "    ");
+}
+
 std::string Taken(const Boss* boss) {
   auto it = Records().find(boss);
   if (it == Records().end()) return {};
   std::string text;
-  for (size_t i = 0; i < it->second.size(); ++i)
-    text += "  reference " + std::to_string(i + 1) + " taken at:\n" + Print(it->second[i], "    ");
+  for (size_t i = 0; i < it->second.size(); ++i) {
+    const Stack& stack = it->second[i];
+    text += "  reference " + std::to_string(i + 1) + " taken at:\n" +
+            (stack.text.empty() ? Print(stack.frames, "    ") : stack.text);
+  }
   return text;
 }
 

@@ -41,14 +41,17 @@ std::string Hex(uint32 value) {
 ObjectModel::ObjectModel() { LiveModels().push_back(this); }
 
 ObjectModel::~ObjectModel() {
-  std::erase(LiveModels(), this);
   // Whatever is still alive now was leaked by someone; free it so the process stays clean,
-  // without running destroy hooks that would reach subsystems already gone.
+  // without running destroy hooks that would reach subsystems already gone, nor the destroy
+  // functions of a module unloaded already (its objects are left as they are).
   while (!live.empty()) {
     Boss* boss = live.back();
     boss->destroyHooks.clear();
+    for (Boss::Part& part : boss->parts)
+      if (!FindImplementation(part.impl)) part.destroy = nullptr;
     boss->Destroy();
   }
+  std::erase(LiveModels(), this);
 }
 
 ErrorCode ObjectModel::RegisterImplementation(const ImplementationProcs& procs) {
@@ -64,6 +67,7 @@ const ImplementationProcs* ObjectModel::FindImplementation(ImplementationID id) 
 }
 
 void ObjectModel::UnregisterPlugIn(PluginID plugIn) {
+  if (ledger::Tracing()) ledger::PrintBeforeUnload();
   std::erase_if(implementations, [plugIn](const auto& entry) {
     return entry.second.plugIn == plugIn && plugIn != 0;
   });
