@@ -107,6 +107,16 @@ TEST_P(LedgerTest, ReportsTheMistake) {
   // What the session printed before the mistake is not lost with it.
   Outcome run =
       RunShell(std::string("echo before the mistake\nbutton ") + row.button + "\n", row.trace);
+#if defined(__SANITIZE_ADDRESS__)
+  // Sanitized, the call through a destroyed object is stopped before it reaches the ledger:
+  // UBSan names the object's type at the fixture's line.
+  const std::string sanitizer = std::string(LEDGER_FIXTURE_SOURCE) + ":";
+  if (row.callerFirst && run.err.rfind(sanitizer, 0) == 0) {
+    EXPECT_NE(run.err.find("runtime error: member call"), std::string::npos) << run.err;
+    EXPECT_NE(run.status, 0);
+    return;
+  }
+#endif
   EXPECT_EQ(run.status, row.status) << run.err;
   EXPECT_EQ(run.out, "before the mistake\n");
   ASSERT_EQ(run.err.substr(0, row.headline.size()), row.headline) << run.err;
