@@ -2,21 +2,56 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <sstream>
+#include <typeinfo>
+
+#include "LedgerTrace.h"
 
 namespace kestrum::host {
 
-ObjectModel::ObjectModel() = default;
+namespace {
+
+// The object models alive, so that a tombstone names its class only while its model is there.
+std::vector<const ObjectModel*>& LiveModels() {
+  static auto* models = new std::vector<const ObjectModel*>;
+  return *models;
+}
+
+// Destroyed bosses, oldest first. Never destroyed itself: a module's static destructor may still
+// release at exit.
+std::deque<Boss*>& Tombstones() {
+  static auto* tombs = new std::deque<Boss*>;
+  return *tombs;
+}
+
+// Where the implementation objects' memory goes while a boss is being destroyed.
+thread_local std::vector<void*>* gRemains = nullptr;
+
+std::string Hex(uint32 value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
+}
+
+}  // namespace
+
+ObjectModel::ObjectModel() { LiveModels().push_back(this); }
 
 ObjectModel::~ObjectModel() {
   // Whatever is still alive now was leaked by someone; free it so the process stays clean,
-  // without running destroy hooks that would reach subsystems already gone.
+  // without running destroy hooks that would reach subsystems already gone, nor the destroy
+  // functions of a module unloaded already (its objects are left as they are).
   while (!live.empty()) {
     Boss* boss = live.back();
     boss->destroyHooks.clear();
+    for (Boss::Part& part : boss->parts)
+      if (!FindImplementation(part.impl)) part.destroy = nullptr;
     boss->Destroy();
   }
+  std::erase(LiveModels(), this);
 }
 
 ErrorCode ObjectModel::RegisterImplementation(const ImplementationProcs& procs) {
@@ -32,6 +67,7 @@ const ImplementationProcs* ObjectModel::FindImplementation(ImplementationID id) 
 }
 
 void ObjectModel::UnregisterPlugIn(PluginID plugIn) {
+  if (ledger::Tracing()) ledger::PrintBeforeUnload();
   std::erase_if(implementations, [plugIn](const auto& entry) {
     return entry.second.plugIn == plugIn && plugIn != 0;
   });
@@ -93,6 +129,7 @@ Boss* ObjectModel::CreateBoss(ClassID bossClass) {
   Boss* boss = new Boss(this, bossClass);
   boss->livePosition = live.size();
   live.push_back(boss);
+  if (ledger::Tracing()) ledger::Took(boss);
   // One object per implementation ID: several IIDs may be served by the same object.
   for (const BossInterface& entry : entries) {
     auto shared = std::find_if(boss->parts.begin(), boss->parts.end(),
@@ -124,9 +161,12 @@ void ObjectModel::Forget(Boss* boss) {
 
 Boss::Boss(ObjectModel* objects, ClassID bossClass) : model(objects), classID(bossClass) {}
 
-Boss::~Boss() = default;
+Boss::~Boss() {
+  for (void* memory : remains) std::free(memory);
+}
 
 IQdUnknown* Boss::QueryInterface(QdIID iid) const {
+  CheckAlive(nullptr, "query of");
   if (iid == kBossSelfIID) {
     AddRef();
     return const_cast<Boss*>(this);
@@ -141,20 +181,61 @@ IQdUnknown* Boss::QueryInterface(QdIID iid) const {
   return nullptr;
 }
 
-void Boss::AddRef() const { ++refs; }
+void Boss::AddRef() const {
+  CheckAlive(nullptr, "reference taken to");
+  ++refs;
+  if (ledger::Tracing()) ledger::Took(this);
+}
 
-void Boss::Release() const {
+void Boss::Release() const { ReleaseThrough(nullptr); }
+
+void Boss::ReleaseThrough(const IQdImplementation* part) const {
+  CheckAlive(part, "over-release of");
+  if (refs - ownerRefs <= 0) {
+    std::string owners =
+        ownerRefs == 0 ? "no reference is left"
+                       : "only its owner's " + std::to_string(ownerRefs) + " reference(s) are left";
+    ledger::Stop("ledger: over-release of " + Name(this) + " through " + DescribeThrough(part) +
+                 ": " + owners);
+  }
+  if (ledger::Tracing()) ledger::Gave(this);
   if (--refs == 0) const_cast<Boss*>(this)->Destroy();
 }
 
 void Boss::AddOwnerRef() {
+  CheckAlive(nullptr, "owner reference taken to");
   ++ownerRefs;
   ++refs;
 }
 
 void Boss::ReleaseOwnerRef() {
+  CheckAlive(nullptr, "over-release of");
   --ownerRefs;
-  Release();
+  if (--refs == 0) Destroy();
+}
+
+void Boss::CheckAlive(const IQdImplementation* part, const char* what) const {
+  if (state == kAlive) return;
+  ledger::Stop(std::string("ledger: ") + what + " " + Name(this) + " through " +
+               DescribeThrough(part) + ": the boss was destroyed already");
+}
+
+std::string Boss::Name(const Boss* boss) {
+  const auto& models = LiveModels();
+  const BossClass* c = nullptr;
+  if (std::find(models.begin(), models.end(), boss->model) != models.end())
+    c = boss->model->FindBossClass(boss->classID);
+  return (c && !c->name.empty() ? c->name : std::string("boss")) + " (" + Hex(boss->classID) + ")";
+}
+
+std::string Boss::DescribeThrough(const IQdImplementation* part) const {
+  if (!part) return "the boss itself";
+  std::string iids;
+  for (const Part& p : parts) {
+    if (p.object != part) continue;
+    iids += (iids.empty() ? "IID " : " or IID ") + std::to_string(p.iid) + " (" + Hex(p.iid) + ")";
+  }
+  return iids.empty() ? "an object not of this boss" : iids;
 }
 
 IQdImplementation* Boss::FindImplementation(QdIID iid) const {
@@ -185,13 +266,26 @@ void Boss::Destroy() {
   ++refs;
   auto hooks = std::move(destroyHooks);
   for (auto& hook : hooks) hook(this);
-  // Destroy in reverse order of creation, each object once.
+  // Destroy in reverse order of creation, each object once; their memory stays with the
+  // tombstone, so that a late release through one of them still reaches the boss. The parts
+  // stay too, to name the interface.
+  remains.reserve(parts.size());
+  std::vector<void*>* outer = std::exchange(gRemains, &remains);
   for (auto it = parts.rbegin(); it != parts.rend(); ++it)
     if (it->destroy) it->destroy(it->object);
-  parts.clear();
+  gRemains = outer;
   hostData.clear();
   model->Forget(this);
-  delete this;
+  if (ledger::Tracing()) ledger::Forget(this);
+  refs = 0;
+  state = kTomb;
+  std::deque<Boss*>& tombs = Tombstones();
+  tombs.push_back(this);
+  if (tombs.size() > Ledger::kTombstones) {
+    Boss* oldest = tombs.front();
+    tombs.pop_front();
+    delete oldest;
+  }
 }
 
 Boss* Boss::From(const IQdUnknown* object) {
@@ -200,6 +294,7 @@ Boss* Boss::From(const IQdUnknown* object) {
   if (!self) return nullptr;
   Boss* boss = static_cast<Boss*>(self);
   --boss->refs;  // the caller holds the object, so the boss stays alive
+  if (ledger::Tracing()) ledger::GaveLatest(boss);
   return boss;
 }
 
@@ -224,9 +319,12 @@ std::string Ledger::Describe(const ObjectModel& model) {
     const BossClass* c = model.FindBossClass(entry.bossClass);
     out << "boss " << entry.bossClass << " (" << (c ? c->name : "?") << "): " << entry.outstanding
         << " reference(s) outstanding\n";
+    if (Tracing()) out << ledger::Taken(entry.boss);
   }
   return out.str();
 }
+
+bool Ledger::Tracing() { return ledger::Tracing(); }
 
 namespace {
 std::atomic<int64> allocations{0};
@@ -273,7 +371,19 @@ void* QdAllocate(std::size_t size) noexcept {
 void QdFree(void* memory) noexcept {
   if (!memory) return;
   --kestrum::host::liveBlocks;
-  std::free(memory);
+  if (kestrum::host::gRemains)
+    kestrum::host::gRemains->push_back(memory);
+  else
+    std::free(memory);
+}
+
+void QdReleaseThrough(const IQdUnknown* boss, const IQdImplementation* part) noexcept {
+  using kestrum::host::Boss;
+  // A boss made by anyone but the host (a test's stand-in) has no ledger of its own.
+  if (typeid(*boss) == typeid(Boss))
+    static_cast<const Boss*>(boss)->ReleaseThrough(part);
+  else
+    boss->Release();
 }
 
 IQdImplementation::~IQdImplementation() = default;

@@ -57,6 +57,10 @@ class KESTRUM_API IQdImplementation {
   InterfaceForProc interfaceFor;
 };
 
+// Releases the boss through one of its implementation objects, so that the host's ledger can
+// name the interface of a release too many.
+KESTRUM_API void QdReleaseThrough(const IQdUnknown* boss, const IQdImplementation* part) noexcept;
+
 // Serves the given interfaces on a boss and shares the boss's reference count.
 template <class... Interfaces>
 class CQdUnknown : public Interfaces..., public IQdImplementation {
@@ -71,7 +75,7 @@ class CQdUnknown : public Interfaces..., public IQdImplementation {
 
   IQdUnknown* QueryInterface(QdIID iid) const override { return ownerBoss->QueryInterface(iid); }
   void AddRef() const override { ownerBoss->AddRef(); }
-  void Release() const override { ownerBoss->Release(); }
+  void Release() const override { QdReleaseThrough(ownerBoss, this); }
 
  protected:
   // The boss this object is part of, not AddRef'd.

@@ -101,6 +101,11 @@ class KESTRUM_API Boss final : public IQdUnknown {
   IQdUnknown* QueryInterface(QdIID iid) const override;
   void AddRef() const override;
   void Release() const override;
+  // A release through one of the boss's implementation objects (null: the boss itself), so
+  // that a release too many can name the interface it came through.
+  void ReleaseThrough(const IQdImplementation* part) const;
+  // Destroyed, kept as a tombstone so that a late release is recognised.
+  bool Destroyed() const { return state != kAlive; }
 
   ClassID GetClass() const { return classID; }
   int32 RefCount() const { return refs; }
@@ -143,6 +148,11 @@ class KESTRUM_API Boss final : public IQdUnknown {
   Boss(ObjectModel* model, ClassID classID);
   ~Boss();
   void Destroy();
+  void CheckAlive(const IQdImplementation* part, const char* what) const;
+  // "kFooBoss (0x...)", for a message.
+  static std::string Name(const Boss* boss);
+  // The IIDs the part serves on this boss, for a message.
+  std::string DescribeThrough(const IQdImplementation* part) const;
 
   struct Part {
     QdIID iid;
@@ -151,6 +161,9 @@ class KESTRUM_API Boss final : public IQdUnknown {
     ImplementationDestroyProc destroy;
   };
 
+  static constexpr uint32 kAlive = 0xB055A11E;
+  static constexpr uint32 kTomb = 0xDEADB055;
+  uint32 state = kAlive;
   ObjectModel* model;
   ClassID classID;
   mutable int32 refs = 1;
@@ -161,6 +174,8 @@ class KESTRUM_API Boss final : public IQdUnknown {
   size_t livePosition = 0;  // in ObjectModel's list of live bosses
   std::map<const void*, std::shared_ptr<void>> hostData;
   std::vector<std::function<void(Boss*)>> destroyHooks;
+  // The implementation objects' memory, freed when the tombstone goes.
+  std::vector<void*> remains;
 };
 
 // The boss's private IID under which QueryInterface answers the boss itself (unreferenced use
@@ -168,6 +183,17 @@ class KESTRUM_API Boss final : public IQdUnknown {
 constexpr QdIID kBossSelfIID = 0x7FFF0001;
 
 // The reference ledger: references to live bosses held by anyone but their owners.
+//
+// A release that would leave a boss fewer references than its owners hold, or that reaches a
+// destroyed boss, stops the program at once (status 70) with the boss's class, the interface
+// released through and the caller's stack, after flushing what the session printed: left to run,
+// it would crash later somewhere unrelated. The last kTombstones destroyed bosses are kept,
+// their implementations' memory too, so that a late release is recognised.
+//
+// With KESTRUM_LEDGER=trace each counted reference keeps the stack where it was taken, and
+// Describe() prints those of every reference outstanding. A release drops the record that shares
+// the longest run of outer frames with the release's own stack (the reference taken nearest to
+// the caller), the most recent one among equals.
 struct LedgerEntry {
   const Boss* boss;
   ClassID bossClass;
@@ -179,6 +205,9 @@ class KESTRUM_API Ledger {
   // The bosses with references outstanding, for a message when the ledger does not balance.
   static std::vector<LedgerEntry> Unbalanced(const ObjectModel& model);
   static std::string Describe(const ObjectModel& model);
+  // KESTRUM_LEDGER=trace, read at start-up.
+  static bool Tracing();
+  static constexpr size_t kTombstones = 1024;
 };
 
 // The host allocator's failure injection: the next `count` allocations after `skip` good ones
