@@ -43,3 +43,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libc6, libstdc++6, libgcc-s1, libelf1, libreadline8, libboost-dev, binutils, cmake, g++")
 include(CPack)
+
+# The resource files' JSON Schema, for editors; the merger and the host build the same text in.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/share/kestrum/resources.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrum)
