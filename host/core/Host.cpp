@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "ResourceCheck.h"
 #include "core/ResourceReader.h"
@@ -411,7 +412,13 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
   }
   if (loaded->id == 0) return refuse(resourcePath + ": bad resources: plugIn: 0 is no ID");
   // The merger refuses these at build; a module built without it is held to the same rules.
-  if (auto fault = resources::CheckResources(loaded->resources)) {
+  std::optional<resources::Fault> fault;
+  try {
+    fault = resources::CheckResources(loaded->resources);
+  } catch (const std::exception& e) {
+    return refuse(resourcePath + ": bad resources: cannot check them: " + e.what());
+  }
+  if (fault) {
     std::string bytes, unused;
     ReadResourceSection(resourcePath, bytes, unused);
     return refuse(resourcePath + ":" +

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,7 +128,14 @@ int main(int argc, char** argv) {
   }
   merged["contract"] =
       std::to_string(KESTRUM_CONTRACT_MAJOR) + "." + std::to_string(KESTRUM_CONTRACT_MINOR);
-  if (std::optional<Fault> fault = kestrum::resources::CheckResources(merged)) {
+  std::optional<Fault> fault;
+  try {
+    fault = kestrum::resources::CheckResources(merged);
+  } catch (const std::exception& e) {
+    std::cerr << argv[1] << ": cannot check the resources: " << e.what() << "\n";
+    return 1;
+  }
+  if (fault) {
     auto [part, pointer] = origins.Find(fault->pointer);
     Fault own = *fault;
     own.pointer = pointer;
