@@ -181,3 +181,7 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_KESTRUM-SDK_DEPENDS kestrum)
 set(CPACK_DEBIAN_KESTRUM-SDK_PACKAGE_DEPENDS "libboost-dev, binutils, cmake, g++")
 include(CPack)
+
+# The resource files' JSON Schema, for editors; the merger and the host build the same text in.
+install(FILES ${PROJECT_SOURCE_DIR}/sdk/share/kestrum/resources.schema.json
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrum)

@@ -8,10 +8,11 @@ set -euo pipefail
 # xvfb, xauth: the window's smoke run without a display.
 # help2man: the manuals; dpkg-dev: the packages' Depends; lintian, desktop-file-utils, appstream,
 # shared-mime-info: the install check's verdicts on the packages.
+# libvalijson-dev: the resource rules (a JSON Schema) the merger and the loader apply.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev
   qt6-base-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev lintian desktop-file-utils appstream
-  shared-mime-info)
+  shared-mime-info libvalijson-dev)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
+#include "ResourceCheck.h"
 #include "core/ResourceReader.h"
 #include "core/SubjectImpl.h"
 
@@ -409,6 +411,20 @@ const LoadedPlugIn* Host::LoadPlugIn(const std::string& path, std::string& error
     return refuse(resourcePath + ": bad resources: plugIn: not an ID: " + e.what());
   }
   if (loaded->id == 0) return refuse(resourcePath + ": bad resources: plugIn: 0 is no ID");
+  // The merger refuses these at build; a module built without it is held to the same rules.
+  std::optional<resources::Fault> fault;
+  try {
+    fault = resources::CheckResources(loaded->resources);
+  } catch (const std::exception& e) {
+    return refuse(resourcePath + ": bad resources: cannot check them: " + e.what());
+  }
+  if (fault) {
+    std::string bytes, unused;
+    ReadResourceSection(resourcePath, bytes, unused);
+    return refuse(resourcePath + ":" +
+                  resources::Where(resources::PlaceOf(resources::LocateJson(bytes), *fault)) +
+                  "bad resources: " + fault->message);
+  }
   for (const auto& other : plugIns)
     if (other->id == loaded->id)
       return refuse(loaded->path + ": plug-in ID " + Hex(loaded->id) + " is taken by " +

@@ -175,8 +175,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
       {"no ID", Fixture("no-id"), "loader-no-id.so: bad resources: no plugIn ID is declared"},
       {"ID taken", Fixture("taken-id"),
        "loader-taken-id.so: plug-in ID 0x10A01 is taken by " + corvanePath},
-      {"throw half-way through the bosses", Fixture("half-bosses"),
-       "loader-half-bosses.so: bad resources: "},
+      {"an ID that is none, in the second boss", Fixture("half-bosses"),
+       "loader-half-bosses.so:19:13: bad resources: boss class 0x7F41: interface twelve: iid: "
+       "expected an ID (a number or its hexadecimal text \"0x...\"), got \"twelve\""},
       {"refused half-way through the panels", Fixture("half-panels"),
        "loader-half-panels.so: bad resources: panel 0x7F05: no view 2000"},
       {"self parent", Fixture("self-parent"),
@@ -188,7 +189,9 @@ TEST_F(LoaderTest, EachBrokenModuleIsRefusedWithItsReasonAndNothingOfItStays) {
       {"unknown implementation", Fixture("unknown-impl"),
        "boss class 0x7F40 (kFixtureButtonBoss): interface 1537: unknown implementation 0x7F77"},
       {"unknown widget kind", Fixture("unknown-kind"),
-       "bad resources: view 1000: widget 0x7F03: unknown kind \"slider\""},
+       "loader-unknown-kind.so:40:14: bad resources: view 1000: widget 0x7F03: unknown widget "
+       "kind \"slider\" (known: button, checkbox, dialog, dropdown, group, listbox, pagerange, "
+       "panel, radio, real, static, text)"},
       {"a host class again", Fixture("host-class"),
        "bad resources: boss class 0x1F7 is defined already by the host"},
       // Modules built against another contract, or without a record of one.
