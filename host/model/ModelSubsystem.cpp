@@ -84,6 +84,22 @@ void ModelSubsystem::Install(Host& host) {
   host.AddStrings("en_US", kDefaultTrapStyleName, kDefaultTrapStyleName);
   host.AddStrings("de_DE", kNoTrapStyleName, "[Kein Überfüllungsformat]");
   host.AddStrings("de_DE", kDefaultTrapStyleName, "[Standard]");
+  // The names the host makes: ^1 a new style's or document's number, or the name copied (^2 the
+  // copy's number).
+  const struct {
+    const char* key;
+    const char* en;
+    const char* de;
+  } names[] = {
+      {"kNewTrapStyleName", "Trap Style ^1", "Überfüllungsstil ^1"},
+      {"kTrapStyleCopyName", "^1 copy", "^1 Kopie"},
+      {"kTrapStyleCopyNumbered", "^1 copy ^2", "^1 Kopie ^2"},
+      {"kUntitledDocumentName", "Untitled-^1", "Unbenannt-^1"},
+  };
+  for (const auto& name : names) {
+    host.AddStrings("en_US", name.key, name.en);
+    host.AddStrings("de_DE", name.key, name.de);
+  }
 
   Model* m = model.get();
   host.AddIdleTask([m] { m->DeliverLazy(); });
