@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "desktop/DesktopStrings.h"
+
 namespace kestrum::desktop {
 
 Desktop::Desktop() = default;
@@ -11,6 +13,7 @@ Desktop::~Desktop() = default;
 std::string Desktop::Boot(const DesktopOptions& options) {
   host::UIResult started = session.Start(options);
   if (!started) return started.message;
+  AddDesktopStrings(GetHost());
   session.OnAlert([this](const host::AlertRecord& alert) { emit alerted(alert); });
   return {};
 }
