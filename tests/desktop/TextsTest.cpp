@@ -258,6 +258,53 @@ class TextsTest : public WindowStory {
                      "Datei&name:", "Dateien des Typs:", "Suchen in:", "&Öffnen", "Abbrechen"}));
   }
 
+  // A number field in German: shown with the decimal comma, typed with it, and a text that may
+  // be read two ways refused with the form it wants; in English the same value reads "0.5 pt".
+  void numberFieldsReadAndWriteTheLocalesNumbers() {
+    StartOnACopy("de_DE");
+    struct Case {
+      const char* typed;
+      const char* alert;  // null: taken
+      double value;
+    } cases[] = {
+        {"1.000", "Überfüllungsbreite: Bitte geben Sie eine Zahl wie 0,5 ein.", 0},
+        {"0,5,0", "Überfüllungsbreite: Bitte geben Sie eine Zahl von 0 pt bis 8 pt ein.", 0},
+        {"0,5 pt", nullptr, 0.5},
+    };
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton, Qt::AltModifier);
+    WaitForDialog();
+    QCOMPARE(Field<QLineEdit>("width")->text(), QString("0,25 pt"));
+    for (const Case& c : cases) {
+      size_t alerts = GetHost().Answers().alerts.size();
+      Field("width")->setFocus();
+      Type(c.typed);
+      Key(Qt::Key_Return);
+      if (c.alert) {
+        QVERIFY(Dialog());
+        QCOMPARE(GetHost().Answers().alerts.size(), alerts + 1);
+        QCOMPARE(QString::fromStdString(GetHost().Answers().alerts.back().text), QString(c.alert));
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+          box->accept();
+        QTRY_VERIFY(!qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+      } else {
+        QVERIFY(!Dialog());
+      }
+    }
+    auto style = Style("Überfüllungsstil 1");
+    QVERIFY(style);
+    QCOMPARE(style->settings.real1, 0.5);
+    QVERIFY(GetHost().SetLocale("en_US").empty());
+    desktop->Changed();
+    ClickRow("Überfüllungsstil 1");
+    RunMenu("Trap Style Options...");
+    WaitForDialog();
+    QCOMPARE(Field<QLineEdit>("width")->text(), QString("0.5 pt"));
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!Dialog());
+    // Shown and read back untouched, the value is the same.
+    QCOMPARE(Style("Überfüllungsstil 1")->settings.real1, 0.5);
+  }
+
   void everyTextIsBracketedInThePseudoLocale() {
     StartOnACopy("en_XA");
     ReadWindow(window.get());
