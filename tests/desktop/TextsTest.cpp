@@ -103,7 +103,7 @@ class TextsTest : public WindowStory {
   // The user's own words: style and document names, page labels, the files' paths; and the
   // program's name, which no locale translates.
   QStringList UserData() const {
-    QStringList data{QStringLiteral("Kestrum"), files.path()};
+    QStringList data{QStringLiteral("Kestrum"), files.path(), QFileInfo(copy).canonicalFilePath()};
     for (const StyleInfo& style : Styles()) data << QString::fromStdString(style.name);
     for (IDocument* document : model::Documents(GetHost())) {
       data << QString::fromStdString(document->GetName().GetUTF8String());
@@ -115,13 +115,14 @@ class TextsTest : public WindowStory {
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
     return data;
   }
-  // A text passes when, the user's data and every bracketed piece taken out, no letter is left.
+  // A text passes when, the user's data taken out, no unaccented letter is left: the
+  // pseudo-locale accents every letter it brackets, so a piece filled into a bracketed pattern
+  // untranslated shows up as well as a text left out of the tables.
   void Read(const QString& where, const QString& text) {
     QString rest = text;
-    static const QRegularExpression innermost(QStringLiteral("\\[!! (?:(?!\\[!! |!!\\]).)*!!\\]"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-    while (rest.contains(innermost)) rest.remove(innermost);
     for (const QString& data : UserData()) rest.remove(data);
+    // The file types' patterns name files, in no language.
+    rest.remove(QRegularExpression(QStringLiteral("\\*\\.[A-Za-z0-9]+")));
     if (rest.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
       unbracketed << where + ": \"" + text + "\"";
   }
@@ -226,12 +227,15 @@ class TextsTest : public WindowStory {
     WhenBox(shown, "Abbrechen");
     MenuBarItem("&Datei", "&Speichern");
     QCOMPARE(shown.mid(2), QStringList({"Abbrechen", "Ersetzen"}));
-    QCOMPARE(shown.at(0), QString("Speichern"));
-    QVERIFY2(shown.at(1).endsWith(". Durch sample ersetzen?"), qPrintable(shown.at(1)));
-    QVERIFY2(window->statusBar()->currentMessage().startsWith("Nicht gespeichert: "),
-             qPrintable(window->statusBar()->currentMessage()));
-    QVERIFY(window->statusBar()->currentMessage().endsWith(
-        "; \u201ESpeichern unter\u201C behält beide"));
+    const QString path = QFileInfo(copy).canonicalFilePath();
+    QCOMPARE(shown.mid(0, 2),
+             QStringList({"Speichern", path + " wurde seit dem Öffnen oder letzten Speichern von "
+                                              "einem anderen Programm geändert. Durch sample "
+                                              "ersetzen?"}));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             "Nicht gespeichert: " + path +
+                 " wurde von einem anderen Programm geändert; \u201ESpeichern unter\u201C behält "
+                 "beide");
 
     // The About box: the program, its version and what it is.
     WhenBox(shown, "OK");
@@ -375,6 +379,16 @@ class TextsTest : public WindowStory {
     ReadNextModal<QMessageBox>(about);
     window->menuBar()->actions().at(3)->menu()->actions().at(0)->trigger();
     QTRY_VERIFY(about);
+    // Saving over a file another program changed: asked, refused, told in the status bar.
+    {
+      QFile file(copy);
+      QVERIFY(file.open(QIODevice::Append) && file.write("\n") == 1);
+    }
+    bool replacing = false;
+    ReadNextModal<QMessageBox>(replacing);
+    window->menuBar()->actions().at(0)->menu()->actions().at(2)->trigger();
+    QTRY_VERIFY(replacing);
+    QVERIFY(!window->statusBar()->currentMessage().isEmpty());
     ReadNextModal<QFileDialog>(chooser);
     OnPanelMenu([](QMenu* menu) {
       for (QAction* action : menu->actions())
