@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "desktop/DesktopStrings.h"
 #include "desktop/QtConvert.h"
 
 namespace kestrum::desktop {
@@ -79,15 +80,15 @@ QStringList AlertPresenter::Filters(const std::vector<host::FileFilter>& filters
   }
   QStringList shown;
   for (const auto& [family, patterns] : families)
-    shown << family + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
-  shown << QStringLiteral("All files (*)");
+    shown << Text("kDesktopFileFilter", {family, patterns.join(' ')});
+  shown << Text("kDesktopAllFiles", {QStringLiteral("*")});
   return shown;
 }
 
 std::optional<std::optional<std::string>> AlertPresenter::ChooseFile(
     const std::vector<host::FileFilter>& filters) {
   QPointer<QWidget> owner = Owner();
-  QFileDialog chooser(owner, QStringLiteral("Open"));
+  QFileDialog chooser(owner, Text("kDesktopOpenTitle"));
   chooser.setObjectName(QStringLiteral("file-chooser"));
   // Qt's own dialog everywhere, so that it reads the same on every desktop and in the tests.
   chooser.setOption(QFileDialog::DontUseNativeDialog);

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "desktop/DesktopStrings.h"
 #include "model/ModelApi.h"
 
 namespace kestrum::desktop {
@@ -13,6 +14,7 @@ Desktop::~Desktop() = default;
 std::string Desktop::Boot(const DesktopOptions& options) {
   host::UIResult started = session.Start(options);
   if (!started) return started.message;
+  AddDesktopStrings(GetHost());
   session.OnAlert([this](const host::AlertRecord& alert) { emit alerted(alert); });
   if (session::Recovery* recovery = session.GetRecovery()) {
     recoveryTimer.setSingleShot(true);

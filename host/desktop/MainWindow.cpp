@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "desktop/DesktopStrings.h"
 #include "desktop/DialogView.h"
 #include "desktop/PanelDock.h"
 #include "desktop/QtConvert.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr int kUIDRole = Qt::UserRole + 1;
 
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
+
+// A step's name is the plug-in's key, shown in the locale of the moment.
+QString StepName(const std::string& name) { return Q(QdString(name).GetDisplayString()); }
 
 }  // namespace
 
@@ -111,28 +115,37 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::BuildMenus() {
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->addAction(QStringLiteral("&New"), QKeySequence::New, this, &MainWindow::NewDocument);
-  file->addAction(QStringLiteral("&Open..."), QKeySequence::Open, this, &MainWindow::OpenDocument);
-  file->addAction(QStringLiteral("&Save"), QKeySequence::Save, this,
-                  [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), false); });
-  file->addAction(QStringLiteral("Save &As..."), QKeySequence::SaveAs, this,
-                  [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), true); });
-  file->addAction(QStringLiteral("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W), this,
-                  &MainWindow::CloseDocument);
+  QMenu* file = menuBar()->addMenu(Text("kDesktopFileMenu"));
+  Keyed(file->menuAction(), "kDesktopFileMenu");
+  Keyed(file->addAction(QString(), QKeySequence::New, this, &MainWindow::NewDocument),
+        "kDesktopNew");
+  Keyed(file->addAction(QString(), QKeySequence::Open, this, &MainWindow::OpenDocument),
+        "kDesktopOpen");
+  Keyed(file->addAction(QString(), QKeySequence::Save, this,
+                        [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), false); }),
+        "kDesktopSave");
+  Keyed(file->addAction(QString(), QKeySequence::SaveAs, this,
+                        [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), true); }),
+        "kDesktopSaveAs");
+  Keyed(file->addAction(QString(), QKeySequence(Qt::CTRL | Qt::Key_W), this,
+                        &MainWindow::CloseDocument),
+        "kDesktopClose");
   file->addSeparator();
   // Ctrl+Q where the platform names no key for quitting.
   QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
   if (quitKeys.isEmpty()) quitKeys << QKeySequence(Qt::CTRL | Qt::Key_Q);
-  QAction* quit = file->addAction(QStringLiteral("&Quit"), this, [this] {
-    if (MayQuit()) close();
-  });
+  QAction* quit = Keyed(file->addAction(QString(), this,
+                                        [this] {
+                                          if (MayQuit()) close();
+                                        }),
+                        "kDesktopQuit");
   quit->setShortcuts(quitKeys);
 
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  undo = edit->addAction(QStringLiteral("Undo"));
+  QMenu* edit = menuBar()->addMenu(Text("kDesktopEditMenu"));
+  Keyed(edit->menuAction(), "kDesktopEditMenu");
+  undo = edit->addAction(Text("kDesktopUndo"));
   undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  redo = edit->addAction(QStringLiteral("Redo"));
+  redo = edit->addAction(Text("kDesktopRedo"));
   redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
   for (QAction* action : {undo, redo}) {
     // The shortcuts work wherever the focus is in the window, the docks included.
@@ -143,12 +156,14 @@ void MainWindow::BuildMenus() {
       ErrorCode done = action == undo ? model::Undo(desktop.GetHost(), front)
                                       : model::Redo(desktop.GetHost(), front);
       if (done != kSuccess)
-        desktop.Refused("nothing to " + std::string(action == undo ? "undo" : "redo"));
+        desktop.Refused(
+            Text(action == undo ? "kDesktopNothingToUndo" : "kDesktopNothingToRedo").toStdString());
       desktop.Changed();
     });
   }
 
-  QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+  QMenu* window = menuBar()->addMenu(Text("kDesktopWindowMenu"));
+  Keyed(window->menuAction(), "kDesktopWindowMenu");
   for (PanelDock* dock : docks) {
     QAction* toggle = dock->toggleViewAction();
     window->addAction(toggle);
@@ -160,6 +175,19 @@ void MainWindow::BuildMenus() {
       desktop.Done(shown ? desktop.UI().ShowPanel(panel) : desktop.UI().HidePanel(panel));
     });
   }
+
+  QMenu* help = menuBar()->addMenu(Text("kDesktopHelpMenu"));
+  Keyed(help->menuAction(), "kDesktopHelpMenu");
+  Keyed(help->addAction(QString(), this, &MainWindow::ShowAbout), "kDesktopAbout");
+}
+
+void MainWindow::ShowAbout() {
+  QMessageBox box(
+      QMessageBox::Information, Text("kDesktopAboutTitle"),
+      Text("kDesktopAboutText", {QStringLiteral("Kestrum"), QStringLiteral(KESTRUM_VERSION)}),
+      QMessageBox::Ok, this);
+  box.setObjectName(QStringLiteral("about"));
+  box.exec();
 }
 
 QTreeWidget* MainWindow::PagesView(IDocument* document) const {
@@ -176,9 +204,12 @@ void MainWindow::Sync() {
   IDocument* front = model::FrontDocument(desktop.GetHost());
   auto undoName = model::UndoName(desktop.GetHost(), front);
   auto redoName = model::RedoName(desktop.GetHost(), front);
-  undo->setText(undoName ? QStringLiteral("Undo ") + Q(*undoName) : QStringLiteral("Undo"));
+  if (FollowLocale(desktop.GetHost(), this))
+    for (const DocumentTab& tab : documentTabs)
+      tab.pages->setHeaderLabels({Text("kDesktopPageColumn"), Text("kDesktopStyleColumn")});
+  undo->setText(undoName ? Text("kDesktopUndoStep", {StepName(*undoName)}) : Text("kDesktopUndo"));
   undo->setEnabled(undoName.has_value());
-  redo->setText(redoName ? QStringLiteral("Redo ") + Q(*redoName) : QStringLiteral("Redo"));
+  redo->setText(redoName ? Text("kDesktopRedoStep", {StepName(*redoName)}) : Text("kDesktopRedo"));
   redo->setEnabled(redoName.has_value());
   syncing = false;
   SyncDialog();
@@ -200,7 +231,7 @@ void MainWindow::SyncTabs() {
     auto* pages = new QTreeWidget(tabs);
     pages->setObjectName(QStringLiteral("pages"));
     pages->setColumnCount(2);
-    pages->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Trap Style")});
+    pages->setHeaderLabels({Text("kDesktopPageColumn"), Text("kDesktopStyleColumn")});
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -325,12 +356,15 @@ void MainWindow::NewDocument() {
 }
 
 void MainWindow::OpenDocument() {
-  QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
-                                              QStringLiteral("Documents (*.kdoc);;All files (*)"));
+  QString path = QFileDialog::getOpenFileName(
+      this, Text("kDesktopOpenTitle"), {},
+      Text("kDesktopDocumentFiles", {QStringLiteral("*.kdoc")}) + QStringLiteral(";;") +
+          Text("kDesktopAllFiles", {QStringLiteral("*")}));
   if (path.isEmpty()) return;
   ErrorCode code = kSuccess;
   if (!model::OpenDocumentFile(desktop.GetHost(), path.toStdString(), true, &code))
-    QMessageBox::warning(this, QStringLiteral("Open"), Q(model::LastFileError(desktop.GetHost())));
+    QMessageBox::warning(this, Text("kDesktopOpenTitle"),
+                         Q(model::LastFileError(desktop.GetHost())));
   desktop.Changed();
 }
 
@@ -339,21 +373,22 @@ bool MainWindow::SaveDocument(IDocument* document, bool as) {
   Host& host = desktop.GetHost();
   std::string path;
   if (as || document->GetFile().IsEmpty()) {
-    QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), {},
-                                                  QStringLiteral("Documents (*.kdoc)"));
+    QString chosen =
+        QFileDialog::getSaveFileName(this, Text("kDesktopSaveAsTitle"), {},
+                                     Text("kDesktopDocumentFiles", {QStringLiteral("*.kdoc")}));
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
   }
   bool replace = false;
   if (std::optional<host::DiskChange> change = model::FileChangeOnDisk(host, document, path)) {
     if (!AskToReplaceChangedFile(this, Q(change->question), NameOf(document))) {
-      desktop.Refused("Not saved: " + change->brief + "; Save As keeps both");
+      desktop.Refused(Text("kDesktopNotSaved", {Q(change->brief)}).toStdString());
       return false;
     }
     replace = true;
   }
   bool saved = model::SaveDocument(host, document, path, replace) == kSuccess;
-  if (!saved) QMessageBox::warning(this, QStringLiteral("Save"), Q(model::LastFileError(host)));
+  if (!saved) QMessageBox::warning(this, Text("kDesktopSaveTitle"), Q(model::LastFileError(host)));
   desktop.Changed();
   return saved;
 }

@@ -67,6 +67,8 @@ class MainWindow final : public QMainWindow {
   // Saves document (Save As: under a name asked for); false when it was not saved.
   bool SaveDocument(IDocument* document, bool as);
   void CloseDocument();
+  // Help > About: the program's name, version and what it is.
+  void ShowAbout();
   // Whether document may close: asks to save its changes first, if it has any.
   bool MayClose(IDocument* document);
   // Asks for each modified document in turn and closes it once answered; false on a Cancel,

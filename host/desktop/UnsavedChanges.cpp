@@ -3,18 +3,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "desktop/DesktopStrings.h"
+
 namespace kestrum::desktop {
 
 UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Close"),
-                  QStringLiteral("Save changes to \u201C%1\u201D before closing?").arg(name),
-                  QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::Warning, Text("kDesktopCloseTitle"),
+                  Text("kDesktopSaveChanges", {name}), QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("save-changes"));
-  box.setInformativeText(QStringLiteral("Your changes are lost if you don't save them."));
+  box.setInformativeText(Text("kDesktopChangesLost"));
   // Texts of its own, so the answer reads the same whatever the platform's theme calls them.
-  QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
-  QPushButton* discard = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* save = box.addButton(Text("kDesktopSaveButton"), QMessageBox::AcceptRole);
+  QPushButton* discard =
+      box.addButton(Text("kDesktopDontSaveButton"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(Text("kDesktopCancelButton"), QMessageBox::RejectRole);
   box.setDefaultButton(save);
   box.setEscapeButton(cancel);
   box.exec();
@@ -24,12 +26,11 @@ UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
 }
 
 bool AskToReplaceChangedFile(QWidget* parent, const QString& change, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Save"),
-                  QStringLiteral("%1. Replace it with %2?").arg(change, name),
-                  QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::Warning, Text("kDesktopSaveTitle"),
+                  Text("kDesktopReplaceChanged", {change, name}), QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("replace-changed"));
-  QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::DestructiveRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  QPushButton* replace = box.addButton(Text("kDesktopReplaceButton"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(Text("kDesktopCancelButton"), QMessageBox::RejectRole);
   box.setDefaultButton(cancel);
   box.setEscapeButton(cancel);
   box.exec();

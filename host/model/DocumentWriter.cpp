@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "core/LocalTexts.h"
 #include "model/DocumentFile.h"
 #include "model/DocumentFileShared.h"
 #include "model/Model.h"
@@ -180,6 +181,16 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
   return std::nullopt;
 }
 
+namespace {
+
+// What the user is told of a file changed on disk, in the user's locale.
+std::string Said(const char* key, const std::vector<std::string>& values) {
+  Host* host = Host::Current();
+  return host ? LocalText(*host, key, values) : FillIn(key, values);
+}
+
+}  // namespace
+
 std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::string& requested,
                                        const std::string& target) {
   const std::string& own = doc.File().GetPath();
@@ -189,14 +200,13 @@ std::optional<DiskChange> ChangeOnDisk(const DocumentModel& doc, const std::stri
   const std::string named = (folder == "/" ? "" : folder) + "/" + KsFile(requested).GetFileName();
   // The document's own path now leads elsewhere: a link put in place of its file.
   if (named == own && target != own)
-    return DiskChange{
-        own + " now leads to " + target + ", not to the file that was opened or last saved",
-        own + " now leads to " + target, true};
+    return DiskChange{Said("kFileLeadsElsewhereQuestion", {own, target}),
+                      Said("kFileLeadsElsewhere", {own, target}), true};
   if (own != target) return std::nullopt;
   std::optional<DiskStamp> now = StampOf(target);
   if (!now || *now == *doc.Stamp()) return std::nullopt;
-  return DiskChange{own + " was changed by another program since it was opened or last saved",
-                    own + " was changed by another program", false};
+  return DiskChange{Said("kFileChangedElsewhereQuestion", {own}),
+                    Said("kFileChangedElsewhere", {own}), false};
 }
 
 namespace {

@@ -100,6 +100,32 @@ void ModelSubsystem::Install(Host& host) {
     host.AddStrings("en_US", refusal.key, refusal.en);
     host.AddStrings("de_DE", refusal.key, refusal.de);
   }
+  // The names the host makes: ^1 a new style's or document's number, or the name copied (^2 the
+  // copy's number).
+  const struct {
+    const char* key;
+    const char* en;
+    const char* de;
+  } names[] = {
+      {"kNewTrapStyleName", "Trap Style ^1", "Überfüllungsstil ^1"},
+      {"kTrapStyleCopyName", "^1 copy", "^1 Kopie"},
+      {"kTrapStyleCopyNumbered", "^1 copy ^2", "^1 Kopie ^2"},
+      {"kUntitledDocumentName", "Untitled-^1", "Unbenannt-^1"},
+      // A file another program changed (^1 its path), or one that now leads elsewhere (^2).
+      {"kFileChangedElsewhereQuestion",
+       "^1 was changed by another program since it was opened or last saved",
+       "^1 wurde seit dem Öffnen oder letzten Speichern von einem anderen Programm geändert"},
+      {"kFileChangedElsewhere", "^1 was changed by another program",
+       "^1 wurde von einem anderen Programm geändert"},
+      {"kFileLeadsElsewhereQuestion",
+       "^1 now leads to ^2, not to the file that was opened or last saved",
+       "^1 führt jetzt zu ^2, nicht zu der Datei, die geöffnet oder zuletzt gespeichert wurde"},
+      {"kFileLeadsElsewhere", "^1 now leads to ^2", "^1 führt jetzt zu ^2"},
+  };
+  for (const auto& name : names) {
+    host.AddStrings("en_US", name.key, name.en);
+    host.AddStrings("de_DE", name.key, name.de);
+  }
 
   Model* m = model.get();
   host.AddIdleTask([m] { m->DeliverLazy(); });

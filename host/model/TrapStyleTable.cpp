@@ -2,9 +2,11 @@
 
 #include <kestrum/Alerts.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
+#include "core/LocalTexts.h"
 #include "model/Model.h"
 #include "model/StyleSettingsTable.h"
 
@@ -168,15 +170,53 @@ QdString TrapStyleTable::GetDefaultStyleName() const {
   return name;
 }
 
+namespace {
+
+// The name a copy was made from, when name is one of copy's or numbered's: "Heavy copy 2" ->
+// "Heavy". Each pattern holds "^1" once (and numbered "^2" after it).
+std::optional<std::string> CopiedName(const std::string& copy, const std::string& numbered,
+                                      const std::string& name) {
+  auto ends = [&](const std::string& pattern, size_t at, size_t& before, std::string& after) {
+    before = pattern.find("^1");
+    if (before == std::string::npos) return false;
+    after =
+        pattern.substr(before + 2, at == std::string::npos ? std::string::npos : at - before - 2);
+    return name.compare(0, before, pattern, 0, before) == 0;
+  };
+  size_t before = 0;
+  std::string after;
+  if (ends(copy, std::string::npos, before, after) && name.size() >= before + after.size() &&
+      name.compare(name.size() - after.size(), after.size(), after) == 0)
+    return name.substr(before, name.size() - before - after.size());
+  size_t second = numbered.find("^2");
+  if (second == std::string::npos || !ends(numbered, second, before, after)) return std::nullopt;
+  const std::string tail = numbered.substr(second + 2);
+  if (name.size() < before + after.size() + tail.size() + 1 ||
+      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+    return std::nullopt;
+  std::string rest = name.substr(0, name.size() - tail.size());
+  size_t digits = rest.find_last_not_of("0123456789");
+  if (digits == std::string::npos || digits + 1 == rest.size()) return std::nullopt;
+  rest.resize(digits + 1);
+  if (rest.size() < before + after.size() ||
+      rest.compare(rest.size() - after.size(), after.size(), after) != 0)
+    return std::nullopt;
+  return rest.substr(before, rest.size() - before - after.size());
+}
+
+}  // namespace
+
 QdString TrapStyleTable::MakeUniqueName(const QdString& base) const {
   WorkspaceModel* ws = Workspace();
   auto taken = [&](const std::string& n) { return ws && ws->FindByName(n) >= 0; };
   QdString result;
   result.SetTranslatable(kFalse);
+  if (!ws) return result;
+  Host& host = ws->GetModel().GetHost();
   if (base.IsEmpty()) {
-    // New styles are numbered from 1, the first free number.
+    // New styles are numbered from 1, the first free number, and named in the user's words.
     for (int32 n = 1;; ++n) {
-      std::string candidate = "Trap Style " + std::to_string(n);
+      std::string candidate = LocalText(host, "kNewTrapStyleName", {std::to_string(n)});
       if (!taken(candidate)) {
         result.SetString(candidate);
         return result;
@@ -185,27 +225,19 @@ QdString TrapStyleTable::MakeUniqueName(const QdString& base) const {
   }
   // A fixed style's copy is named as the user reads the original.
   std::string stem = base.GetUTF8String();
-  if (ws) {
-    int32 fixed = ws->FindByName(stem);
-    if (fixed >= 0 && fixed < kFixedStyleCount)
-      stem = DisplayName(ws->GetModel().GetHost(), stem, true);
-  }
+  int32 fixed = ws->FindByName(stem);
+  if (fixed >= 0 && fixed < kFixedStyleCount) stem = DisplayName(host, stem, true);
   if (!taken(stem)) {
     result.SetString(stem);
     return result;
   }
   // "Heavy" -> "Heavy copy", "Heavy copy 2", ...; the copy of a copy counts on instead of
-  // growing a second " copy".
-  const std::string suffix = " copy";
-  size_t at = stem.rfind(suffix);
-  if (at != std::string::npos) {
-    std::string tail = stem.substr(at + suffix.size());
-    bool numbered = tail.size() > 1 && tail[0] == ' ' &&
-                    tail.find_first_not_of("0123456789", 1) == std::string::npos;
-    if (tail.empty() || numbered) stem.resize(at);
-  }
-  std::string candidate = stem + suffix;
-  for (int32 n = 2; taken(candidate); ++n) candidate = stem + suffix + " " + std::to_string(n);
+  // growing a second " copy". The patterns are the locale's: "^1 copy" and "^1 copy ^2".
+  const std::string copy = host.Translate("kTrapStyleCopyName").value_or("^1 copy");
+  const std::string numbered = host.Translate("kTrapStyleCopyNumbered").value_or("^1 copy ^2");
+  if (auto original = CopiedName(copy, numbered, stem)) stem = *original;
+  std::string candidate = FillIn(copy, {stem});
+  for (int32 n = 2; taken(candidate); ++n) candidate = FillIn(numbered, {stem, std::to_string(n)});
   result.SetString(candidate);
   return result;
 }

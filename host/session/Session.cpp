@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "StandardHost.h"
+#include "core/LocalTexts.h"
 #include "model/ModelApi.h"
 #include "session/PlugInSearch.h"
 
@@ -110,7 +111,8 @@ host::UIResult Session::Start(const SessionOptions& options) {
 
 std::string Session::NextUntitledName() {
   while (true) {
-    std::string name = "Untitled-" + std::to_string(++untitled);
+    std::string name =
+        host::LocalText(*host, "kUntitledDocumentName", {std::to_string(++untitled)});
     std::vector<IDocument*> open = host::model::Documents(*host);
     if (std::none_of(open.begin(), open.end(), [&](IDocument* document) {
           return document->GetName().GetUTF8String() == name;

@@ -394,7 +394,8 @@ void UISubsystem::Install(Host& host) {
   objects.ExtendBossClass(kApplicationBoss, {{IDialogManager::kDefaultIID, kDialogManagerImpl}});
   host.RegisterUtility(IPanelUtils::kDefaultIID, kUIUtilsBoss);
   host.RegisterUtility(IWidgetUtils::kDefaultIID, kUIUtilsBoss);
-  // A number field's refusal: ^1 its label, ^2 and ^3 the ends of its range.
+  // A number field's refusal: ^1 its label, ^2 and ^3 the ends of its range (for the form the
+  // locale writes numbers in, ^2 an example).
   const struct {
     const char* key;
     const char* en;
@@ -407,6 +408,8 @@ void UISubsystem::Install(Host& host) {
       {"kNumberFieldMaximum", "^1 please enter a number of at most ^3.",
        "^1 Bitte geben Sie eine Zahl von höchstens ^3 ein."},
       {"kNumberFieldNumber", "^1 please enter a number.", "^1 Bitte geben Sie eine Zahl ein."},
+      {"kNumberFieldForm", "^1 please enter a number like ^2.",
+       "^1 Bitte geben Sie eine Zahl wie ^2 ein."},
   };
   for (const auto& refusal : refusals) {
     host.AddStrings("en_US", refusal.key, refusal.en);

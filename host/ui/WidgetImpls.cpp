@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/LocalTexts.h"
 #include "model/ModelApi.h"
 #include "model/ModelIDs.h"
 #include "ui/UIIDs.h"
@@ -260,14 +262,8 @@ class TextControlData final : public CQdUnknown<ITextControlData> {
   QdString text;
 };
 
-void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
-  for (auto at = text.find(placeholder); at != std::string::npos;
-       at = text.find(placeholder, at + value.size()))
-    text.replace(at, placeholder.size(), value);
-}
-
-// Formats with the field's precision (trailing zeros trimmed) and unit; parses a number with
-// an optional unit after it.
+// Formats with the field's precision (trailing zeros trimmed), the locale's decimal mark and the
+// unit; parses a number written as the locale writes it, with an optional unit after it.
 class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
  public:
   using CQdUnknown::CQdUnknown;
@@ -283,8 +279,7 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
   QdReal GetValue(bool16* blank, bool16* outOfRange) const override {
     if (blank) *blank = kFalse;
     if (outOfRange) *outOfRange = kFalse;
-    auto field = Query<ITextControlData>(this);
-    std::string text = field ? field->GetString().GetUTF8String() : std::string();
+    std::string text = Shown();
     // Precision is for display: text the user left as it was shown gives back exactly the
     // value it shows, also one the range would refuse if typed.
     if (givenText && text == *givenText) return given;
@@ -311,31 +306,68 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
       if (text.back() == '.') text.pop_back();
     }
     if (text == "-0") text = "0";
+    std::replace(text.begin(), text.end(), '.', Form().decimal);
     std::string unit = Unit();
     return unit.empty() ? text : text + " " + unit;
   }
 
-  // Why the field refuses its text, naming the field by its label and giving its range.
+  // Why the field refuses its text, naming the field by its label: the form the locale writes
+  // numbers in when the text is written in another, else the field's range.
   QdString Refusal() const {
     const bool low = std::isfinite(Minimum()), high = std::isfinite(Maximum());
-    const char* key = low && high ? "kNumberFieldRange"
-                      : low       ? "kNumberFieldMinimum"
-                      : high      ? "kNumberFieldMaximum"
-                                  : "kNumberFieldNumber";
+    const bool form = Read(Shown()).wrongForm;
+    const char* key = form          ? "kNumberFieldForm"
+                      : low && high ? "kNumberFieldRange"
+                      : low         ? "kNumberFieldMinimum"
+                      : high        ? "kNumberFieldMaximum"
+                                    : "kNumberFieldNumber";
     std::string text = QdString(key).GetDisplayString();
     const nlohmann::json* spec = Spec();
     std::string label;
     if (spec && spec->contains("label") && (*spec)["label"].is_string())
       label = QdString((*spec)["label"].get<std::string>()).GetDisplayString();
-    ReplaceAll(text, "^1", label);
-    if (low) ReplaceAll(text, "^2", Format(Minimum()));
-    if (high) ReplaceAll(text, "^3", Format(Maximum()));
+    std::string example = std::string("0") + Form().decimal + "5";
+    text = form ? FillIn(text, {label, example})
+                : FillIn(text, {label, low ? Format(Minimum()) : std::string(),
+                                high ? Format(Maximum()) : std::string()});
     QdString message(Trim(text));
     message.SetTranslatable(kFalse);
     return message;
   }
 
-  std::optional<QdReal> Parse(std::string text) const {
+  std::optional<QdReal> Parse(const std::string& text) const { return Read(text).value; }
+
+ private:
+  struct Reading {
+    std::optional<QdReal> value;
+    bool wrongForm = false;  // a separator this locale does not write numbers with, or one
+                             // that reads as a group separator as well as a decimal mark
+  };
+  static NumberForm Form() {
+    Host* host = Host::Current();
+    return NumberFormOf(host ? host->Locale() : std::string("en_US"));
+  }
+  std::string Shown() const {
+    auto field = Query<ITextControlData>(this);
+    return field ? field->GetString().GetUTF8String() : std::string();
+  }
+  // "1.000" in German: a thousand or one? Digits in groups of three after a first group
+  // without a leading zero read both ways.
+  static bool ReadsGrouped(const std::string& digits, char separator) {
+    size_t start = digits[0] == '-' ? 1 : 0;
+    size_t first = digits.find(separator, start);
+    if (first == std::string::npos || first == start || first - start > 3 || digits[start] == '0')
+      return false;
+    for (size_t at = first; at < digits.size(); at += 4) {
+      if (digits[at] != separator || at + 4 > digits.size()) return false;
+      for (size_t i = at + 1; i < at + 4; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(digits[i]))) return false;
+    }
+    for (size_t i = start; i < first; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(digits[i]))) return false;
+    return true;
+  }
+  Reading Read(std::string text) const {
     text = Trim(text);
     std::string unit = Unit();
     if (!unit.empty() && text.size() >= unit.size()) {
@@ -346,14 +378,26 @@ class RealNumberControlData final : public CQdUnknown<IRealNumberControlData> {
           }))
         text = Trim(text.substr(0, text.size() - unit.size()));
     }
-    if (text.empty()) return std::nullopt;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    if (text.empty()) return {};
+    const NumberForm form = Form();
+    const bool decimal = text.find(form.decimal) != std::string::npos;
+    const bool group = text.find(form.group) != std::string::npos;
+    // Group separators are never needed in these fields and never taken: a "," in English
+    // may be a German decimal mark, and the value would be read a thousand times too large.
+    if (group) {
+      if (decimal || form.group == ',' || ReadsGrouped(text, form.group))
+        return {std::nullopt, true};
+      // A "." in German that cannot be a group separator is read as the decimal mark.
+    } else if (form.decimal != '.') {
+      std::replace(text.begin(), text.end(), form.decimal, '.');
+    }
+    if (text[0] == '+') text.erase(0, 1);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+      return {};
+    return {value, false};
   }
-
- private:
   static std::string Trim(const std::string& text) {
     auto begin = text.find_first_not_of(" \t");
     if (begin == std::string::npos) return {};
@@ -523,9 +567,10 @@ int32 FirstRowOf(const WidgetNode* list, int32 rows) { return ListBox::FirstRow(
 QdString NumberFieldRefusal(const IQdUnknown* field) {
   if (auto* number = dynamic_cast<const RealNumberControlData*>(field)) return number->Refusal();
   // Another implementation's field: nothing is known of its label and range.
-  std::string text = QdString("kNumberFieldNumber").GetDisplayString();
-  ReplaceAll(text, "^1 ", "");
-  QdString message(text);
+  std::string text = FillIn(QdString("kNumberFieldNumber").GetDisplayString(), {""});
+  QdString message(text.substr(text.find_first_not_of(' ') == std::string::npos
+                                   ? text.size()
+                                   : text.find_first_not_of(' ')));
   message.SetTranslatable(kFalse);
   return message;
 }

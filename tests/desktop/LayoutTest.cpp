@@ -1,10 +1,14 @@
-// Every view of the plug-in, drawn in every locale, checked as a person's eye would: each text
-// fits its widget with the font in use, no two siblings overlap, every widget lies inside its
-// parent, and Tab visits every control in reading order.
+// Every view of the plug-in and the window's own parts, drawn in every locale, checked as a
+// person's eye would: each text fits its widget with the font in use, no two siblings overlap,
+// every widget lies inside its parent, and Tab visits every control in reading order.
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTreeWidget>
 
 #include "WindowStory.h"
 #include "desktop/Screenshots.h"
@@ -65,7 +69,9 @@ class LayoutTest : public WindowStory {
                             .arg(needs)
                             .arg(label->height()));
       } else {
-        CheckText(widget, label->text(), label->contentsRect().width());
+        // Each line of a text of several lines on its own.
+        for (const QString& line : label->text().split('\n'))
+          CheckText(widget, line, label->contentsRect().width());
       }
     } else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget)) {
       auto* button = static_cast<QAbstractButton*>(widget);
@@ -188,6 +194,58 @@ class LayoutTest : public WindowStory {
     CheckLayout(drawn);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     CheckTabOrder(drawn, first);
+  }
+
+  void theChromeFitsInEveryLocale_data() {
+    QTest::addColumn<QString>("locale");
+    for (const char* locale : {"en_US", "de_DE", "en_XA"}) QTest::newRow(locale) << locale;
+  }
+
+  // The window's own parts: each menu's items, the pages view's column titles, and its boxes.
+  void theChromeFitsInEveryLocale() {
+    QFETCH(QString, locale);
+    Start(qPrintable(locale));
+    for (QAction* title : window->menuBar()->actions()) {
+      QMenu* menu = title->menu();
+      menu->popup(window->mapToGlobal(QPoint(10, 10)));
+      QTRY_VERIFY(menu->isVisible());
+      for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        QString text = action->text().section('\t', 0, 0).remove('&');
+        QString keys = action->shortcut().toString(QKeySequence::NativeText);
+        int needs = QFontMetrics(menu->font()).horizontalAdvance(text + "    " + keys);
+        if (needs > menu->actionGeometry(action).width())
+          Fault(menu, QStringLiteral("\"%1\" needs %2 px, has %3")
+                          .arg(text)
+                          .arg(needs)
+                          .arg(menu->actionGeometry(action).width()));
+      }
+      menu->close();
+    }
+    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
+    QVERIFY(pages);
+    for (int i = 0; i < pages->columnCount(); ++i)
+      if (pages->header()->sectionSizeHint(i) > pages->header()->sectionSize(i))
+        Fault(pages, QStringLiteral("column \"%1\" needs %2 px, has %3")
+                         .arg(pages->headerItem()->text(i))
+                         .arg(pages->header()->sectionSizeHint(i))
+                         .arg(pages->header()->sectionSize(i)));
+    // The question on closing a changed document, and the About box.
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
+    QMenu* file = window->menuBar()->actions().at(0)->menu();
+    QMenu* help = window->menuBar()->actions().at(3)->menu();
+    for (QAction* opens : {file->actions().at(4), help->actions().at(0)}) {
+      bool checked = false;
+      WhenModal<QMessageBox>([&](QMessageBox* box) {
+        QTRY_VERIFY(box->isActiveWindow());
+        CheckLayout(box);
+        checked = true;
+        box->reject();
+      });
+      opens->trigger();
+      QTRY_VERIFY(checked);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
   }
 
   void picturesShowThePanelAndEveryDialog() {
