@@ -157,9 +157,9 @@ std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   if (!doc) return result;
   bool absolute = AbsoluteNumbering();
   const WorkspaceModel& ws = doc->Workspace();
-  for (size_t i = 0; i < doc->PageUIDs().size(); ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(doc->PageCount()); ++i) {
     PageInfo page;
-    page.uid = doc->PageUIDs()[i];
+    page.uid = doc->PageUID(static_cast<int32>(i));
     page.label = doc->Label(static_cast<int32>(i), absolute);
     if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[i]))
       page.style = r->settings.name;
@@ -181,7 +181,7 @@ void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
   if (!doc) return;
   UIDList selection(&doc->GetDB());
   // Marked by position: looking each page up in the selection so far grows with its square.
-  std::vector<bool> taken(doc->PageUIDs().size());
+  std::vector<bool> taken(static_cast<size_t>(doc->PageCount()));
   if (pages.GetDataBase() == &doc->GetDB() || !pages.GetDataBase()) {
     for (UID page : pages.UIDs()) {
       int32 at = doc->PageIndex(page);
