@@ -153,19 +153,31 @@ void MakeFront(Host& host, IDocument* document) {
 
 std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   std::vector<PageInfo> result;
-  DocumentModel* doc = Doc(host, document);
-  if (!doc) return result;
-  bool absolute = AbsoluteNumbering();
-  const WorkspaceModel& ws = doc->Workspace();
-  for (size_t i = 0; i < static_cast<size_t>(doc->PageCount()); ++i) {
-    PageInfo page;
-    page.uid = doc->PageUID(static_cast<int32>(i));
-    page.label = doc->Label(static_cast<int32>(i), absolute);
-    if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[i]))
-      page.style = r->settings.name;
-    result.push_back(page);
-  }
+  for (int32 i = 0, count = PageCount(host, document); i < count; ++i)
+    result.push_back(PageAt(host, document, i));
   return result;
+}
+
+int32 PageCount(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->PageCount() : 0;
+}
+
+PageInfo PageAt(Host& host, IDocument* document, int32 index) {
+  PageInfo page;
+  DocumentModel* doc = Doc(host, document);
+  if (!doc || index < 0 || index >= doc->PageCount()) return page;
+  const WorkspaceModel& ws = doc->Workspace();
+  page.uid = doc->PageUID(index);
+  page.label = doc->Label(index, AbsoluteNumbering());
+  if (const StyleRecord* r = ws.FindStyle(ws.State().pageStyles[static_cast<size_t>(index)]))
+    page.style = r->settings.name;
+  return page;
+}
+
+int32 PageIndex(Host& host, IDocument* document, UID page) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->PageIndex(page) : -1;
 }
 
 std::vector<SectionSpec> Sections(Host& host, IDocument* document) {
