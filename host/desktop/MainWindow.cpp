@@ -21,6 +21,18 @@
 
 namespace kestrum::desktop {
 
+namespace {
+// Labels and names longer than this show their start in the page list.
+constexpr size_t kShownLabelBytes = 256;
+std::string Cut(const std::string& text) {
+  if (text.size() <= kShownLabelBytes) return text;
+  size_t cut = kShownLabelBytes;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+}  // namespace
+
 namespace model = host::model;
 
 namespace {
@@ -227,7 +239,10 @@ void MainWindow::SyncTabs() {
 
 void MainWindow::SyncPages(const DocumentTab& tab) {
   Host& host = desktop.GetHost();
-  std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
+  // A page at a time, its label made when drawn and cut when long: a document may hold a
+  // million pages, each labelled with a long prefix.
+  const int32 pageCount = model::PageCount(host, tab.document);
+  auto label = [](const std::string& text) { return Q(Cut(text)); };
   // Only the fixed styles' names are keys of the string tables; the others show as stored.
   std::map<std::string, std::string> shown;
   if (ITrapStyleTable* table = model::StyleTable(host, tab.document))
@@ -240,37 +255,40 @@ void MainWindow::SyncPages(const DocumentTab& tab) {
   int count = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
     count += tab.pages->topLevelItem(i)->childCount();
-  if (count != static_cast<int>(pages.size())) {
+  if (count != pageCount) {
     tab.pages->clear();
-    size_t next = 0;
+    int32 next = 0;
     for (const host::SectionSpec& section : model::Sections(host, tab.document)) {
       auto* item = new QTreeWidgetItem(tab.pages);
       item->setFlags(Qt::ItemIsEnabled);
-      size_t first = next;
-      for (int32 i = 0; i < section.pages && next < pages.size(); ++i, ++next) {
+      int32 first = next;
+      for (int32 i = 0; i < section.pages && next < pageCount; ++i, ++next) {
         auto* page = new QTreeWidgetItem(item);
-        page->setText(0, Q(pages[next].label));
-        page->setData(0, kUIDRole, static_cast<qulonglong>(pages[next].uid));
+        page->setData(0, kUIDRole,
+                      static_cast<qulonglong>(model::PageAt(host, tab.document, next).uid));
       }
       if (next > first)
-        item->setText(0, Q(pages[first].label) + QStringLiteral("-") + Q(pages[next - 1].label));
+        item->setText(0, label(model::PageAt(host, tab.document, first).label) +
+                             QStringLiteral("-") +
+                             label(model::PageAt(host, tab.document, next - 1).label));
       item->setExpanded(true);
     }
   }
   UIDList selected = model::SelectedPages(host, tab.document);
   std::set<UID> chosen(selected.UIDs().begin(), selected.UIDs().end());
-  size_t next = 0;
+  int32 next = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i) {
     QTreeWidgetItem* section = tab.pages->topLevelItem(i);
-    for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
+    for (int j = 0; j < section->childCount() && next < pageCount; ++j, ++next) {
       QTreeWidgetItem* page = section->child(j);
-      const auto& style = pages[next].style;
+      host::PageInfo info = model::PageAt(host, tab.document, next);
+      const auto& style = info.style;
       auto display = style ? shown.find(*style) : shown.end();
       page->setText(1, !style                   ? QString()
                        : display != shown.end() ? Q(display->second)
-                                                : Q(*style));
-      page->setText(0, Q(pages[next].label));
-      page->setSelected(chosen.count(pages[next].uid) != 0);
+                                                : label(*style));
+      page->setText(0, label(info.label));
+      page->setSelected(chosen.count(info.uid) != 0);
     }
   }
 }
