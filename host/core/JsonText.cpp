@@ -1,6 +1,8 @@
 #include "core/JsonText.h"
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -71,26 +73,41 @@ struct OpenObject {
 // The library's DOM builder with the limits checked on the way.
 class BoundedSax {
  public:
-  BoundedSax(json& out, const JsonTextLimits& given, const char* text, const char** reached)
-      : dom(out, true), limits(given), begin(text), furthest(reached) {}
+  BoundedSax(json& out, const JsonTextLimits& given, const char* text, const char** reached,
+             const JsonStreamedArrays* streamedArrays = nullptr)
+      : dom(out, true), limits(given), begin(text), furthest(reached), streamed(streamedArrays) {}
 
-  bool null() { return Step(dom.null()); }
-  bool boolean(bool value) { return Step(dom.boolean(value)); }
-  bool number_integer(json::number_integer_t value) { return Step(dom.number_integer(value)); }
-  bool number_unsigned(json::number_unsigned_t value) { return Step(dom.number_unsigned(value)); }
-  bool number_float(json::number_float_t value, const json::string_t& text) {
-    return Step(dom.number_float(value, text));
+  bool null() {
+    return Scalar([](Dom& d) { return d.null(); });
   }
-  bool string(json::string_t& value) { return Step(dom.string(value)); }
-  bool binary(json::binary_t& value) { return Step(dom.binary(value)); }
+  bool boolean(bool value) {
+    return Scalar([&](Dom& d) { return d.boolean(value); });
+  }
+  bool number_integer(json::number_integer_t value) {
+    return Scalar([&](Dom& d) { return d.number_integer(value); });
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    return Scalar([&](Dom& d) { return d.number_unsigned(value); });
+  }
+  bool number_float(json::number_float_t value, const json::string_t& text) {
+    return Scalar([&](Dom& d) { return d.number_float(value, text); });
+  }
+  bool string(json::string_t& value) {
+    return Scalar([&](Dom& d) { return d.string(value); });
+  }
+  bool binary(json::binary_t& value) {
+    return Scalar([&](Dom& d) { return d.binary(value); });
+  }
 
   bool start_object(std::size_t length) {
+    if (depth == 0) topIsObject = true;
+    BeginElement();
     if (!Open()) return false;
     if (limits.uniqueKeys) {
       if (objects.size() < static_cast<std::size_t>(depth)) objects.resize(depth);
       objects[depth - 1].Reset();
     }
-    return Step(dom.start_object(length));
+    return Step(Target().start_object(length));
   }
   bool key(json::string_t& value) {
     if (limits.uniqueKeys && !objects[depth - 1].Add(value)) {
@@ -101,19 +118,29 @@ class BoundedSax {
         ++at;
       return Refuse(at, "the key \"" + Excerpt(value) + "\" appears twice in one object");
     }
-    return Step(dom.key(value));
+    if (depth == 1 && topIsObject) topKey = value;
+    return Step(Target().key(value));
   }
   bool end_object() {
     --depth;
-    return Step(dom.end_object());
+    return Step(Target().end_object()) && EndElement();
   }
   bool start_array(std::size_t length) {
+    BeginElement();
+    bool streams =
+        depth == 1 && topIsObject && streamed &&
+        std::find(streamed->keys.begin(), streamed->keys.end(), topKey) != streamed->keys.end();
     if (!Open()) return false;
-    return Step(dom.start_array(length));
+    if (streams) {
+      streaming = true;
+      index = 0;
+    }
+    return Step(Target().start_array(length));
   }
   bool end_array() {
     --depth;
-    return Step(dom.end_array());
+    if (streaming && depth == 1 && !part) streaming = false;
+    return Step(Target().end_array()) && EndElement();
   }
 
   template <class Exception>
@@ -130,6 +157,29 @@ class BoundedSax {
   const JsonTextFault& Fault() const { return fault; }
 
  private:
+  using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+
+  // An element of a streamed array is built apart, from its first event to its last.
+  bool AtElement() const { return streaming && depth == 2 && !part; }
+  void BeginElement() {
+    if (!AtElement()) return;
+    element = json();
+    part.emplace(element, true);
+  }
+  bool EndElement() {
+    if (!part || depth != 2) return true;
+    part.reset();
+    streamed->element(topKey, index++, element);
+    element = json();
+    return true;
+  }
+  Dom& Target() { return part ? *part : dom; }
+  template <class Event>
+  bool Scalar(Event event) {
+    BeginElement();
+    return Step(event(Target())) && EndElement();
+  }
+
   // Every event marks how far the text was read when it came.
   bool Step(bool ok) {
     marked = *furthest;
@@ -151,7 +201,7 @@ class BoundedSax {
     return false;
   }
 
-  nlohmann::detail::json_sax_dom_parser<json> dom;
+  Dom dom;
   const JsonTextLimits& limits;
   const char* begin;
   const char** furthest;
@@ -160,6 +210,13 @@ class BoundedSax {
   std::vector<OpenObject> objects;  // by depth; only when keys must be unique
   bool refused = false;
   JsonTextFault fault;
+  const JsonStreamedArrays* streamed;
+  bool topIsObject = false;
+  std::string topKey;
+  bool streaming = false;  // inside a streamed array
+  std::size_t index = 0;   // of its next element
+  json element;
+  std::optional<Dom> part;
 };
 
 // Line and column, both from 1, of a byte offset (an offset at the end is one past the last).
@@ -207,10 +264,15 @@ JsonTextFault LibraryFault(std::size_t offset, const std::string& what) {
 }  // namespace
 
 ParsedJson ParseJsonText(std::string_view text, const JsonTextLimits& limits) {
+  return ParseJsonText(text, limits, JsonStreamedArrays{});
+}
+
+ParsedJson ParseJsonText(std::string_view text, const JsonTextLimits& limits,
+                         const JsonStreamedArrays& streamed) {
   const char* begin = text.data();
   const char* furthest = begin;
   json parsed;
-  BoundedSax sax(parsed, limits, begin, &furthest);
+  BoundedSax sax(parsed, limits, begin, &furthest, streamed.keys.empty() ? nullptr : &streamed);
   JsonTextFault fault;
   try {
     bool ok = json::sax_parse(TrackingIterator(begin, &furthest),

@@ -22,6 +22,18 @@
 
 namespace kestrum::desktop {
 
+namespace {
+// Labels and names longer than this show their start in the page list.
+constexpr size_t kShownLabelBytes = 256;
+std::string Cut(const std::string& text) {
+  if (text.size() <= kShownLabelBytes) return text;
+  size_t cut = kShownLabelBytes;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+}  // namespace
+
 namespace model = host::model;
 
 namespace {
@@ -269,38 +281,44 @@ void MainWindow::SyncPages(DocumentTab& tab) {
   // does no work for every action elsewhere.
   if (tab.drawn == now) return;
   tab.drawn = now;
-  std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
+  // A page at a time, its label made when drawn and cut when long: a document may hold a
+  // million pages, each labelled with a long prefix.
+  const int32 pageCount = model::PageCount(host, tab.document);
+  auto label = [](const std::string& text) { return Q(Cut(text)); };
   QSignalBlocker blocker(tab.pages);
   int count = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
     count += tab.pages->topLevelItem(i)->childCount();
-  if (count != static_cast<int>(pages.size())) {
+  if (count != pageCount) {
     tab.pages->clear();
-    size_t next = 0;
+    int32 next = 0;
     for (const host::SectionSpec& section : model::Sections(host, tab.document)) {
       auto* item = new QTreeWidgetItem(tab.pages);
       item->setFlags(Qt::ItemIsEnabled);
-      size_t first = next;
-      for (int32 i = 0; i < section.pages && next < pages.size(); ++i, ++next) {
+      int32 first = next;
+      for (int32 i = 0; i < section.pages && next < pageCount; ++i, ++next) {
         auto* page = new QTreeWidgetItem(item);
-        page->setText(0, Q(pages[next].label));
-        page->setData(0, kUIDRole, static_cast<qulonglong>(pages[next].uid));
+        page->setData(0, kUIDRole,
+                      static_cast<qulonglong>(model::PageAt(host, tab.document, next).uid));
       }
       if (next > first)
-        item->setText(0, Q(pages[first].label) + QStringLiteral("-") + Q(pages[next - 1].label));
+        item->setText(0, label(model::PageAt(host, tab.document, first).label) +
+                             QStringLiteral("-") +
+                             label(model::PageAt(host, tab.document, next - 1).label));
       item->setExpanded(true);
     }
   }
   UIDList selected = model::SelectedPages(host, tab.document);
   std::set<UID> chosen(selected.UIDs().begin(), selected.UIDs().end());
-  size_t next = 0;
+  int32 next = 0;
   for (int i = 0; i < tab.pages->topLevelItemCount(); ++i) {
     QTreeWidgetItem* section = tab.pages->topLevelItem(i);
-    for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
+    for (int j = 0; j < section->childCount() && next < pageCount; ++j, ++next) {
       QTreeWidgetItem* page = section->child(j);
-      page->setText(1, Q(pages[next].styleDisplay));
-      page->setText(0, Q(pages[next].label));
-      page->setSelected(chosen.count(pages[next].uid) != 0);
+      host::PageInfo info = model::PageAt(host, tab.document, next);
+      page->setText(1, label(info.styleDisplay));
+      page->setText(0, label(info.label));
+      page->setSelected(chosen.count(info.uid) != 0);
     }
   }
 }

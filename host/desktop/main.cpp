@@ -1,6 +1,5 @@
 // kestrum-desktop [--plugin PATH|NAME]... [--no-default-plugins] [--list-plugins]
 //                 [--locale NAME] [--quit-after-start] [--screenshot DIR] [DOCUMENT...]
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <string_view>
 
 #include "desktop/AlertPresenter.h"
+#include "desktop/Application.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
 #include "desktop/RecoveryDialog.h"
@@ -87,9 +87,10 @@ int main(int argc, char** argv) {
   }
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  QApplication app(qtArgc, qtArgv);
+  Application app(qtArgc, qtArgv);
 
   Desktop desktop;
+  app.SetDesktop(&desktop);
   std::string error = desktop.Boot(options);
   if (!error.empty()) {
     std::cerr << "kestrum-desktop: " << error << "\n";

@@ -12,13 +12,17 @@ Database::~Database() { Close(); }
 
 IQdUnknown* Database::Instantiate(UID uid, QdIID iid) const {
   if (!IsValidUID(uid)) return nullptr;
-  return objects[uid].boss->QueryInterface(iid);
+  Boss* boss = Find(uid);
+  return boss ? boss->QueryInterface(iid) : nullptr;
 }
 
 bool16 Database::IsValidUID(UID uid) const {
-  if (uid >= objects.size() || !objects[uid].boss) return kFalse;
+  if (uid == kInvalidUID) return kFalse;
+  if (Reserved(uid)) return kTrue;
+  size_t slot = Slot(uid);
+  if (slot >= objects.size() || !objects[slot].boss) return kFalse;
   // A deleted style keeps its object (undo brings it back) but is not in the database.
-  if (objects[uid].isStyle) return workspace && workspace->IndexOf(uid) >= 0;
+  if (objects[slot].isStyle) return workspace && workspace->IndexOf(uid) >= 0;
   return kTrue;
 }
 
@@ -27,20 +31,56 @@ Boss* Database::NewObject(ClassID bossClass, bool isStyle) {
   if (!boss) return nullptr;
   UID uid = nextUID++;
   boss->SetPersistence(this, uid);
-  if (objects.size() <= uid) objects.resize(uid + 1);
-  objects[uid] = {boss, isStyle};
+  size_t slot = Slot(uid);
+  if (objects.size() <= slot) objects.resize(slot + 1);
+  objects[slot] = {boss, isStyle};
   return boss;
 }
 
-Boss* Database::Find(UID uid) const { return uid < objects.size() ? objects[uid].boss : nullptr; }
+UID Database::ReservePages(ClassID bossClass, int32 count) {
+  // One run per database: a document reserves its pages once, as it is made.
+  if (reserved != 0 || count <= 0) return kInvalidUID;
+  firstReserved = nextUID;
+  reserved = static_cast<UID>(count);
+  reservedClass = bossClass;
+  nextUID += reserved;
+  return firstReserved;
+}
+
+Boss* Database::Find(UID uid) const {
+  if (uid == kInvalidUID) return nullptr;
+  if (Reserved(uid)) {
+    if (auto it = made.find(uid); it != made.end()) return it->second;
+    Boss* boss = MakeHeld(model.GetHost().Objects(), reservedClass);
+    if (!boss) return nullptr;
+    boss->SetPersistence(const_cast<Database*>(this), uid);
+    try {
+      made.emplace(uid, boss);
+    } catch (...) {
+      boss->SetPersistence(nullptr, uid);
+      boss->ReleaseOwnerRef();
+      throw;
+    }
+    return boss;
+  }
+  size_t slot = Slot(uid);
+  return slot < objects.size() ? objects[slot].boss : nullptr;
+}
 
 void Database::Close() {
   auto all = std::move(objects);
   objects.clear();
-  for (UID uid = static_cast<UID>(all.size()); uid-- > 0;) {
-    if (!all[uid].boss) continue;
-    all[uid].boss->SetPersistence(nullptr, uid);
-    all[uid].boss->ReleaseOwnerRef();
+  auto pages = std::move(made);
+  made.clear();
+  reserved = 0;
+  for (size_t slot = all.size(); slot-- > 0;) {
+    if (!all[slot].boss) continue;
+    all[slot].boss->SetPersistence(nullptr, all[slot].boss->GetUID());
+    all[slot].boss->ReleaseOwnerRef();
+  }
+  for (auto& [uid, boss] : pages) {
+    boss->SetPersistence(nullptr, uid);
+    boss->ReleaseOwnerRef();
   }
 }
 

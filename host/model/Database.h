@@ -3,6 +3,7 @@
 
 #include <kestrum/UID.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "core/ObjectModel.h"
@@ -26,6 +27,11 @@ class Database final : public IDataBase {
 
   // A new object of the class in this database; null when it could not be made.
   Boss* NewObject(ClassID bossClass, bool isStyle = false);
+  // A run of count UIDs for objects of the class that are made only when first reached (a
+  // document's pages: a million of them cost nothing until used); the first UID of the run.
+  UID ReservePages(ClassID bossClass, int32 count);
+  // The object of a UID, made now for a reserved one; null when there is none or it could not
+  // be made.
   Boss* Find(UID uid) const;
   // Gives back every object; they no longer answer for this database.
   void Close();
@@ -47,9 +53,17 @@ class Database final : public IDataBase {
   Model& model;
   DocumentModel* document;
   WorkspaceModel* workspace = nullptr;
-  // By UID: UIDs are handed out in turn from 1, and an object stays until the database closes.
+  bool Reserved(UID uid) const { return uid >= firstReserved && uid - firstReserved < reserved; }
+  // By UID, the reserved run left out: UIDs are handed out in turn from 1, and an object stays
+  // until the database closes.
   std::vector<Entry> objects;
+  size_t Slot(UID uid) const { return uid >= firstReserved + reserved ? uid - reserved : uid; }
   UID nextUID = 1;
+  UID firstReserved = 0;
+  UID reserved = 0;
+  ClassID reservedClass = 0;
+  // The reserved objects reached so far, by UID.
+  mutable std::unordered_map<UID, Boss*> made;
 };
 
 }  // namespace kestrum::host

@@ -21,21 +21,13 @@ bool DocumentModel::Create() {
     Release();
     return false;
   }
-  for (const SectionModel& section : sections) {
-    for (int32 i = 0; i < section.pages; ++i) {
-      Boss* page = db->NewObject(kPageBoss);
-      if (!page) {
-        Release();
-        return false;
-      }
-      if (pagePositions.size() <= page->GetUID()) pagePositions.resize(page->GetUID() + 1, -1);
-      pagePositions[page->GetUID()] = static_cast<int32>(pages.size());
-      pages.push_back(page->GetUID());
-    }
-  }
+  int64 count = 0;
+  for (const SectionModel& section : sections) count += section.pages;
+  pageCount = static_cast<int32>(count);
+  firstPage = db->ReservePages(kPageBoss, pageCount);
   // New pages take the table's default style, as pages of a new document would.
   WorkspaceState s = workspace->State();
-  s.pageStyles.assign(pages.size(), s.defaultStyle);
+  s.pageStyles.assign(static_cast<size_t>(pageCount), s.defaultStyle);
   workspace->Restore(s);
   pagesVersion = selectionVersion = model.NextVersion();
   return true;
@@ -45,15 +37,16 @@ void DocumentModel::Release() {
   if (db) db->Close();
   if (workspace) workspace->Release();
   boss = nullptr;
-  pages.clear();
-  pagePositions.clear();
+  firstPage = kInvalidUID;
+  pageCount = 0;
   selection.Clear();
 }
 
 IDocument* DocumentModel::GetDocument() const { return boss ? boss->Get<IDocument>() : nullptr; }
 
 int32 DocumentModel::PageIndex(UID page) const {
-  return page < pagePositions.size() ? pagePositions[page] : -1;
+  if (firstPage == kInvalidUID || page < firstPage || page - firstPage >= UID(pageCount)) return -1;
+  return static_cast<int32>(page - firstPage);
 }
 
 int32 DocumentModel::SectionOf(int32 pageIndex) const {

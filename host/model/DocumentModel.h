@@ -54,7 +54,9 @@ class DocumentModel {
   void SetStamp(std::optional<DiskStamp> s) { stamp = s; }
 
   const std::vector<SectionModel>& Sections() const { return sections; }
-  const std::vector<UID>& PageUIDs() const { return pages; }
+  // Pages hold no object of their own until reached: their UIDs follow from their positions.
+  int32 PageCount() const { return pageCount; }
+  UID PageUID(int32 pageIndex) const { return firstPage + static_cast<UID>(pageIndex); }
   int32 PageIndex(UID page) const;
   int32 SectionOf(int32 pageIndex) const;
   // "A3": the section's prefix and the page's number in it.
@@ -78,10 +80,9 @@ class DocumentModel {
   std::unique_ptr<Database> db;
   std::unique_ptr<WorkspaceModel> workspace;
   Boss* boss = nullptr;
-  std::vector<UID> pages;
-  // The position of each page by UID, -1 for other objects: pages are made once, with the
-  // document, and their UIDs are the database's own small numbers.
-  std::vector<int32> pagePositions;
+  // The pages' UIDs are one run from firstPage, reserved in the database with the document.
+  UID firstPage = kInvalidUID;
+  int32 pageCount = 0;
   UIDList selection;
   int64 savedMark = 0;
   uint64 pagesVersion = 0, selectionVersion = 0;

@@ -7,8 +7,11 @@
 #include <climits>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/JsonText.h"
 #include "model/DocumentFile.h"
@@ -118,60 +121,108 @@ void CheckFormat(const json& top) {
   if (version < 1) Fail("version " + std::to_string(version) + " is not a document version");
 }
 
-std::vector<SectionModel> ReadSections(const json& top) {
-  std::vector<SectionModel> sections;
-  const json& jsections = Member(top, "sections", "the document");
-  if (!jsections.is_array() || jsections.empty()) Fail("\"sections\" must be a list of sections");
-  for (size_t i = 0; i < jsections.size(); ++i) {
-    const json& js = jsections[i];
-    std::string where = "section " + std::to_string(i + 1);
-    if (!js.is_object()) Fail(where + " must be an object");
-    SectionModel s;
-    if (auto it = js.find("prefix"); it != js.end()) s.prefix = String(*it, where + " prefix");
-    if (auto it = js.find("start"); it != js.end()) s.start = Int(*it, where + " start");
-    s.pages = Int(Member(js, "pages", where), where + " pages");
-    sections.push_back(s);
+// A list of the file's read element by element as the parser gives them ("sections", "styles",
+// "pages"): what each element held, and the first element that was wrong, with what was wrong,
+// to be told only when the checks before it have passed, as if the whole tree had been read.
+template <class Item>
+struct Listing {
+  std::size_t count = 0;  // elements listed, good or not
+  std::vector<Item> items;
+  std::optional<Bad> fault;     // of the element after the last item
+  std::size_t keep = SIZE_MAX;  // how many items are worth keeping
+
+  template <class ReadItem>
+  void Add(std::size_t index, const json& element, ReadItem read) {
+    ++count;
+    if (fault || items.size() >= keep) return;
+    try {
+      items.push_back(read(element, index));
+    } catch (Bad& bad) {
+      fault = std::move(bad);
+    } catch (const json::exception& e) {
+      fault = Bad{kFileFormatError, e.what()};
+    }
   }
-  return sections;
+  void Throw() const {
+    if (fault) throw *fault;
+  }
+};
+
+SectionModel ReadSection(const json& js, std::size_t i) {
+  std::string where = "section " + std::to_string(i + 1);
+  if (!js.is_object()) Fail(where + " must be an object");
+  SectionModel s;
+  if (auto it = js.find("prefix"); it != js.end()) s.prefix = String(*it, where + " prefix");
+  if (auto it = js.find("start"); it != js.end()) s.start = Int(*it, where + " start");
+  s.pages = Int(Member(js, "pages", where), where + " pages");
+  return s;
+}
+
+std::vector<SectionModel> ReadSections(const json& top, Listing<SectionModel>& listed) {
+  const json& jsections = Member(top, "sections", "the document");
+  if (!jsections.is_array() || listed.count == 0) Fail("\"sections\" must be a list of sections");
+  listed.Throw();
+  return std::move(listed.items);
+}
+
+// A style entry as read; what is wrong in it past its name is told after the name is checked
+// against the entries before it.
+struct StyleEntry {
+  StyleSettings settings;
+  bool fixed = false;
+  std::optional<Bad> fault;
+};
+
+StyleEntry ReadStyleEntry(const json& entry, std::size_t i) {
+  std::string where = "trap style " + std::to_string(i + 1);
+  if (!entry.is_object()) Fail(where + " must be an object");
+  std::string styleName = String(Member(entry, "name", where), where + " name");
+  if (styleName.empty()) Fail(where + " has an empty name");
+  where = "trap style " + Quote(styleName);
+  StyleEntry read;
+  try {
+    if (auto f = entry.find("fixed"); f != entry.end()) {
+      if (!f->is_boolean()) Fail(where + " fixed must be true or false");
+      read.fixed = f->get<bool>();
+    }
+    read.settings = ReadSettings(entry, styleName, where);
+  } catch (Bad& bad) {
+    read.settings.name = std::move(styleName);
+    read.fault = std::move(bad);
+  }
+  return read;
 }
 
 // Adds the file's styles to state (the fixed ones take the file's settings), each with an
 // object made in ws.
-void ReadStyles(const json& top, WorkspaceModel& ws, WorkspaceState& state) {
-  std::set<std::string> seen;
+void ReadStyles(const json& top, Listing<StyleEntry>& listed, WorkspaceModel& ws,
+                WorkspaceState& state) {
+  std::unordered_set<std::string_view> seen;
   auto it = top.find("styles");
   if (it == top.end()) return;
   if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
   // Each entry names a style of its own, and the table holds every one of them.
-  if (it->size() > static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
-  for (size_t i = 0; i < it->size(); ++i) {
-    const json& entry = (*it)[i];
-    std::string where = "trap style " + std::to_string(i + 1);
-    if (!entry.is_object()) Fail(where + " must be an object");
-    std::string styleName = String(Member(entry, "name", where), where + " name");
-    if (styleName.empty()) Fail(where + " has an empty name");
-    where = "trap style " + Quote(styleName);
+  if (listed.count > static_cast<std::size_t>(kMaxTableStyles)) FailTooManyStyles();
+  for (StyleEntry& entry : listed.items) {
+    const std::string& styleName = entry.settings.name;
+    std::string where = "trap style " + Quote(styleName);
     if (!seen.insert(styleName).second) Fail(where + " appears twice");
-    bool fixed = false;
-    if (auto f = entry.find("fixed"); f != entry.end()) {
-      if (!f->is_boolean()) Fail(where + " fixed must be true or false");
-      fixed = f->get<bool>();
-    }
-    StyleSettings s = ReadSettings(entry, styleName, where);
+    if (entry.fault) throw *entry.fault;
     int32 fixedIndex = -1;
     for (int32 k = 0; k < kFixedStyleCount; ++k)
       if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
     if (fixedIndex >= 0) {
       // The fixed styles are the host's: a file gives only their settings.
-      state.styles[static_cast<size_t>(fixedIndex)].settings = s;
+      state.styles[static_cast<size_t>(fixedIndex)].settings = entry.settings;
     } else {
-      if (fixed) Fail(where + " is not a fixed trap style");
+      if (entry.fixed) Fail(where + " is not a fixed trap style");
       if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
       UID uid = ws.NewStyleObject();
       if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
-      state.styles.push_back({uid, s});
+      state.styles.push_back({uid, entry.settings});
     }
   }
+  listed.Throw();
 }
 
 // The styles of state by name: every page names its style, so look names up, not through the
@@ -181,13 +232,13 @@ class StyleNames {
   explicit StyleNames(const WorkspaceState& state) {
     for (const StyleRecord& r : state.styles) uidByName.emplace(r.settings.name, r.uid);
   }
-  UID operator()(const std::string& n) const {
+  UID operator()(std::string_view n) const {
     auto found = uidByName.find(n);
     return found == uidByName.end() ? kInvalidUID : found->second;
   }
 
  private:
-  std::unordered_map<std::string, UID> uidByName;
+  std::unordered_map<std::string_view, UID> uidByName;
 };
 
 void ReadDefaultStyle(const json& top, const StyleNames& byName, WorkspaceState& state) {
@@ -199,48 +250,105 @@ void ReadDefaultStyle(const json& top, const StyleNames& byName, WorkspaceState&
   }
 }
 
+// The style names pages give, each kept once: a page holds the number of its name.
+class PageStyleNames {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  uint32_t Add(const std::string& name) {
+    auto [it, added] = numbers.emplace(name, static_cast<uint32_t>(names.size()));
+    if (added) names.push_back(&it->first);
+    return it->second;
+  }
+  const std::string& Name(uint32_t number) const { return *names[number]; }
+  size_t Size() const { return names.size(); }
+
+ private:
+  std::unordered_map<std::string, uint32_t> numbers;
+  std::vector<const std::string*> names;
+};
+
+// Named only for a message: a document has many pages.
+std::string PageWhere(std::size_t i) { return "page " + std::to_string(i + 1); }
+
+uint32_t ReadPageEntry(const json& page, std::size_t i, PageStyleNames& names) {
+  if (!page.is_object()) Fail(PageWhere(i) + " must be an object");
+  auto style = page.find("style");
+  if (style == page.end() || style->is_null()) return PageStyleNames::kNone;
+  if (!style->is_string()) Fail(PageWhere(i) + " style must be a string");
+  return names.Add(style->get_ref<const std::string&>());
+}
+
 // Gives each page its style: the default unless the file names another, or none.
-void ReadPages(const json& top, const StyleNames& byName, size_t pageCount, WorkspaceState& state) {
+void ReadPages(const json& top, const Listing<uint32_t>& listed, const PageStyleNames& names,
+               const StyleNames& byName, size_t pageCount, WorkspaceState& state) {
   state.pageStyles.assign(pageCount, state.defaultStyle);
   auto it = top.find("pages");
   if (it == top.end()) return;
   if (!it->is_array()) Fail("\"pages\" must be a list of pages");
-  if (it->size() != pageCount)
+  if (listed.count != pageCount)
     Fail("the sections hold " + std::to_string(pageCount) + " pages but " +
-         std::to_string(it->size()) + " are listed");
-  for (size_t i = 0; i < it->size(); ++i) {
-    const json& page = (*it)[i];
-    // Named only for a message: a document has many pages.
-    auto where = [i] { return "page " + std::to_string(i + 1); };
-    if (!page.is_object()) Fail(where() + " must be an object");
-    auto style = page.find("style");
-    if (style == page.end() || style->is_null()) {
+         std::to_string(listed.count) + " are listed");
+  std::vector<UID> uids(names.Size());
+  for (size_t n = 0; n < names.Size(); ++n) uids[n] = byName(names.Name(static_cast<uint32_t>(n)));
+  for (size_t i = 0; i < listed.items.size(); ++i) {
+    uint32_t number = listed.items[i];
+    if (number == PageStyleNames::kNone) {
       state.pageStyles[i] = kInvalidUID;
       continue;
     }
-    if (!style->is_string()) Fail(where() + " style must be a string");
-    const std::string& styleName = style->get_ref<const std::string&>();
-    UID uid = byName(styleName);
-    if (uid == kInvalidUID) Fail(where() + " refers to the unknown trap style " + Quote(styleName));
+    UID uid = uids[number];
+    if (uid == kInvalidUID)
+      Fail(PageWhere(i) + " refers to the unknown trap style " + Quote(names.Name(number)));
     state.pageStyles[i] = uid;
   }
+  listed.Throw();
 }
 
-std::unique_ptr<DocumentModel> Build(Model& model, const json& top, const std::string& path) {
+// The long lists of a file, read as the parser meets them.
+struct Lists {
+  Listing<SectionModel> sections;
+  Listing<StyleEntry> styles;
+  Listing<uint32_t> pages;
+  PageStyleNames pageStyleNames;
+
+  Lists() {
+    // Past these counts a file is refused whatever the rest holds: keep nothing more.
+    styles.keep = static_cast<std::size_t>(kMaxTableStyles);
+    pages.keep = static_cast<std::size_t>(kMaxDocumentPages);
+  }
+  JsonStreamedArrays Streamed() {
+    return {{"sections", "styles", "pages"},
+            [this](const std::string& key, std::size_t index, json& element) {
+              if (key == "sections")
+                sections.Add(index, element, ReadSection);
+              else if (key == "styles")
+                styles.Add(index, element, ReadStyleEntry);
+              else
+                pages.Add(index, element, [this](const json& page, std::size_t i) {
+                  return ReadPageEntry(page, i, pageStyleNames);
+                });
+            }};
+  }
+};
+
+std::unique_ptr<DocumentModel> Build(Model& model, const json& top, Lists& lists,
+                                     const std::string& path) {
   CheckFormat(top);
   std::string name = Stem(path);
   if (auto it = top.find("name"); it != top.end()) name = String(*it, "\"name\"");
-  std::vector<SectionModel> sections = ReadSections(top);
+  std::vector<SectionModel> sections = ReadSections(top, lists.sections);
 
   std::string error;
   auto doc = model.MakeDocument(name, sections, error);
   if (!doc) Fail(error);
   WorkspaceModel& ws = doc->Workspace();
   WorkspaceState state = ws.State();
-  ReadStyles(top, ws, state);
+  ReadStyles(top, lists.styles, ws, state);
   StyleNames byName(state);
   ReadDefaultStyle(top, byName, state);
-  ReadPages(top, byName, doc->PageUIDs().size(), state);
+  ReadPages(top, lists.pages, lists.pageStyleNames, byName, static_cast<size_t>(doc->PageCount()),
+            state);
+  lists = Lists();
   ws.Restore(state);
   return doc;
 }
@@ -313,13 +421,14 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
                                         " MB, the most a document file holds");
   try {
-    ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true});
+    Lists lists;
+    ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true}, lists.Streamed());
     if (!parsed) {
       const JsonTextFault& fault = parsed.Fault();
       Fail(fault.reason + " at line " + std::to_string(fault.line) + ", column " +
            std::to_string(fault.column));
     }
-    auto doc = Build(model, parsed.Value(), path);
+    auto doc = Build(model, parsed.Value(), lists, path);
     // As it was before reading: a change while it was read counts as one made since.
     if (doc) doc->SetStamp(StampFrom(info));
     return doc;

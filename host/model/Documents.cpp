@@ -119,13 +119,13 @@ bool16 DocumentImpl::IsModified() const {
 
 int32 PageListImpl::GetPageCount() const {
   DocumentModel* doc = DocumentOf(this);
-  return doc ? static_cast<int32>(doc->PageUIDs().size()) : 0;
+  return doc ? doc->PageCount() : 0;
 }
 
 UID PageListImpl::GetNthPageUID(int32 index) const {
   DocumentModel* doc = DocumentOf(this);
   if (!doc || index < 0 || index >= GetPageCount()) return kInvalidUID;
-  return doc->PageUIDs()[static_cast<size_t>(index)];
+  return doc->PageUID(index);
 }
 
 int32 PageListImpl::GetPageIndex(UID page) const {
@@ -288,7 +288,7 @@ class LabelIndex {
 int32 ResolvePage(const DocumentModel& doc, const LabelIndex& labels, bool absolute,
                   std::string_view name, std::string& error, bool* byPosition = nullptr,
                   bool forcePosition = false) {
-  const int32 count = static_cast<int32>(doc.PageUIDs().size());
+  const int32 count = doc.PageCount();
   auto position = [&](std::string_view digits) -> int32 {
     // Long digit strings are simply pages that do not exist.
     if (digits.size() > 9) return -1;
@@ -372,8 +372,7 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
   UIDList result(db, out.UIDs());
   // Each page is taken once, whatever the spans repeat: next[i] leads to the first position from
   // i on not taken yet, so a span listed many times or inside another costs nothing again.
-  const std::vector<UID>& uids = doc.PageUIDs();
-  std::vector<int32> next(uids.size() + 1);
+  std::vector<int32> next(static_cast<size_t>(doc.PageCount()) + 1);
   for (size_t i = 0; i < next.size(); ++i) next[i] = static_cast<int32>(i);
   auto untaken = [&](int32 from) {
     int32 root = from;
@@ -386,7 +385,7 @@ bool ParsePageRangeText(const DocumentModel& doc, bool absolute, std::string_vie
     if (int32 at = doc.PageIndex(page); at >= 0) next[static_cast<size_t>(at)] = at + 1;
   for (auto [a, b] : spans) {
     for (int32 at = untaken(a); at <= b; at = untaken(at)) {
-      result.Append(uids[static_cast<size_t>(at)]);
+      result.Append(doc.PageUID(at));
       next[static_cast<size_t>(at)] = at + 1;
     }
   }

@@ -229,28 +229,35 @@ void MakeFront(Host& host, IDocument* document) {
 
 std::vector<PageInfo> Pages(Host& host, IDocument* document) {
   std::vector<PageInfo> result;
-  DocumentModel* doc = Doc(host, document);
-  if (!doc) return result;
-  bool absolute = AbsoluteNumbering();
-  const WorkspaceModel& ws = doc->Workspace();
-  const std::vector<StyleRecord>& styles = ws.State().styles;
-  // Only the fixed styles' names are translated: each once per call, however many pages.
-  std::string fixed[kFixedStyleCount];
-  for (size_t i = 0; i < std::size(fixed) && i < styles.size(); ++i)
-    fixed[i] = DisplayName(host, styles[i].settings.name, true);
-  result.reserve(doc->PageUIDs().size());
-  for (size_t i = 0; i < doc->PageUIDs().size(); ++i) {
-    PageInfo page;
-    page.uid = doc->PageUIDs()[i];
-    page.label = doc->Label(static_cast<int32>(i), absolute);
-    if (int32 at = ws.IndexOf(ws.State().pageStyles[i]); at >= 0) {
-      const std::string& name = styles[static_cast<size_t>(at)].settings.name;
-      page.style = name;
-      page.styleDisplay = at < kFixedStyleCount ? fixed[at] : name;
-    }
-    result.push_back(std::move(page));
-  }
+  for (int32 i = 0, count = PageCount(host, document); i < count; ++i)
+    result.push_back(PageAt(host, document, i));
   return result;
+}
+
+int32 PageCount(Host& host, IDocument* document) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->PageCount() : 0;
+}
+
+PageInfo PageAt(Host& host, IDocument* document, int32 index) {
+  PageInfo page;
+  DocumentModel* doc = Doc(host, document);
+  if (!doc || index < 0 || index >= doc->PageCount()) return page;
+  const WorkspaceModel& ws = doc->Workspace();
+  page.uid = doc->PageUID(index);
+  page.label = doc->Label(index, AbsoluteNumbering());
+  if (int32 at = ws.IndexOf(ws.State().pageStyles[static_cast<size_t>(index)]); at >= 0) {
+    const std::string& name = ws.State().styles[static_cast<size_t>(at)].settings.name;
+    page.style = name;
+    // Only the fixed styles' names are keys of the string tables.
+    page.styleDisplay = at < kFixedStyleCount ? DisplayName(host, name, true) : name;
+  }
+  return page;
+}
+
+int32 PageIndex(Host& host, IDocument* document, UID page) {
+  DocumentModel* doc = Doc(host, document);
+  return doc ? doc->PageIndex(page) : -1;
 }
 
 std::vector<SectionSpec> Sections(Host& host, IDocument* document) {
@@ -266,7 +273,7 @@ void SelectPages(Host& host, IDocument* document, const UIDList& pages) {
   if (!doc) return;
   UIDList selection(&doc->GetDB());
   // Marked by position: looking each page up in the selection so far grows with its square.
-  std::vector<bool> taken(doc->PageUIDs().size());
+  std::vector<bool> taken(static_cast<size_t>(doc->PageCount()));
   if (pages.GetDataBase() == &doc->GetDB() || !pages.GetDataBase()) {
     for (UID page : pages.UIDs()) {
       int32 at = doc->PageIndex(page);

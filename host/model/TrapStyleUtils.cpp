@@ -119,7 +119,7 @@ UIDList TrapStyleUtils::GetStyleUsage(const IDocument* document,
   }
   const auto& assigned = ws.State().pageStyles;
   for (size_t i = 0; i < assigned.size(); ++i)
-    if (styles.count(assigned[i])) pages.Append(doc->PageUIDs()[i]);
+    if (styles.count(assigned[i])) pages.Append(doc->PageUID(static_cast<int32>(i)));
   return pages;
 }
 

@@ -384,7 +384,7 @@ StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward
     if (now.pageStyles[static_cast<size_t>(page)] != had) moved.push_back(page);
   std::sort(moved.begin(), moved.end());
   if (const DocumentModel* doc = ws.Document())
-    for (int32 page : moved) diff.pages.push_back(doc->PageUIDs()[static_cast<size_t>(page)]);
+    for (int32 page : moved) diff.pages.push_back(doc->PageUID(page));
   return diff;
 }
 

@@ -11,11 +11,12 @@ namespace {
 
 using nlohmann::json;
 
-Result PointerAt(const json& state, const std::string& text, const json*& found) {
+// The state's part at a pointer, made alone: a check costs what the value it reads costs.
+Result PointerAt(const Shell& shell, const std::string& text, json& found) {
   try {
-    json::json_pointer pointer(text);
-    if (!state.contains(pointer)) return Result::Refused("the state has nothing at " + text);
-    found = &state.at(pointer);
+    std::optional<json> part = StateAt(shell, text);
+    if (!part) return Result::Refused("the state has nothing at " + text);
+    found = std::move(*part);
   } catch (const json::exception&) {
     return Result::Refused("not a JSON pointer: " + text + " (write /panel/rows/0)");
   }
@@ -23,9 +24,9 @@ Result PointerAt(const json& state, const std::string& text, const json*& found)
 }
 
 Result Compare(Shell& shell, const std::string& pointer, const json& expected) {
-  json state = BuildState(shell);
-  const json* actual = nullptr;
-  if (Result r = PointerAt(state, pointer, actual); !r) return r;
+  json found;
+  const json* actual = &found;
+  if (Result r = PointerAt(shell, pointer, found); !r) return r;
   if (*actual != expected)
     return Result::Refused("expected " + pointer + " to be " + Show(expected) + ", it is " +
                            Show(*actual));
@@ -51,11 +52,14 @@ constexpr int kExpectErrorNesting = 4;
 }  // namespace
 
 Result State(Shell& shell, const ParsedCommand& c) {
-  json state = BuildState(shell);
-  const json* shown = &state;
-  if (!c.args.empty())
-    if (Result r = PointerAt(state, Arg(c, 0), shown); !r) return r;
-  shell.Out() << Show(*shown, 2) << "\n";
+  if (c.args.empty()) {
+    WriteState(shell, shell.Out());
+    shell.Out() << "\n";
+    return Result::Ok();
+  }
+  json shown;
+  if (Result r = PointerAt(shell, Arg(c, 0), shown); !r) return r;
+  shell.Out() << Show(shown, 2) << "\n";
   return Result::Ok();
 }
 
@@ -82,9 +86,9 @@ Result ExpectJson(Shell& shell, const ParsedCommand& c) {
 Result ExpectCount(Shell& shell, const ParsedCommand& c) {
   auto count = ToInt(Arg(c, 1));
   if (!count) return Result::Refused("not a count: " + Arg(c, 1));
-  json state = BuildState(shell);
-  const json* actual = nullptr;
-  if (Result r = PointerAt(state, Arg(c, 0), actual); !r) return r;
+  json found;
+  const json* actual = &found;
+  if (Result r = PointerAt(shell, Arg(c, 0), found); !r) return r;
   if (!actual->is_array() && !actual->is_object())
     return Result::Refused(Arg(c, 0) + " is not a list: " + Show(*actual));
   if (static_cast<int32>(actual->size()) != *count)

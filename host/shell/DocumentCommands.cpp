@@ -1,8 +1,10 @@
 // The commands on documents: new, open, save, close, front and the pages.
 #include <kestrum/Alerts.h>
 
+#include "core/JsonText.h"
 #include "model/ModelApi.h"
 #include "shell/CommandHandlers.h"
+#include "shell/StatePrinter.h"
 
 namespace kestrum::shell::commands {
 namespace {
@@ -177,11 +179,21 @@ Result Front(Shell& shell, const ParsedCommand& c) {
 Result Pages(Shell& shell, const ParsedCommand&) {
   IDocument* document = nullptr;
   if (Result r = shell.NeedFront(document); !r) return r;
-  UIDList selected = model::SelectedPages(shell.GetHost(), document);
-  for (const host::PageInfo& page : model::Pages(shell.GetHost(), document)) {
-    bool on = selected.Location(page.uid) >= 0;
-    shell.Out() << (on ? "* " : "  ") << page.label << "\t"
-                << (page.style ? *page.style : std::string("(none)")) << "\n";
+  Host& host = shell.GetHost();
+  // A page at a time, marked by position: a document may hold a million pages.
+  const int32 count = model::PageCount(host, document);
+  std::vector<bool> on(static_cast<size_t>(count));
+  UIDList selected = model::SelectedPages(host, document);
+  for (UID uid : selected.UIDs())
+    if (int32 at = model::PageIndex(host, document, uid); at >= 0)
+      on[static_cast<size_t>(at)] = true;
+  for (int32 i = 0; i < count; ++i) {
+    host::PageInfo page = model::PageAt(host, document, i);
+    shell.Out() << (on[static_cast<size_t>(i)] ? "* " : "  ")
+                << host::Excerpt(page.label, kShownNameBytes) << "\t"
+                << (page.style ? host::Excerpt(*page.style, kShownNameBytes)
+                               : std::string("(none)"))
+                << "\n";
   }
   return Result::Ok();
 }

@@ -215,4 +215,68 @@ TEST_F(ShellLimitsTest, RunningOutOfMemoryInACommandChangesNothing) {
 #endif
 
 }  // namespace
+// A pointer into the state is answered by building only its part: the part must be what the
+// whole state holds there, and a place the whole state lacks must be missing too.
+TEST_F(ShellLimitsTest, StateAtAPointerIsThatPartOfTheWholeState) {
+  ASSERT_TRUE(Line("new :2:5 B:3"));
+  ASSERT_TRUE(Line("button new"));
+  ASSERT_TRUE(Line("select-pages B2-B3"));
+  const nlohmann::json whole = BuildState(*shell);
+  const char* pointers[] = {"",
+                            "/documents",
+                            "/documents/0",
+                            "/documents/0/pages",
+                            "/documents/0/pages/0",
+                            "/documents/0/pages/4/label",
+                            "/documents/0/pages/3/style",
+                            "/documents/0/selected_pages",
+                            "/documents/0/selected_pages/1",
+                            "/documents/0/name",
+                            "/styles",
+                            "/styles/owner",
+                            "/styles/items/2",
+                            "/styles/items/2/settings",
+                            "/panel/rows/0",
+                            "/undo",
+                            "/error",
+                            "/documents/1",
+                            "/documents/0/pages/5",
+                            "/documents/0/pages/01",
+                            "/documents/0/pages/-",
+                            "/documents/0/pages/x/label",
+                            "/styles/items/99",
+                            "/nothing",
+                            "/documents/0/size"};
+  for (const char* pointer : pointers) {
+    SCOPED_TRACE(pointer);
+    std::optional<nlohmann::json> part = StateAt(*shell, pointer);
+    nlohmann::json::json_pointer at(pointer);
+    if (whole.contains(at)) {
+      ASSERT_TRUE(part.has_value());
+      EXPECT_EQ(*part, whole.at(at));
+    } else {
+      EXPECT_FALSE(part.has_value());
+    }
+  }
+  // Written as it is made, the whole state reads as the state dumped at once.
+  std::ostringstream written;
+  WriteState(*shell, written);
+  EXPECT_EQ(written.str(), Show(whole, 2));
+}
+
+// Labels are made from the sections when asked for: prefix, start and position, or the
+// position alone with absolute numbering; a long one shows its start.
+TEST_F(ShellLimitsTest, PageLabelsFollowFromTheirSections) {
+  ASSERT_TRUE(Line("new :2:5 A:1 Long" + std::string(300, 'x') + ":2:9"));
+  const nlohmann::json expected = {"5", "6", "A1", "Long" + std::string(252, 'x') + "...",
+                                   "Long" + std::string(252, 'x') + "..."};
+  nlohmann::json labels = nlohmann::json::array();
+  const nlohmann::json state = BuildState(*shell);
+  for (const auto& page : state["documents"][0]["pages"]) labels.push_back(page["label"]);
+  EXPECT_EQ(labels, expected);
+  out.str("");
+  ASSERT_TRUE(Line("pages"));
+  EXPECT_EQ(out.str().substr(0, 32), "  5\t[Default]\n  6\t[Default]\n  A1");
+}
+
 }  // namespace kestrum::shell

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace kestrum::host {
 
@@ -53,6 +55,16 @@ class ParsedJson {
 // Parses text within the limits. Malformed text, a limit passed or a number beyond a double
 // give the fault; nothing is thrown but out of memory.
 ParsedJson ParseJsonText(std::string_view text, const JsonTextLimits& limits = {});
+
+// Members of the top-level object whose array elements are handed over one by one as they are
+// read, so that a long list never stands as a whole tree: the value keeps such an array empty.
+// What element throws leaves the parse as it is.
+struct JsonStreamedArrays {
+  std::vector<std::string> keys;
+  std::function<void(const std::string& key, std::size_t index, nlohmann::json& element)> element;
+};
+ParsedJson ParseJsonText(std::string_view text, const JsonTextLimits& limits,
+                         const JsonStreamedArrays& streamed);
 
 // At most about max bytes of text for a message, cut at a character boundary, "..." when cut.
 std::string Excerpt(std::string_view text, std::size_t max = 40);

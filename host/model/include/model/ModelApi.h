@@ -164,6 +164,12 @@ KESTRUM_API void MakeFront(Host& host, IDocument* document);
 
 // ---- Pages --------------------------------------------------------------------------------------
 KESTRUM_API std::vector<PageInfo> Pages(Host& host, IDocument* document);
+// One page at a time, for documents whose pages are too many to list at once: a page's label
+// is made when asked for. PageAt is for 0 <= index < PageCount.
+KESTRUM_API int32 PageCount(Host& host, IDocument* document);
+KESTRUM_API PageInfo PageAt(Host& host, IDocument* document, int32 index);
+// The position of a page of the document, -1 for anything else.
+KESTRUM_API int32 PageIndex(Host& host, IDocument* document, UID page);
 // The document's sections in page order; their page counts add up to the pages.
 KESTRUM_API std::vector<SectionSpec> Sections(Host& host, IDocument* document);
 // Replaces the document's page selection (pages of another database are ignored).
