@@ -261,7 +261,8 @@ TEST_F(MenuTest, SelectUnusedSelectsTheStylesNoPageUses) {
   Run(kSelectUnusedTrapStylesActionID);
   std::set<std::string> selected;
   for (const std::string& name : SelectedNames()) selected.insert(name);
-  EXPECT_EQ(selected, (std::set<std::string>{kNone, kDefault, "Alpha"}));
+  // The fixed styles count as used, whatever the pages have.
+  EXPECT_EQ(selected, (std::set<std::string>{"Alpha"}));
 }
 
 TEST_F(MenuTest, LoadAsksForAFile) {
