@@ -12,6 +12,7 @@
 class QTabWidget;
 class QTreeWidget;
 class QSettings;
+class QMenu;
 
 namespace kestrum::desktop {
 
@@ -37,9 +38,16 @@ class MainWindow final : public QMainWindow {
   void Sync();
   // Writes the window's and the panels' sizes to the settings.
   void SaveSettings();
+  // The documents opened last, newest first, as File > Open Recent lists them.
+  QStringList RecentFiles() const;
+  static constexpr int kRecentFiles = 8;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct DocumentTab {
@@ -55,11 +63,17 @@ class MainWindow final : public QMainWindow {
   void PagesChosen(const DocumentTab& tab);
   void NewDocument();
   void OpenDocument();
+  // Opens the document file at path, telling in a box why not; remembered as recent if opened.
+  void OpenPath(const QString& path);
+  void RememberRecent(const QString& path);
+  void FillRecentMenu();
+  // Gives the keyboard to the first shown panel's list.
+  void FocusList();
   // Saves document (Save As: under a name asked for); false when it was not saved.
   bool SaveDocument(IDocument* document, bool as);
   void CloseDocument();
   // Whether document may close: asks to save its changes first, if it has any.
-  bool MayClose(IDocument* document);
+  bool MayClose(IDocument* document, bool quitting = false);
   // Asks for each modified document in turn and closes it once answered; false on a Cancel,
   // which leaves the rest open.
   bool MayQuit();
@@ -73,7 +87,9 @@ class MainWindow final : public QMainWindow {
   QPointer<DialogView> dialog;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
+  QMenu* recent = nullptr;
   bool syncing = false;
+  bool shownOnce = false;
 };
 
 }  // namespace kestrum::desktop

@@ -104,6 +104,8 @@ void PanelDock::Build() {
     if (field.kind == "listbox") {
       list = new StyleListView(desktop, field.id, canvas);
       list->SetTargetFinder([this](QPoint global) { return TargetAt(global); });
+      // The fly-out menu again, at the pointer: FillMenu gives it the same items and states.
+      if (menu) list->SetMenuOpener([this](QPoint global) { menu->popup(global); });
       control = list;
     } else if (field.kind == "button") {
       auto* button = new HostButton(canvas);

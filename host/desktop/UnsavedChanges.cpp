@@ -5,8 +5,8 @@
 
 namespace kestrum::desktop {
 
-UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Close"),
+UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name, bool quitting) {
+  QMessageBox box(QMessageBox::Warning, quitting ? QStringLiteral("Quit") : QStringLiteral("Close"),
                   QStringLiteral("Save changes to \u201C%1\u201D before closing?").arg(name),
                   QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("save-changes"));

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WindowStory.h"
+#include "desktop/AlertPresenter.h"
 
 using namespace kestrum::desktop;
 
@@ -140,14 +141,17 @@ class DesktopTest : public WindowStory {
     auto* name = Dialog()->findChild<QLineEdit*>("name");
     QVERIFY(name);
     QCOMPARE(name->text(), QString("Heavy"));
+    new AlertPresenter(*desktop, window.get());  // the window owns it
     // A name another style has is refused: the dialog stays, the warning shows.
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, "Light");
     ClickDialog(QDialogButtonBox::Ok);
     QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
-    QCOMPARE(window->statusBar()->currentMessage(),
+    // The warning is told once, in its box, and not again in the status bar.
+    QCOMPARE(TakeNotice(),
              QString("A trap style of this name exists already. Please enter another name."));
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
     name = Dialog()->findChild<QLineEdit*>("name");
     name->setFocus();
     name->selectAll();
@@ -503,6 +507,7 @@ class DesktopTest : public WindowStory {
   void showsEveryModulesPanelFromItsResources() {
     Start("de_DE", SAMPLE_DOCUMENT, {CORVANE_MODULE, GREETER_MODULE});
     QCOMPARE(window->Docks().size(), size_t(2));
+    new AlertPresenter(*desktop, window.get());  // the window owns it
     PanelDock* greeter = window->Docks().at(1);
     QCOMPARE(greeter->windowTitle(), QString("Begrüßer"));
     auto* greet = greeter->Canvas()->findChild<QPushButton*>("greet");
@@ -511,7 +516,8 @@ class DesktopTest : public WindowStory {
     QCOMPARE(greet->geometry(), QRect(10, 20, 180, 24));
     QVERIFY(!greeter->MenuButton());  // it declares no menu
     QTest::mouseClick(greet, Qt::LeftButton);
-    QCOMPARE(window->statusBar()->currentMessage(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    QCOMPARE(TakeNotice(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
     // The other panel is untouched and still works.
     QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
