@@ -400,10 +400,12 @@ void MainWindow::SyncDialog() {
     old->deleteLater();
   }
   if (!front) {
-    // The list the dialog came from takes the keys again.
-    FocusList();
+    // The list takes the keys again once a dialog has gone, wherever they were before it.
+    if (dialogShown) FocusList();
+    dialogShown = false;
     return;
   }
+  dialogShown = true;
   dialog = new DialogView(desktop, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();

@@ -90,6 +90,7 @@ class MainWindow final : public QMainWindow {
   QMenu* recent = nullptr;
   bool syncing = false;
   bool shownOnce = false;
+  bool dialogShown = false;  // a dialog was up at the last redraw
 };
 
 }  // namespace kestrum::desktop

@@ -246,8 +246,12 @@ class UsabilityTest : public WindowStory {
     QCOMPARE(window->statusBar()->currentMessage(), QString("refused for a reason"));
     ClickRow("Heavy");
     QCOMPARE(window->statusBar()->currentMessage(), QString());
-    // A dialog shows its focus ring from the start and gives the keys back to the list.
-    QTest::keyClick(List(), Qt::Key_Return);
+    // A dialog shows its focus ring from the start and gives the keys back to the list, even
+    // when the pages had them before.
+    ClickPage("C1");
+    QTRY_COMPARE(QApplication::focusWidget(),
+                 static_cast<QWidget*>(window->PagesView(model::FrontDocument(GetHost()))));
+    RunMenu("New Trap Style...");
     WaitForDialog();
     QVERIFY(Dialog()->testAttribute(Qt::WA_KeyboardFocusChange));
     ClickDialog(QDialogButtonBox::Cancel);
