@@ -4,11 +4,12 @@
 set -euo pipefail
 
 # libreadline-dev: the kestrum shell's prompt (line editing, history, completion).
-# qt6-base-dev: the kestrum-desktop window; fonts-dejavu-core: the same text metrics everywhere;
+# qt6-base-dev: the kestrum-desktop window; qt6-svg-dev: its icons from the resources' SVG texts;
+# fonts-dejavu-core: the same text metrics everywhere;
 # xvfb, xauth: the window's smoke run without a display.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev
-  qt6-base-dev fonts-dejavu-core xvfb xauth)
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

@@ -551,12 +551,12 @@ class DesktopTest : public WindowStory {
       const char* deleteLabel;
       const char* firstRow;
       const char* defaultStyle;
-      const char* deleteShown;  // what the narrow button shows of its label
+      const char* deleteShown;  // what the narrow button shows of its label: its icon, no text
     } rows[] = {
-        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", "D"},
-        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", "L"},
+        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", ""},
+        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", ""},
         {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
-         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "Ð"},
+         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", ""},
     };
     for (const Row& row : rows)
       QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
@@ -595,6 +595,7 @@ class DesktopTest : public WindowStory {
     QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
     QCOMPARE(Dock()->windowTitle(), title);
     QCOMPARE(PanelButton("delete")->text(), deleteShown);
+    QVERIFY(!PanelButton("delete")->icon().isNull());
     QCOMPARE(PanelButton("delete")->toolTip(), deleteLabel);
     QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
     QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),

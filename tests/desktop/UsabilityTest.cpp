@@ -154,6 +154,38 @@ class UsabilityTest : public WindowStory {
     QCOMPARE(Selected(), std::vector<int32>({6}));
   }
 
+  void drawsTheButtonsIconsSharpAtAnyScale() {
+    Start();
+    ClickRow("Heavy");  // Delete enabled, its icon at full strength
+    // Dark pixels where the icon is drawn: the outline of the page, of the can.
+    auto inked = [](const QImage& image) {
+      int dark = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          QColor c = image.pixelColor(x, y);
+          if (c.alpha() > 128 && c.lightness() < 110) ++dark;
+        }
+      return dark;
+    };
+    struct Case {
+      const char* button;
+      QString label;
+    } cases[] = {{"new", "New"}, {"delete", "Delete"}};
+    for (const Case& c : cases) {
+      QPushButton* button = PanelButton(c.button);
+      QCOMPARE(button->text(), QString());
+      QCOMPARE(button->toolTip(), c.label);
+      QCOMPARE(button->accessibleName(), c.label);
+      QVERIFY(!button->icon().isNull());
+      QVERIFY2(inked(button->grab().toImage()) > 10, c.button);
+      // Drawn again at each size, not scaled from one: as many dark pixels more as the area.
+      int small = inked(button->icon().pixmap(QSize(16, 16)).toImage());
+      int large = inked(button->icon().pixmap(QSize(64, 64)).toImage());
+      QCOMPARE(button->icon().pixmap(QSize(64, 64)).size(), QSize(64, 64));
+      QVERIFY2(small > 10 && large > 3 * small, qPrintable(QString("%1 %2").arg(small).arg(large)));
+    }
+  }
+
   void pagesAndTypesAheadThroughFiveThousandStyles() {
     Start(nullptr, ManyStyles(5000));
     QCOMPARE(Rows().size(), 5007);
