@@ -139,6 +139,11 @@ void PanelDock::Build() {
       list->SetTargetFinder([this](QPoint global) { return TargetAt(global); });
       // The fly-out menu again, at the pointer: FillMenu gives it the same items and states.
       if (menu) list->SetMenuOpener([this](QPoint global) { menu->popup(global); });
+      // The button a drag would drop on looks pressed while it takes the drop.
+      list->SetTargetShower([this](WidgetID target) {
+        for (const auto& [id, shown] : controls)
+          if (auto* button = qobject_cast<QPushButton*>(shown)) button->setDown(id == target);
+      });
       control = list;
     } else if (field.kind == "button") {
       auto* button = new HostButton(canvas);

@@ -182,11 +182,13 @@ void StyleListView::mouseMoveEvent(QMouseEvent* event) {
   WidgetID target = targetAt ? targetAt(event->globalPosition().toPoint()) : kInvalidWidgetID;
   bool accepts = desktop.UI().DragOver(target, KeysOf(event->modifiers()));
   setCursor(accepts ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+  if (showTarget) showTarget(accepts ? target : kInvalidWidgetID);
 }
 
 void StyleListView::EndDrag(bool drop, Qt::KeyboardModifiers modifiers) {
   dragging = false;
   unsetCursor();
+  if (showTarget) showTarget(kInvalidWidgetID);
   if (!desktop.Running()) return;
   if (drop)
     desktop.UI().Drop(KeysOf(modifiers));

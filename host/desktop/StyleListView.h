@@ -44,6 +44,8 @@ class StyleListView final : public QListView {
   void SetTargetFinder(std::function<WidgetID(QPoint)> finder) { targetAt = std::move(finder); }
   // Opens the panel's menu at a global point; unset for a panel without one.
   void SetMenuOpener(std::function<void(QPoint)> opener) { openMenu = std::move(opener); }
+  // Shows which widget a drag would drop on now; kInvalidWidgetID when none takes it.
+  void SetTargetShower(std::function<void(WidgetID)> shower) { showTarget = std::move(shower); }
   // Redraws what the host changed: the rows, their height, the selection, the scroll position.
   void Sync();
   int RowHeight() const { return rowHeight; }
@@ -75,6 +77,7 @@ class StyleListView final : public QListView {
   QPointF origin;
   std::function<WidgetID(QPoint)> targetAt;
   std::function<void(QPoint)> openMenu;
+  std::function<void(WidgetID)> showTarget;
   QString typed;  // what type-ahead has gathered since the last pause
   QElapsedTimer typedAt;
   int rowHeight = 0;

@@ -60,7 +60,10 @@ class DesktopTest : public WindowStory {
     QTest::mouseMove(viewport, from + QPoint(0, 12));
     QTest::mouseMove(viewport, onto);
     QCOMPARE(List()->cursor().shape(), hovering);
+    // The target shows itself while it takes the drop, and only then.
+    QCOMPARE(PanelButton(button)->isDown(), hovering != Qt::ForbiddenCursor);
     QTest::mouseRelease(viewport, Qt::LeftButton, keys, onto);
+    QVERIFY(!PanelButton("new")->isDown() && !PanelButton("delete")->isDown());
   }
 
  private slots:
