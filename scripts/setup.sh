@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # libreadline-dev: the kestrum shell's prompt (line editing, history, completion).
-# qt6-base-dev: the kestrum-desktop window; fonts-dejavu-core: the same text metrics everywhere;
+# qt6-base-dev: the kestrum-desktop window; qt6-svg-dev: its icons from the resources' SVG texts;
+# fonts-dejavu-core: the same text metrics everywhere;
 # xvfb, xauth: the window's smoke run without a display; qt6-translations-l10n: Qt's own texts
 # (file chooser, standard buttons) in the window's German.
 # help2man: the manuals; dpkg-dev: the packages' Depends; lintian, desktop-file-utils, appstream,
@@ -12,8 +13,8 @@ set -euo pipefail
 # libvalijson-dev: the resource rules (a JSON Schema) the merger and the loader apply.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev
-  qt6-base-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev lintian desktop-file-utils appstream
-  shared-mime-info libvalijson-dev qt6-translations-l10n)
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev lintian
+  desktop-file-utils appstream shared-mime-info libvalijson-dev qt6-translations-l10n)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

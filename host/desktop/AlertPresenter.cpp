@@ -17,8 +17,8 @@ AlertPresenter::AlertPresenter(Desktop& owner, QWidget* parentWindow)
     : QObject(parentWindow), desktop(owner), window(parentWindow) {
   host::UserAnswers& answers = desktop.GetHost().Answers();
   answers.askAlert = [this](const host::AlertRecord& alert) { return Ask(alert); };
-  answers.askFile = [this](const std::vector<host::FileFilter>& filters) {
-    return ChooseFile(filters);
+  answers.askFile = [this](const std::vector<host::FileFilter>& filters, const std::string& title) {
+    return ChooseFile(filters, title);
   };
   host::model::SetProgressPrinter(desktop.GetHost(),
                                   [this](const host::ProgressEvent& event) { Progress(event); });
@@ -86,9 +86,10 @@ QStringList AlertPresenter::Filters(const std::vector<host::FileFilter>& filters
 }
 
 std::optional<std::optional<std::string>> AlertPresenter::ChooseFile(
-    const std::vector<host::FileFilter>& filters) {
+    const std::vector<host::FileFilter>& filters, const std::string& title) {
   QPointer<QWidget> owner = Owner();
-  QFileDialog chooser(owner, Text("kDesktopOpenTitle"));
+  // Titled as the plug-in asks; "Open" when it names no title.
+  QFileDialog chooser(owner, title.empty() ? Text("kDesktopOpenTitle") : Q(title));
   chooser.setObjectName(QStringLiteral("file-chooser"));
   // Qt's own dialog everywhere, so that it reads the same on every desktop and in the tests.
   chooser.setOption(QFileDialog::DontUseNativeDialog);

@@ -38,8 +38,8 @@ class AlertPresenter final : public QObject {
 
  private:
   std::optional<int16> Ask(const host::AlertRecord& alert);
-  std::optional<std::optional<std::string>> ChooseFile(
-      const std::vector<host::FileFilter>& filters);
+  std::optional<std::optional<std::string>> ChooseFile(const std::vector<host::FileFilter>& filters,
+                                                       const std::string& title);
   void Progress(const host::ProgressEvent& event);
   void ShowNotice(const host::AlertRecord& alert);
   QWidget* Owner() const;

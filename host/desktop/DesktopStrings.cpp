@@ -30,6 +30,8 @@ constexpr Entry kDesktopStrings[] = {
     {"kDesktopSaveAs", "Save &As...", "Speichern &unter..."},
     {"kDesktopClose", "&Close", "S&chließen"},
     {"kDesktopQuit", "&Quit", "&Beenden"},
+    {"kDesktopOpenRecent", "Open &Recent", "&Zuletzt geöffnet"},
+    {"kDesktopNoRecent", "No Recent Documents", "Keine zuletzt geöffneten Dokumente"},
     {"kDesktopEditMenu", "&Edit", "&Bearbeiten"},
     {"kDesktopUndo", "Undo", "Rückgängig"},
     {"kDesktopUndoStep", "Undo ^1", "Rückgängig: ^1"},
@@ -51,6 +53,7 @@ constexpr Entry kDesktopStrings[] = {
     {"kDesktopSaveTitle", "Save", "Speichern"},
     {"kDesktopSaveAsTitle", "Save As", "Speichern unter"},
     {"kDesktopCloseTitle", "Close", "Schließen"},
+    {"kDesktopQuitTitle", "Quit", "Beenden"},
     {"kDesktopDocumentFiles", "Documents (^1)", "Dokumente (^1)"},
     {"kDesktopAllFiles", "All files (^1)", "Alle Dateien (^1)"},
     // A plug-in's file family (^1, in its own words) and its patterns (^2).

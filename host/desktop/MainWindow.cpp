@@ -1,15 +1,22 @@
 #include "desktop/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -17,6 +24,7 @@
 #include "desktop/DialogView.h"
 #include "desktop/PanelDock.h"
 #include "desktop/QtConvert.h"
+#include "desktop/StyleListView.h"
 #include "desktop/UnsavedChanges.h"
 #include "model/ModelApi.h"
 
@@ -45,6 +53,19 @@ QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String
 // A step's name is the plug-in's key, shown in the locale of the moment.
 QString StepName(const std::string& name) { return Q(QdString(name).GetDisplayString()); }
 
+const QString kRecentKey = QStringLiteral("recent/files");
+
+// The document files among what a drag brings.
+QStringList DroppedDocuments(const QMimeData* data) {
+  QStringList paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile() &&
+        url.toLocalFile().endsWith(QStringLiteral(".kdoc"), Qt::CaseInsensitive))
+      paths << url.toLocalFile();
+  return paths;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
@@ -58,12 +79,12 @@ MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
   setCentralWidget(tabs);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::TabChosen);
   connect(&desktop, &Desktop::changed, this, &MainWindow::Sync);
+  // Refusals are told in the status bar until the next thing the person does; warnings and
+  // errors have their boxes (AlertPresenter), so they are not told twice.
   connect(&desktop, &Desktop::refused, this,
-          [this](const QString& why) { statusBar()->showMessage(why, 5000); });
-  // Modal alerts were answered when they came; warnings and errors are told in the status bar.
-  connect(&desktop, &Desktop::alerted, this, [this](const host::AlertRecord& alert) {
-    if (alert.kind != "modal") statusBar()->showMessage(Q(alert.text));
-  });
+          [this](const QString& why) { statusBar()->showMessage(why); });
+  qApp->installEventFilter(this);
+  setAcceptDrops(true);
 
   auto settings = Settings();
   for (const host::PanelInfo& info : desktop.UI().Panels()) {
@@ -115,6 +136,70 @@ void MainWindow::SaveSettings() {
   }
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce) return;
+  shownOnce = true;
+  FocusList();
+}
+
+void MainWindow::FocusList() {
+  for (PanelDock* dock : docks)
+    if (dock->List() && !dock->isHidden()) {
+      dock->List()->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+}
+
+// A press or a key anywhere in the program is the next action: the last refusal has been read.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress) &&
+      watched->isWidgetType() && !statusBar()->currentMessage().isEmpty()) {
+    bool modifierOnly = false;
+    if (event->type() == QEvent::KeyPress) {
+      int key = static_cast<QKeyEvent*>(event)->key();
+      modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                     key == Qt::Key_Meta;
+    }
+    if (!modifierOnly) statusBar()->clearMessage();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedDocuments(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  QStringList paths = DroppedDocuments(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  for (const QString& path : paths) OpenPath(path);
+}
+
+QStringList MainWindow::RecentFiles() const { return Settings()->value(kRecentKey).toStringList(); }
+
+void MainWindow::RememberRecent(const QString& path) {
+  QString file = QFileInfo(path).absoluteFilePath();
+  QStringList files = RecentFiles();
+  files.removeAll(file);
+  files.prepend(file);
+  while (files.size() > kRecentFiles) files.removeLast();
+  Settings()->setValue(kRecentKey, files);
+}
+
+void MainWindow::FillRecentMenu() {
+  recent->clear();
+  QStringList files = RecentFiles();
+  for (const QString& file : files) {
+    QAction* action = recent->addAction(QFileInfo(file).fileName());
+    action->setToolTip(file);
+    action->setStatusTip(file);
+    connect(action, &QAction::triggered, this, [this, file] { OpenPath(file); });
+  }
+  if (files.isEmpty()) recent->addAction(Text("kDesktopNoRecent"))->setEnabled(false);
+}
+
 // The user's close (the window's close button) asks about unsaved changes; a close the program
 // asks for itself has decided already.
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -133,6 +218,10 @@ void MainWindow::BuildMenus() {
         "kDesktopNew");
   Keyed(file->addAction(QString(), QKeySequence::Open, this, &MainWindow::OpenDocument),
         "kDesktopOpen");
+  recent = file->addMenu(Text("kDesktopOpenRecent"));
+  Keyed(recent->menuAction(), "kDesktopOpenRecent");
+  recent->setObjectName(QStringLiteral("open-recent"));
+  connect(recent, &QMenu::aboutToShow, this, &MainWindow::FillRecentMenu);
   Keyed(file->addAction(QString(), QKeySequence::Save, this,
                         [this] { SaveDocument(model::FrontDocument(desktop.GetHost()), false); }),
         "kDesktopSave");
@@ -262,10 +351,13 @@ void MainWindow::SyncTabs() {
     QSignalBlocker blocker(tabs);
     tabs->setCurrentWidget(front);
   }
+  // The platform marks a modified document where "[*]" stands (an asterisk here, a dot in the
+  // close button elsewhere).
   QString title = QStringLiteral("Kestrum");
-  if (IDocument* front = model::FrontDocument(host))
-    title = NameOf(front) + QStringLiteral(" - Kestrum");
+  IDocument* shown = model::FrontDocument(host);
+  if (shown) title = NameOf(shown) + QStringLiteral("[*] - Kestrum");
   setWindowTitle(title);
+  setWindowModified(shown && shown->IsModified());
 }
 
 void MainWindow::SyncPages(DocumentTab& tab) {
@@ -359,10 +451,18 @@ void MainWindow::SyncDialog() {
     old->done(QDialog::Rejected);
     old->deleteLater();
   }
-  if (!front) return;
+  if (!front) {
+    // The list takes the keys again once a dialog has gone, wherever they were before it.
+    if (dialogShown) FocusList();
+    dialogShown = false;
+    return;
+  }
+  dialogShown = true;
   dialog = new DialogView(desktop, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
+  // The focus ring shows from the start: a dialog is for the keyboard as much as the mouse.
+  dialog->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void MainWindow::NewDocument() {
@@ -379,10 +479,16 @@ void MainWindow::OpenDocument() {
       Text("kDesktopDocumentFiles", {QStringLiteral("*.kdoc")}) + QStringLiteral(";;") +
           Text("kDesktopAllFiles", {QStringLiteral("*")}));
   if (path.isEmpty()) return;
+  OpenPath(path);
+}
+
+void MainWindow::OpenPath(const QString& path) {
   ErrorCode code = kSuccess;
   if (!model::OpenDocumentFile(desktop.GetHost(), path.toStdString(), true, &code))
     QMessageBox::warning(this, Text("kDesktopOpenTitle"),
                          Q(model::LastFileError(desktop.GetHost())));
+  else
+    RememberRecent(path);
   desktop.Changed();
 }
 
@@ -418,14 +524,14 @@ void MainWindow::CloseDocument() {
   desktop.Changed();
 }
 
-bool MainWindow::MayClose(IDocument* document) {
+bool MainWindow::MayClose(IDocument* document, bool quitting) {
   if (!document->IsModified()) return true;
   // The document asked about is the one in front, so that its changes can be seen.
   if (document != model::FrontDocument(desktop.GetHost())) {
     model::MakeFront(desktop.GetHost(), document);
     desktop.Changed();
   }
-  switch (AskToSaveChanges(this, NameOf(document))) {
+  switch (AskToSaveChanges(this, NameOf(document), quitting)) {
     case UnsavedAnswer::kSave:
       return SaveDocument(document, false);
     case UnsavedAnswer::kDontSave:
@@ -440,7 +546,7 @@ bool MainWindow::MayQuit() {
   if (!desktop.Running()) return true;
   for (IDocument* document : model::Documents(desktop.GetHost())) {
     if (!document->IsModified()) continue;
-    if (!MayClose(document)) return false;
+    if (!MayClose(document, true)) return false;
     model::CloseDocument(desktop.GetHost(), document);
     desktop.Changed();
   }

@@ -14,6 +14,7 @@
 class QTabWidget;
 class QTreeWidget;
 class QSettings;
+class QMenu;
 
 namespace kestrum::desktop {
 
@@ -39,9 +40,16 @@ class MainWindow final : public QMainWindow {
   void Sync();
   // Writes the window's and the panels' sizes to the settings.
   void SaveSettings();
+  // The documents opened last, newest first, as File > Open Recent lists them.
+  QStringList RecentFiles() const;
+  static constexpr int kRecentFiles = 8;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // The counts a pages view was drawn at: while they stay, it shows its document as it is.
@@ -64,13 +72,19 @@ class MainWindow final : public QMainWindow {
   void PagesChosen(const DocumentTab& tab);
   void NewDocument();
   void OpenDocument();
+  // Opens the document file at path, telling in a box why not; remembered as recent if opened.
+  void OpenPath(const QString& path);
+  void RememberRecent(const QString& path);
+  void FillRecentMenu();
+  // Gives the keyboard to the first shown panel's list.
+  void FocusList();
   // Saves document (Save As: under a name asked for); false when it was not saved.
   bool SaveDocument(IDocument* document, bool as);
   void CloseDocument();
   // Help > About: the program's name, version and what it is.
   void ShowAbout();
   // Whether document may close: asks to save its changes first, if it has any.
-  bool MayClose(IDocument* document);
+  bool MayClose(IDocument* document, bool quitting = false);
   // Asks for each modified document in turn and closes it once answered; false on a Cancel,
   // which leaves the rest open.
   bool MayQuit();
@@ -84,7 +98,10 @@ class MainWindow final : public QMainWindow {
   QPointer<DialogView> dialog;
   QAction* undo = nullptr;
   QAction* redo = nullptr;
+  QMenu* recent = nullptr;
   bool syncing = false;
+  bool shownOnce = false;
+  bool dialogShown = false;  // a dialog was up at the last redraw
 };
 
 }  // namespace kestrum::desktop

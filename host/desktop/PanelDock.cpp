@@ -2,11 +2,14 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
@@ -40,7 +43,37 @@ const char* KeyName(int key) {
   }
 }
 
+// A resource's SVG icon, drawn anew at whatever size and pixel ratio it is asked for, so that it
+// stays sharp at any scale; faded when disabled.
+class SvgIconEngine final : public QIconEngine {
+ public:
+  explicit SvgIconEngine(QByteArray svgText) : svg(std::move(svgText)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    QSvgRenderer renderer(svg);
+    painter->save();
+    if (mode == QIcon::Disabled) painter->setOpacity(0.35);
+    renderer.render(painter, rect);
+    painter->restore();
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    QPixmap drawn(size);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return drawn;
+  }
+  QIconEngine* clone() const override { return new SvgIconEngine(svg); }
+
+ private:
+  QByteArray svg;
+};
+
 }  // namespace
+
+QIcon SvgIcon(const std::string& svg) {
+  if (svg.empty() || !QSvgRenderer(QByteArray::fromStdString(svg)).isValid()) return {};
+  return QIcon(new SvgIconEngine(QByteArray::fromStdString(svg)));
+}
 
 void HostButton::mouseReleaseEvent(QMouseEvent* event) {
   keys = event->modifiers();
@@ -106,6 +139,13 @@ void PanelDock::Build() {
     if (field.kind == Kind::kListBox) {
       list = new StyleListView(desktop, field.id, canvas);
       list->SetTargetFinder([this](QPoint global) { return TargetAt(global); });
+      // The fly-out menu again, at the pointer: FillMenu gives it the same items and states.
+      if (menu) list->SetMenuOpener([this](QPoint global) { menu->popup(global); });
+      // The button a drag would drop on looks pressed while it takes the drop.
+      list->SetTargetShower([this](WidgetID target) {
+        for (const auto& [id, shown] : controls)
+          if (auto* button = qobject_cast<QPushButton*>(shown)) button->setDown(id == target);
+      });
       control = list;
     } else if (field.kind == Kind::kButton) {
       auto* button = new HostButton(canvas);
@@ -143,16 +183,24 @@ void PanelDock::Sync() {
     control->setVisible(field.visible);
     QString label = Q(field.label);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
-      // A frame made for a picture: its initial until pictures are drawn, the whole label in
-      // the tip and for the screen reader.
-      bool fits = button->fontMetrics().horizontalAdvance(label) + 6 <= button->width();
-      QString initial;
-      for (QChar c : label)
-        if (c.isLetterOrNumber()) {
-          initial = c;
-          break;
+      // The resource's icon when it gives one, with the label as the tip and for the screen
+      // reader; else the whole label, in a frame widened to the left to hold it.
+      if (!field.icon.empty() && !icons.count(field.id)) icons[field.id] = SvgIcon(field.icon);
+      QIcon icon = icons.count(field.id) ? icons[field.id] : QIcon();
+      if (!icon.isNull()) {
+        int side = std::max(8, std::min(button->width(), button->height()) - 4);
+        button->setIcon(icon);
+        button->setIconSize(QSize(side, side));
+        button->setText(QString());
+      } else {
+        int needed = button->fontMetrics().horizontalAdvance(label) + 12;
+        if (needed > button->width()) {
+          QRect frame = button->geometry();
+          frame.setLeft(frame.right() + 1 - needed);
+          button->setGeometry(frame);
         }
-      button->setText(fits ? label : initial);
+        button->setText(label);
+      }
       button->setToolTip(label);
       button->setAccessibleName(label);
     } else if (auto* text = qobject_cast<QLabel*>(control)) {

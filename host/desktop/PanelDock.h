@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QIcon>
 #include <QPushButton>
 #include <map>
 
@@ -16,6 +17,9 @@ class QMenu;
 namespace kestrum::desktop {
 
 class StyleListView;
+
+// An icon drawn from SVG text at any size; a null icon for text that is not SVG.
+QIcon SvgIcon(const std::string& svg);
 
 // A push button that tells the host the keys held when it was pressed.
 class HostButton final : public QPushButton {
@@ -68,6 +72,7 @@ class PanelDock final : public QDockWidget {
   QMenu* menu = nullptr;
   StyleListView* list = nullptr;
   std::map<WidgetID, QWidget*> controls;
+  std::map<WidgetID, QIcon> icons;  // the buttons' icons, made once from their SVG texts
   bool resizing = false;
   int rowHeight = 0;  // the list's, as last drawn
 };

@@ -1,6 +1,8 @@
 #include "desktop/StyleListView.h"
 
 #include <QApplication>
+#include <QCollator>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,6 +152,12 @@ void StyleListView::TrackKeyRow(QPointF at) {
 }
 
 void StyleListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton && !dragging) {
+    setFocus(Qt::MouseFocusReason);
+    QModelIndex index = indexAt(event->position().toPoint());
+    RowMenu(index.isValid() ? index.row() : -1, event->globalPosition().toPoint());
+    return;
+  }
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
   QModelIndex index = indexAt(event->position().toPoint());
@@ -174,11 +182,13 @@ void StyleListView::mouseMoveEvent(QMouseEvent* event) {
   WidgetID target = targetAt ? targetAt(event->globalPosition().toPoint()) : kInvalidWidgetID;
   bool accepts = desktop.UI().DragOver(target, KeysOf(event->modifiers()));
   setCursor(accepts ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+  if (showTarget) showTarget(accepts ? target : kInvalidWidgetID);
 }
 
 void StyleListView::EndDrag(bool drop, Qt::KeyboardModifiers modifiers) {
   dragging = false;
   unsetCursor();
+  if (showTarget) showTarget(kInvalidWidgetID);
   if (!desktop.Running()) return;
   if (drop)
     desktop.UI().Drop(KeysOf(modifiers));
@@ -232,21 +242,116 @@ void StyleListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End:
       target = rows - 1;
       break;
+    case Qt::Key_PageUp:
+      target = keyRow < 0 ? 0 : std::max(0, keyRow - PageRows());
+      break;
+    case Qt::Key_PageDown:
+      target = keyRow < 0 ? 0 : std::min(rows - 1, keyRow + PageRows());
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+      if (keyRow < 0) return;
+      // Alt+Return is the Alt-click of the keyboard, for window managers that take Alt-clicks.
+      if (event->modifiers().testFlag(Qt::AltModifier)) {
+        host::ModifierKeys alt;
+        alt.alt = true;
+        desktop.Done(desktop.UI().ClickRow(list, keyRow, alt));
+        return;
+      }
       // As a double click on the row the keyboard is at.
-      if (keyRow >= 0) desktop.Done(desktop.UI().DoubleClickRow(list, keyRow));
+      desktop.Done(desktop.UI().DoubleClickRow(list, keyRow));
       return;
-    default:
+    case Qt::Key_Menu:
+      RowMenu(keyRow, KeyRowPoint());
+      return;
+    case Qt::Key_F10:
+      if (event->modifiers() == Qt::ShiftModifier) {
+        RowMenu(keyRow, KeyRowPoint());
+        return;
+      }
       event->ignore();
       return;
+    default: {
+      QString text = event->text();
+      bool typing =
+          !text.isEmpty() && text.at(0).isPrint() &&
+          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+      // A space only continues a name being typed; alone it is the panel's key.
+      bool typingOn = typedAt.isValid() && !typed.isEmpty() &&
+                      typedAt.elapsed() <= QApplication::keyboardInputInterval();
+      if (!typing || (text == QStringLiteral(" ") && !typingOn)) {
+        event->ignore();
+        return;
+      }
+      int found = TypedRow(text);
+      if (found < 0) return;
+      // A user selection like a click, so the panel hears of it.
+      host::UIResult result = desktop.UI().ClickRow(list, found, {});
+      keyRow = found;
+      desktop.Done(result);
+      return;
+    }
   }
   if (target < 0 || rows == 0) return;
+  typed.clear();
   host::ModifierKeys keys;
   keys.shift = event->modifiers().testFlag(Qt::ShiftModifier);
   host::UIResult result = desktop.UI().ClickRow(list, target, keys);
   keyRow = target;
   desktop.Done(result);
+}
+
+void StyleListView::contextMenuEvent(QContextMenuEvent* event) {
+  // The right press and the menu keys have opened it already.
+  event->accept();
+}
+
+QPoint StyleListView::KeyRowPoint() const {
+  QRect rect = keyRow >= 0 ? visualRect(strings->index(keyRow)) : QRect();
+  QPoint at = rect.isValid() ? QPoint(rect.left() + 24, rect.center().y()) : QPoint(0, 0);
+  return viewport()->mapToGlobal(at);
+}
+
+void StyleListView::RowMenu(int row, QPoint global) {
+  if (!desktop.Running()) return;
+  if (row >= 0 && !selectionModel()->isSelected(strings->index(row))) {
+    host::UIResult result = desktop.UI().ClickRow(list, row, {});
+    keyRow = row;
+    desktop.Done(result);
+  } else if (row >= 0) {
+    keyRow = row;
+    selectionModel()->setCurrentIndex(strings->index(row), QItemSelectionModel::NoUpdate);
+  }
+  if (openMenu) openMenu(global);
+}
+
+int StyleListView::PageRows() const {
+  return rowHeight > 0 ? std::max(1, viewport()->height() / rowHeight) : 1;
+}
+
+int StyleListView::TypedRow(const QString& text) {
+  if (!typedAt.isValid() || typedAt.elapsed() > QApplication::keyboardInputInterval())
+    typed.clear();
+  typedAt.start();
+  typed += text;
+  int rows = strings->rowCount();
+  if (rows == 0) return -1;
+  // One letter typed again and again steps through the rows that start with it.
+  QString sought = typed;
+  bool repeated = std::all_of(typed.begin(), typed.end(), [&](QChar c) { return c == typed[0]; });
+  if (repeated) sought = typed.left(1);
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  collator.setIgnorePunctuation(false);
+  int from = keyRow < 0 ? 0 : (sought.size() == 1 ? keyRow + 1 : keyRow);
+  for (int i = 0; i < rows; ++i) {
+    int row = (from + i) % rows;
+    auto found = desktop.UI().Row(list, row);
+    if (!found) continue;
+    QString shown = QString::fromStdString(found->text);
+    if (collator.compare(shown.left(sought.size()), sought) == 0) return row;
+  }
+  return -1;
 }
 
 }  // namespace kestrum::desktop

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QListView>
 #include <functional>
@@ -41,6 +42,10 @@ class StyleListView final : public QListView {
   void SetWindowOrigin(QPointF windowOrigin) { origin = windowOrigin; }
   // The widget a drag would drop on at a global point; kInvalidWidgetID for none.
   void SetTargetFinder(std::function<WidgetID(QPoint)> finder) { targetAt = std::move(finder); }
+  // Opens the panel's menu at a global point; unset for a panel without one.
+  void SetMenuOpener(std::function<void(QPoint)> opener) { openMenu = std::move(opener); }
+  // Shows which widget a drag would drop on now; kInvalidWidgetID when none takes it.
+  void SetTargetShower(std::function<void(WidgetID)> shower) { showTarget = std::move(shower); }
   // Redraws what the host changed: the rows, their height, the selection, the scroll position.
   void Sync();
   int RowHeight() const { return rowHeight; }
@@ -51,18 +56,30 @@ class StyleListView final : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QdPoint HostPoint(QPointF viewportPoint) const;
   void Deliver(host::MouseEvent event, QPointF at, Qt::KeyboardModifiers modifiers);
   void EndDrag(bool drop, Qt::KeyboardModifiers modifiers);
   void TrackKeyRow(QPointF at);
+  // The panel's menu for row (selecting it unless the selection holds it), at a global point.
+  void RowMenu(int row, QPoint global);
+  // The rows a page scroll moves by: as many as the viewport shows whole, at least one.
+  int PageRows() const;
+  QPoint KeyRowPoint() const;
+  // The row type-ahead moves to after text was typed; -1 when no row starts with what was typed.
+  int TypedRow(const QString& text);
 
   Desktop& desktop;
   WidgetID list;
   ListStringsModel* strings;
   QPointF origin;
   std::function<WidgetID(QPoint)> targetAt;
+  std::function<void(QPoint)> openMenu;
+  std::function<void(WidgetID)> showTarget;
+  QString typed;  // what type-ahead has gathered since the last pause
+  QElapsedTimer typedAt;
   int rowHeight = 0;
   uint64 rowsVersion = ~uint64{0};
   uint64 selectionVersion = ~uint64{0};

@@ -7,8 +7,8 @@
 
 namespace kestrum::desktop {
 
-UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name) {
-  QMessageBox box(QMessageBox::Warning, Text("kDesktopCloseTitle"),
+UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name, bool quitting) {
+  QMessageBox box(QMessageBox::Warning, Text(quitting ? "kDesktopQuitTitle" : "kDesktopCloseTitle"),
                   Text("kDesktopSaveChanges", {name}), QMessageBox::NoButton, parent);
   box.setObjectName(QStringLiteral("save-changes"));
   box.setInformativeText(Text("kDesktopChangesLost"));

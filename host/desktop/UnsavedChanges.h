@@ -11,8 +11,8 @@ namespace kestrum::desktop {
 enum class UnsavedAnswer { kSave, kDontSave, kCancel };
 
 // "Save changes to “NAME” before closing?" with Save (the default), Don't Save and Cancel;
-// Escape cancels.
-UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name);
+// Escape cancels. Titled "Quit" when quitting, else "Close".
+UnsavedAnswer AskToSaveChanges(QWidget* parent, const QString& name, bool quitting = false);
 
 // Whether to replace the document's file, which change tells how another program changed
 // ("PATH was changed by ..."), with the document called name. Cancel is the default and

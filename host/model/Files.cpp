@@ -55,7 +55,7 @@ bool16 OpenFileDialogImpl::DoDialog(IQdUnknown*, SysFileList* files, bool16 allo
     choice = answers.fileChoices.front();
     answers.fileChoices.pop_front();
   } else if (answers.askFile) {
-    auto asked = answers.askFile(shown);
+    auto asked = answers.askFile(shown, title ? title->GetDisplayString() : std::string());
     if (!asked) {
       answers.unanswered = "the file dialog found no answer";
       return kFalse;

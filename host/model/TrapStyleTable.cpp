@@ -351,9 +351,13 @@ UIDList TrapStyleTable::GetUsedStyles(const UIDList& candidates, int32 scope) co
   // Every scope looks at every page: the host has no spreads or layers to narrow it to.
   (void)scope;
   std::set<UID> onPages(ws->State().pageStyles.begin(), ws->State().pageStyles.end());
-  for (const StyleRecord& r : ws->State().styles)
-    if (onPages.count(r.uid) && (candidates.IsEmpty() || candidates.Location(r.uid) >= 0))
-      used.Append(r.uid);
+  // The fixed styles are always in use: they cannot go, so nothing should offer them as unused.
+  const auto& styles = ws->State().styles;
+  for (size_t i = 0; i < styles.size(); ++i) {
+    const StyleRecord& r = styles[i];
+    bool inUse = i < static_cast<size_t>(kFixedStyleCount) || onPages.count(r.uid);
+    if (inUse && (candidates.IsEmpty() || candidates.Location(r.uid) >= 0)) used.Append(r.uid);
+  }
   return used;
 }
 

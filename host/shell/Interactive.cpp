@@ -211,8 +211,8 @@ void InstallPersonHooks(Shell& shell, bool terminal) {
       out << "answer with a button's number or text\n";
     }
   };
-  answers.askFile = [&shell](const std::vector<host::FileFilter>& filters)
-      -> std::optional<std::optional<std::string>> {
+  answers.askFile = [&shell](const std::vector<host::FileFilter>& filters,
+                             const std::string&) -> std::optional<std::optional<std::string>> {
     std::string shown;
     for (const auto& f : filters) shown += (shown.empty() ? "" : ", ") + f.extension;
     shell.Out() << shell.Paint("? ", "1;33") << "choose a file" << (shown.empty() ? "" : " (")

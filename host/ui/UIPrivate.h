@@ -80,6 +80,8 @@ struct UISubsystem::Private {
   std::vector<std::unique_ptr<PanelRecord>> panels;
   std::vector<std::unique_ptr<MenuRecord>> menus;
   std::vector<FlavorHandlerRecord> flavorHandlers;
+  // Each module's "icons" table: SVG texts by the names its widgets' "icon" keys give.
+  std::map<PluginID, std::map<std::string, std::string>> icons;
   std::vector<std::unique_ptr<DialogRecord>> dialogs;
   std::vector<DialogRecord*> openDialogs;  // in the order opened; the last takes input
   std::unique_ptr<DragRecord> drag;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "model/ModelIDs.h"
 #include "ui/UIIDs.h"
@@ -492,6 +493,7 @@ void UISubsystem::RemoveResources(PluginID plugIn) {
   std::erase_if(d->flavorHandlers,
                 [&](const FlavorHandlerRecord& handler) { return handler.plugIn == plugIn; });
   std::erase_if(d->views, [&](const auto& entry) { return entry.first.first == plugIn; });
+  d->icons.erase(plugIn);
 }
 
 UISubsystem::HeldResources UISubsystem::Held() const {
@@ -504,6 +506,34 @@ UIResult UISubsystem::AddResources(PluginID plugIn, const nlohmann::json& resour
     if (std::string error = CheckViews(d->host->Objects(), resources["views"]); !error.empty())
       return UIResult::Refused(error);
   std::vector<std::string> errors;
+  std::map<std::string, std::string>& icons = d->icons[plugIn];
+  if (resources.contains("icons")) {
+    if (!resources["icons"].is_object())
+      errors.push_back("\"icons\" is not an object of SVG texts");
+    for (const auto& [name, svg] : resources["icons"].items()) {
+      if (svg.is_string() && svg.get<std::string>().find("<svg") != std::string::npos)
+        icons[name] = svg.get<std::string>();
+      else
+        errors.push_back("icon \"" + name + "\" is not an SVG text");
+    }
+  }
+  // A widget's icon names an entry of the table; one it does not find is told by its widget.
+  std::function<void(const nlohmann::json&)> checkIcons = [&](const nlohmann::json& widget) {
+    if (widget.contains("icon")) {
+      const auto& icon = widget["icon"];
+      std::string where = widget.contains("name") && widget["name"].is_string()
+                              ? "widget \"" + widget["name"].get<std::string>() + "\""
+                              : std::string("a widget");
+      if (!icon.is_string())
+        errors.push_back(where + ": \"icon\" is not the name of an icon");
+      else if (!icons.count(icon.get<std::string>()))
+        errors.push_back(where + ": no icon \"" + icon.get<std::string>() + "\" in \"icons\"");
+    }
+    if (widget.contains("children") && widget["children"].is_array())
+      for (const auto& child : widget["children"]) checkIcons(child);
+  };
+  if (resources.contains("views") && resources["views"].is_array())
+    for (const auto& view : resources["views"]) checkIcons(view);
   if (resources.contains("views") && resources["views"].is_array())
     for (const auto& view : resources["views"]) {
       if (auto id = Field(view, "id"))
@@ -633,6 +663,13 @@ FieldInfo UISubsystem::DescribeWidget(Boss* widget) const {
   if (node->spec.contains("keys") && node->spec["keys"].is_array())
     for (const auto& key : node->spec["keys"])
       if (key.is_string()) info.keys.push_back(key.get<std::string>());
+  if (node->spec.contains("icon") && node->spec["icon"].is_string()) {
+    auto table = d->icons.find(node->plugIn);
+    if (table != d->icons.end()) {
+      auto found = table->second.find(node->spec["icon"].get<std::string>());
+      if (found != table->second.end()) info.icon = found->second;
+    }
+  }
   return info;
 }
 

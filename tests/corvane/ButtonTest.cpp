@@ -283,9 +283,9 @@ TEST_F(ButtonTest, DeleteFollowsSelectUnused) {
   ASSERT_FALSE(DeleteEnabled());
   auto ran = ui->RunMenuItem(kPanel, kSelectUnusedTrapStylesActionID);
   ASSERT_TRUE(ran) << ran.message;
-  ASSERT_FALSE(SelectedNames().empty());
-  // The unused styles include the fixed ones, which may not be deleted.
-  EXPECT_FALSE(DeleteEnabled());
+  ASSERT_EQ(SelectedNames(), Texts{"Alpha"});
+  // The host counts the fixed styles as used, so what is selected may all be deleted.
+  EXPECT_TRUE(DeleteEnabled());
   ClearSelection();
   Click("Alpha");
   EXPECT_TRUE(DeleteEnabled());

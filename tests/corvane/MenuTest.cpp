@@ -261,7 +261,8 @@ TEST_F(MenuTest, SelectUnusedSelectsTheStylesNoPageUses) {
   Run(kSelectUnusedTrapStylesActionID);
   std::set<std::string> selected;
   for (const std::string& name : SelectedNames()) selected.insert(name);
-  EXPECT_EQ(selected, (std::set<std::string>{kNone, kDefault, "Alpha"}));
+  // The fixed styles count as used, whatever the pages have.
+  EXPECT_EQ(selected, (std::set<std::string>{"Alpha"}));
 }
 
 TEST_F(MenuTest, LoadAsksForAFile) {
@@ -270,7 +271,9 @@ TEST_F(MenuTest, LoadAsksForAFile) {
   host->Answers().fileChoices.push_back(std::nullopt);
   host->GetJournal().Clear();
   Run(kLoadTrapStylesActionID);
-  EXPECT_EQ(host->GetJournal().Find("IOpenFileDialog::DoDialog").size(), 1u);
+  auto asked = host->GetJournal().Find("IOpenFileDialog::DoDialog");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].args["title"], "Load Trap Styles");
   EXPECT_TRUE(host->Answers().fileChoices.empty());
   EXPECT_EQ(Rows(), (std::vector<std::string>{kNone, kDefault, "Alpha"}));
 }

@@ -162,8 +162,9 @@ TEST_F(PanelUtilsTest, SelectsTheUnusedStylesAndTellsThePanelOnlyOfAChange) {
   IDocument* document = MakeDocument({"a", "b", "c"});
   AssignStyle(document, "a", "1");
   ShowPanel();
-  // Every page but the first has the default style, the first has a.
-  const Texts unused{kNone, "b", "c"};
+  // Every page but the first has the default style, the first has a; the fixed styles count
+  // as used.
+  const Texts unused{"b", "c"};
 
   panelHeard.changes.clear();
   utils::SelectUnusedStyles();
@@ -182,11 +183,11 @@ TEST_F(PanelUtilsTest, SelectsTheUnusedStylesAndTellsThePanelOnlyOfAChange) {
   EXPECT_EQ(panelHeard.Count(kListSelectionChangedMessage), 1);
 }
 
-TEST_F(PanelUtilsTest, SelectsEveryRowWhenNoPageUsesAnyStyle) {
+TEST_F(PanelUtilsTest, SelectsEveryStyleButTheFixedWhenNoPageUsesAny) {
   SectionedDocument({nullptr, nullptr, nullptr, nullptr});
   ShowPanel();
   utils::SelectUnusedStyles();
-  EXPECT_EQ(SelectedNames(), (Texts{kNone, kDefault, "a", "b", "c"}));
+  EXPECT_EQ(SelectedNames(), (Texts{"a", "b", "c"}));
 }
 
 TEST_F(PanelUtilsTest, TellsWhichPagesUseWhichStyle) {

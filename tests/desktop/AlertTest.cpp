@@ -154,6 +154,7 @@ class AlertTest : public WindowStory {
       bool asked = false;
       WhenModal<QFileDialog>([&](QFileDialog* chooser) {
         asked = true;
+        QCOMPARE(chooser->windowTitle(), QString("Load Trap Styles"));
         QCOMPARE(chooser->nameFilters(),
                  QStringList({"Documents and templates (*.kdoc *.kdot)", "All files (*)"}));
         auto* name = chooser->findChild<QLineEdit*>("fileNameEdit");

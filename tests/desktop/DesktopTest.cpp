@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "WindowStory.h"
+#include "desktop/AlertPresenter.h"
 
 using namespace kestrum::desktop;
 
@@ -59,7 +60,10 @@ class DesktopTest : public WindowStory {
     QTest::mouseMove(viewport, from + QPoint(0, 12));
     QTest::mouseMove(viewport, onto);
     QCOMPARE(List()->cursor().shape(), hovering);
+    // The target shows itself while it takes the drop, and only then.
+    QCOMPARE(PanelButton(button)->isDown(), hovering != Qt::ForbiddenCursor);
     QTest::mouseRelease(viewport, Qt::LeftButton, keys, onto);
+    QVERIFY(!PanelButton("new")->isDown() && !PanelButton("delete")->isDown());
   }
 
  private slots:
@@ -140,14 +144,17 @@ class DesktopTest : public WindowStory {
     auto* name = Dialog()->findChild<QLineEdit*>("name");
     QVERIFY(name);
     QCOMPARE(name->text(), QString("Heavy"));
+    new AlertPresenter(*desktop, window.get());  // the window owns it
     // A name another style has is refused: the dialog stays, the warning shows.
     name->setFocus();
     name->selectAll();
     QTest::keyClicks(name, "Light");
     ClickDialog(QDialogButtonBox::Ok);
     QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
-    QCOMPARE(window->statusBar()->currentMessage(),
+    // The warning is told once, in its box, and not again in the status bar.
+    QCOMPARE(TakeNotice(),
              QString("A trap style of this name exists already. Please enter another name."));
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
     name = Dialog()->findChild<QLineEdit*>("name");
     name->setFocus();
     name->selectAll();
@@ -529,6 +536,7 @@ class DesktopTest : public WindowStory {
   void showsEveryModulesPanelFromItsResources() {
     Start("de_DE", SAMPLE_DOCUMENT, {CORVANE_MODULE, GREETER_MODULE});
     QCOMPARE(window->Docks().size(), size_t(2));
+    new AlertPresenter(*desktop, window.get());  // the window owns it
     PanelDock* greeter = window->Docks().at(1);
     QCOMPARE(greeter->windowTitle(), QString("Begrüßer"));
     auto* greet = greeter->Canvas()->findChild<QPushButton*>("greet");
@@ -537,7 +545,8 @@ class DesktopTest : public WindowStory {
     QCOMPARE(greet->geometry(), QRect(10, 20, 180, 24));
     QVERIFY(!greeter->MenuButton());  // it declares no menu
     QTest::mouseClick(greet, Qt::LeftButton);
-    QCOMPARE(window->statusBar()->currentMessage(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    QCOMPARE(TakeNotice(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    QCOMPARE(window->statusBar()->currentMessage(), QString());
     // The other panel is untouched and still works.
     QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
@@ -571,12 +580,12 @@ class DesktopTest : public WindowStory {
       const char* deleteLabel;
       const char* firstRow;
       const char* defaultStyle;
-      const char* deleteShown;  // what the narrow button shows of its label
+      const char* deleteShown;  // what the narrow button shows of its label: its icon, no text
     } rows[] = {
-        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", "D"},
-        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", "L"},
+        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", ""},
+        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", ""},
         {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
-         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "Ð"},
+         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", ""},
     };
     for (const Row& row : rows)
       QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
@@ -615,6 +624,7 @@ class DesktopTest : public WindowStory {
     QCOMPARE(list->child(0)->text(QAccessible::Name), firstRow);
     QCOMPARE(Dock()->windowTitle(), title);
     QCOMPARE(PanelButton("delete")->text(), deleteShown);
+    QVERIFY(!PanelButton("delete")->icon().isNull());
     QCOMPARE(PanelButton("delete")->toolTip(), deleteLabel);
     QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
     QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),

@@ -234,7 +234,8 @@ class LayoutTest : public WindowStory {
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     QMenu* file = window->menuBar()->actions().at(0)->menu();
     QMenu* help = window->menuBar()->actions().at(3)->menu();
-    for (QAction* opens : {file->actions().at(4), help->actions().at(0)}) {
+    // File: New, Open, Open Recent, Save, Save As, Close (which asks first), Quit.
+    for (QAction* opens : {file->actions().at(5), help->actions().at(0)}) {
       bool checked = false;
       WhenModal<QMessageBox>([&](QMessageBox* box) {
         QTRY_VERIFY(box->isActiveWindow());

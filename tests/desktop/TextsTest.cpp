@@ -181,9 +181,10 @@ class TextsTest : public WindowStory {
 
   void menusAndColumnsFollowTheLocale() {
     StartOnACopy("en_US");
-    QCOMPARE(MenuBarShown(),
-             QStringList({"&File: &New | &Open... | &Save | Save &As... | &Close | &Quit",
-                          "&Edit: Undo | Redo", "&Window: Trap Styles", "&Help: &About Kestrum"}));
+    QCOMPARE(
+        MenuBarShown(),
+        QStringList({"&File: &New | &Open... | Open &Recent | &Save | Save &As... | &Close | &Quit",
+                     "&Edit: Undo | Redo", "&Window: Trap Styles", "&Help: &About Kestrum"}));
     QCOMPARE(Columns(), QStringList({"Page", "Trap Style"}));
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     QCOMPARE(MenuBarShown().at(1), QString("&Edit: Undo New Trap Style | Redo"));
@@ -191,11 +192,13 @@ class TextsTest : public WindowStory {
     // Switched while the window is open, it follows at once.
     QVERIFY(GetHost().SetLocale("de_DE").empty());
     desktop->Changed();
-    QCOMPARE(MenuBarShown(),
-             QStringList({"&Datei: &Neu | Ö&ffnen... | &Speichern | Speichern &unter... | "
-                          "S&chließen | &Beenden",
-                          "&Bearbeiten: Rückgängig: Neuer Überfüllungsstil | Wiederholen",
-                          "&Fenster: Überfüllungsstile", "&Hilfe: Ü&ber Kestrum"}));
+    QCOMPARE(
+        MenuBarShown(),
+        QStringList(
+            {"&Datei: &Neu | Ö&ffnen... | &Zuletzt geöffnet | &Speichern | Speichern &unter... | "
+             "S&chließen | &Beenden",
+             "&Bearbeiten: Rückgängig: Neuer Überfüllungsstil | Wiederholen",
+             "&Fenster: Überfüllungsstile", "&Hilfe: Ü&ber Kestrum"}));
     QCOMPARE(Columns(), QStringList({"Seite", "Überfüllungsstil"}));
     // Undone, the step moves to Redo, named in German too.
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
@@ -245,7 +248,8 @@ class TextsTest : public WindowStory {
                                  "seiner Zusatzmodule.",
                                  "OK"}));
 
-    // The file chooser: the plug-in's filter in its German, Qt's own texts in Qt's German.
+    // The file chooser: titled and filtered as the plug-in asks, in its German; Qt's own texts in
+    // Qt's German.
     QStringList chooser;
     WhenModal<QFileDialog>([&chooser](QFileDialog* dialog) {
       chooser << dialog->windowTitle() << dialog->nameFilters();
@@ -256,10 +260,10 @@ class TextsTest : public WindowStory {
       dialog->reject();
     });
     RunMenu("Überfüllungsstile laden...");
-    QCOMPARE(
-        chooser,
-        QStringList({"Öffnen", "Dokumente und Vorlagen (*.kdoc *.kdot)", "Alle Dateien (*)",
-                     "Datei&name:", "Dateien des Typs:", "Suchen in:", "&Öffnen", "Abbrechen"}));
+    QCOMPARE(chooser, QStringList({"Überfüllungsstile laden",
+                                   "Dokumente und Vorlagen (*.kdoc *.kdot)", "Alle Dateien (*)",
+                                   "Datei&name:", "Dateien des Typs:", "Suchen in:", "&Öffnen",
+                                   "Abbrechen"}));
   }
 
   // A number field in German: shown with the decimal comma, typed with it, and a text that may
@@ -374,7 +378,8 @@ class TextsTest : public WindowStory {
     QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
     bool closing = false, about = false, chooser = false;
     ReadNextModal<QMessageBox>(closing);
-    window->menuBar()->actions().at(0)->menu()->actions().at(4)->trigger();
+    // File: New, Open, Open Recent, Save, Save As, Close, Quit.
+    window->menuBar()->actions().at(0)->menu()->actions().at(5)->trigger();
     QTRY_VERIFY(closing);
     ReadNextModal<QMessageBox>(about);
     window->menuBar()->actions().at(3)->menu()->actions().at(0)->trigger();
@@ -386,7 +391,7 @@ class TextsTest : public WindowStory {
     }
     bool replacing = false;
     ReadNextModal<QMessageBox>(replacing);
-    window->menuBar()->actions().at(0)->menu()->actions().at(2)->trigger();
+    window->menuBar()->actions().at(0)->menu()->actions().at(3)->trigger();
     QTRY_VERIFY(replacing);
     QVERIFY(!window->statusBar()->currentMessage().isEmpty());
     ReadNextModal<QFileDialog>(chooser);

@@ -37,8 +37,9 @@ class UnsavedTest : public WindowStory {
  private:
   QTemporaryDir files;
   QByteArray original;
-  QString copy;       // the sample's copy the story works on
-  QStringList asked;  // the boxes' texts, in the order they came
+  QString copy;        // the sample's copy the story works on
+  QStringList asked;   // the boxes' texts, in the order they came
+  QStringList titles;  // the save questions' titles, in the same order
   QPointer<QTimer> poll;
   QPointer<QWidget> handled;  // the modal window answered last
   std::deque<std::function<void(QWidget*)>> replies;
@@ -110,6 +111,7 @@ class UnsavedTest : public WindowStory {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY2(box, qPrintable(modal->metaObject()->className()));
       asked << box->text();
+      if (box->objectName() == "save-changes") titles << box->windowTitle();
       QTRY_VERIFY(box->isActiveWindow());
       if (answer.click.isEmpty()) {
         QTest::keyClick(box, answer.key);
@@ -187,6 +189,7 @@ class UnsavedTest : public WindowStory {
   void cleanup() {
     StopReplying();
     asked.clear();
+    titles.clear();
     Stop();
   }
 
@@ -224,6 +227,7 @@ class UnsavedTest : public WindowStory {
       AllAnswered();
       QStringList expected;
       if (c.modified) expected << SaveQuestion("sample");
+      QCOMPARE(titles, QStringList(c.modified ? 1 : 0, "Close"));
       if (c.changedElsewhere)
         expected << QFileInfo(copy).canonicalFilePath() +
                         " was changed by another program since it was opened or last saved. "
@@ -346,6 +350,8 @@ class UnsavedTest : public WindowStory {
       for (size_t i = 0; i < c.answers.size(); ++i)
         questions << SaveQuestion(i == 0 ? "sample" : "second");
       QCOMPARE(asked, questions);
+      // Quitting asks under its own name, not under Close's.
+      QCOMPARE(titles, QStringList(questions.size(), "Quit"));
       QCOMPARE(window->isVisible(), !c.quit);
       QStringList open;
       for (IDocument* document : model::Documents(GetHost()))
@@ -374,6 +380,7 @@ class UnsavedTest : public WindowStory {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       asked << box->text();
+      if (box->objectName() == "save-changes") titles << box->windowTitle();
       QTRY_VERIFY(box->isActiveWindow());
       QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
       refused = true;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -176,6 +177,21 @@ class WindowStory : public QObject {
       menu->close();
     });
     return shown;
+  }
+  // The text of the warning or error box up now, which is then closed as a person reads it;
+  // empty without one.
+  QString TakeNotice() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(top);
+      if (!box || !box->isVisible() ||
+          (box->objectName() != "warning" && box->objectName() != "error"))
+        continue;
+      QString text = box->text();
+      box->close();
+      QApplication::processEvents();
+      return text;
+    }
+    return {};
   }
   // Clicks the dialog's OK or Cancel button in its middle.
   void ClickDialog(QDialogButtonBox::StandardButton which) {

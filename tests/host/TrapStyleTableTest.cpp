@@ -188,10 +188,11 @@ TEST_F(TrapStyleTableTest, UsageAndUsedStylesFollowThePages) {
   std::vector<QdString> spare{QdString("Spare")};
   EXPECT_TRUE(Utils()->GetStyleUsage(doc, &spare).IsEmpty());
 
+  // The fixed styles count as used whether pages have them or not.
   UIDList used = table->GetUsedStyles(UIDList(doc->GetDocDataBase()), 2);
   EXPECT_EQ(used.UIDs(),
-            (std::vector<UID>{table->GetStyleRef(1).GetUID(), table->GetStyleRef(2).GetUID(),
-                              table->GetStyleRef(3).GetUID()}));
+            (std::vector<UID>{table->GetStyleRef(0).GetUID(), table->GetStyleRef(1).GetUID(),
+                              table->GetStyleRef(2).GetUID(), table->GetStyleRef(3).GetUID()}));
   UIDList candidates(doc->GetDocDataBase(),
                      {table->GetStyleRef(3).GetUID(), table->GetStyleRef(4).GetUID()});
   EXPECT_EQ(table->GetUsedStyles(candidates, 2).UIDs(),

@@ -662,3 +662,42 @@ TEST_F(UITest, RadioButtonsNamedGroupChoiceCarryTheirGroupAndChoice) {
 }
 
 }  // namespace
+
+TEST_F(UITest, AWidgetsIconIsTheSVGItsModuleNamesAndAWrongOneIsNamed) {
+  const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 4 4'/>";
+  auto module = [&](nlohmann::json icon, nlohmann::json icons) {
+    nlohmann::json button = {{"kind", "button"},
+                             {"id", 0x7701},
+                             {"name", "go"},
+                             {"frame", {0, 0, 20, 20}},
+                             {"label", "Go"}};
+    if (!icon.is_null()) button["icon"] = icon;
+    nlohmann::json resources = {
+        {"views",
+         {{{"id", 7700}, {"kind", "group"}, {"frame", {0, 0, 40, 40}}, {"children", {button}}}}}};
+    if (!icons.is_null()) resources["icons"] = icons;
+    return resources;
+  };
+  struct Case {
+    const char* what;
+    nlohmann::json icon, icons;
+    std::string refusal;  // empty: taken
+  } cases[] = {
+      {"named and given", "go", {{"go", svg}}, ""},
+      {"named, not given", "stop", {{"go", svg}}, "widget \"go\": no icon \"stop\" in \"icons\""},
+      {"not a name", 3, {{"go", svg}}, "widget \"go\": \"icon\" is not the name of an icon"},
+      {"not SVG",
+       "go",
+       {{"go", "a picture"}},
+       "icon \"go\" is not an SVG text; widget \"go\": no icon \"go\" in \"icons\""},
+  };
+  PluginID plugIn = 0x7700;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UIResult added = ui->AddResources(plugIn, module(c.icon, c.icons));
+    EXPECT_EQ(added ? std::string() : added.message, c.refusal);
+    ui->RemoveResources(plugIn);
+  }
+  // The panel's own buttons carry no icon: the description stays empty for them.
+  for (const auto& field : ui->PanelWidgets(kPanel)) EXPECT_EQ(field.icon, "");
+}

@@ -356,7 +356,7 @@ TEST_P(BadLoadTest, LoadingStylesFromItLoadsNothing) {
 TEST_P(BadLoadTest, TheFileRemovedBetweenTheChoiceAndTheOpening) {
   auto& answers = session.GetHost().Answers();
   const std::string chosen = path.string();
-  answers.askFile = [chosen](const std::vector<kestrum::host::FileFilter>&) {
+  answers.askFile = [chosen](const std::vector<kestrum::host::FileFilter>&, const std::string&) {
     std::filesystem::remove_all(chosen);
     return std::optional<std::optional<std::string>>(chosen);
   };

@@ -180,7 +180,9 @@ void LoadTrapStyles() {
   FileTypeRegistry::GetAllFileExtension(kTemplateFileTypeID, extensions, kFalse);
   for (const QdString& extension : extensions) fileDialog->AddFilter(family, extension);
 
-  if (!fileDialog->DoDialog(nullptr, &files, kFalse, nullptr, nullptr)) {
+  QdString title("kLoadTrapStylesTitle");
+  title.Translate();
+  if (!fileDialog->DoDialog(nullptr, &files, kFalse, &title, nullptr)) {
     const int32 noWatch = 0;
     if (GetSessionInt32(kSessionDataStyleLoadWatchKey, &noWatch) != 0) {
       if (KestrumSessionDataManager* store = KestrumSessionDataManager::GetInstance())

@@ -90,7 +90,10 @@ class KESTRUM_API UserAnswers {
   std::deque<std::optional<std::string>> fileChoices;  // nullopt: cancel
   // Asks the person: gives the button number, or nullopt when nobody can answer.
   std::function<std::optional<int16>(const AlertRecord&)> askAlert;
-  std::function<std::optional<std::optional<std::string>>(const std::vector<FileFilter>&)> askFile;
+  // The filters and the window title the plug-in asked for (empty when it gave none).
+  std::function<std::optional<std::optional<std::string>>(const std::vector<FileFilter>&,
+                                                           const std::string& title)>
+      askFile;
   std::vector<AlertRecord> alerts;  // every alert of the session, in order
   // Set when a modal question found no answer: the caller's command failed.
   std::optional<std::string> unanswered;

@@ -123,6 +123,7 @@ struct FieldInfo {
   WidgetID parent = kInvalidWidgetID;  // kInvalidWidgetID at the top of its tree
   QdRect frame;                        // in its window's coordinates
   std::vector<std::string> keys;       // keys that press it, as its resource names them
+  std::string icon;  // SVG text of its icon, from its module's "icons" table; empty without one
 };
 
 struct DialogInfo {
