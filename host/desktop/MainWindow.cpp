@@ -9,11 +9,11 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "desktop/DialogView.h"
+#include "desktop/PagesModel.h"
 #include "desktop/PanelDock.h"
 #include "desktop/QtConvert.h"
 #include "desktop/UnsavedChanges.h"
@@ -24,8 +24,6 @@ namespace kestrum::desktop {
 namespace model = host::model;
 
 namespace {
-
-constexpr int kUIDRole = Qt::UserRole + 1;
 
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
 
@@ -162,7 +160,7 @@ void MainWindow::BuildMenus() {
   }
 }
 
-QTreeWidget* MainWindow::PagesView(IDocument* document) const {
+QTreeView* MainWindow::PagesView(IDocument* document) const {
   for (const DocumentTab& tab : documentTabs)
     if (tab.document == document) return tab.pages;
   return nullptr;
@@ -197,16 +195,22 @@ void MainWindow::SyncTabs() {
   }
   for (IDocument* document : open) {
     if (PagesView(document)) continue;
-    auto* pages = new QTreeWidget(tabs);
+    auto* pages = new QTreeView(tabs);
+    auto* rows = new PagesModel(desktop, document, pages);
     pages->setObjectName(QStringLiteral("pages"));
-    pages->setColumnCount(2);
-    pages->setHeaderLabels({QStringLiteral("Page"), QStringLiteral("Trap Style")});
+    // Rows of one height: the view places a million of them without asking each its size.
+    pages->setUniformRowHeights(true);
+    pages->setModel(rows);
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    documentTabs.push_back({document, pages, std::nullopt});
+    documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();
-    connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
+    // One signal per action of the person, however many pages it took.
+    connect(pages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, tab] { PagesChosen(tab); });
     tabs->addTab(pages, NameOf(document));
   }
   for (DocumentTab& tab : documentTabs) {
@@ -215,7 +219,7 @@ void MainWindow::SyncTabs() {
     tabs->setTabText(tabs->indexOf(tab.pages), name);
     SyncPages(tab);
   }
-  if (QTreeWidget* front = PagesView(model::FrontDocument(host))) {
+  if (QTreeView* front = PagesView(model::FrontDocument(host))) {
     QSignalBlocker blocker(tabs);
     tabs->setCurrentWidget(front);
   }
@@ -226,52 +230,13 @@ void MainWindow::SyncTabs() {
 }
 
 void MainWindow::SyncPages(DocumentTab& tab) {
-  Host& host = desktop.GetHost();
-  const host::DocumentVersions counts = model::VersionsOf(host, tab.document);
-  const PagesDrawn now{counts.pages,
-                       counts.pageStyles,
-                       counts.pageSelection,
-                       counts.styleNames,
-                       model::SessionVersionsOf(host).labels,
-                       host.Locale()};
-  // Nothing the view shows has changed since it was drawn: a window over a large document
-  // does no work for every action elsewhere.
-  if (tab.drawn == now) return;
-  tab.drawn = now;
-  std::vector<host::PageInfo> pages = model::Pages(host, tab.document);
-  QSignalBlocker blocker(tab.pages);
-  int count = 0;
-  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
-    count += tab.pages->topLevelItem(i)->childCount();
-  if (count != static_cast<int>(pages.size())) {
-    tab.pages->clear();
-    size_t next = 0;
-    for (const host::SectionSpec& section : model::Sections(host, tab.document)) {
-      auto* item = new QTreeWidgetItem(tab.pages);
-      item->setFlags(Qt::ItemIsEnabled);
-      size_t first = next;
-      for (int32 i = 0; i < section.pages && next < pages.size(); ++i, ++next) {
-        auto* page = new QTreeWidgetItem(item);
-        page->setText(0, Q(pages[next].label));
-        page->setData(0, kUIDRole, static_cast<qulonglong>(pages[next].uid));
-      }
-      if (next > first)
-        item->setText(0, Q(pages[first].label) + QStringLiteral("-") + Q(pages[next - 1].label));
-      item->setExpanded(true);
-    }
-  }
-  UIDList selected = model::SelectedPages(host, tab.document);
-  std::set<UID> chosen(selected.UIDs().begin(), selected.UIDs().end());
-  size_t next = 0;
-  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* section = tab.pages->topLevelItem(i);
-    for (int j = 0; j < section->childCount() && next < pages.size(); ++j, ++next) {
-      QTreeWidgetItem* page = section->child(j);
-      page->setText(1, Q(pages[next].styleDisplay));
-      page->setText(0, Q(pages[next].label));
-      page->setSelected(chosen.count(pages[next].uid) != 0);
-    }
-  }
+  const PagesModel::Synced synced = tab.model->Sync();
+  if (synced.reset) tab.pages->expandAll();
+  if (!synced.selection) return;
+  // The host's selection, set at once as ranges: one signal, which the view alone hears.
+  std::vector<host::PageRange> ranges = model::SelectedPageRanges(desktop.GetHost(), tab.document);
+  tab.pages->selectionModel()->select(tab.model->SelectionOf(ranges),
+                                      QItemSelectionModel::ClearAndSelect);
 }
 
 void MainWindow::TabChosen(int index) {
@@ -286,15 +251,9 @@ void MainWindow::TabChosen(int index) {
 
 void MainWindow::PagesChosen(const DocumentTab& tab) {
   if (syncing || !desktop.Running()) return;
-  // The view's selection is the person's now: drawn again from the host's, whatever it takes.
-  for (DocumentTab& shown : documentTabs)
-    if (shown.pages == tab.pages) shown.drawn.reset();
-  UIDList pages(tab.document->GetDocDataBase());
-  for (QTreeWidgetItem* item : tab.pages->selectedItems()) {
-    QVariant uid = item->data(0, kUIDRole);
-    if (uid.isValid()) pages.Append(static_cast<UID>(uid.toULongLong()));
-  }
-  model::SelectPages(desktop.GetHost(), tab.document, pages);
+  model::SelectPageRanges(desktop.GetHost(), tab.document,
+                          tab.model->RangesOf(tab.pages->selectionModel()->selection()));
+  tab.model->SelectionHanded();
   desktop.Changed();
 }
 

@@ -8,7 +8,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWheelEvent>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -33,11 +32,10 @@ class DesktopTest : public WindowStory {
   }
   // Clicks the page items of the front document's tab, as the pages view shows them.
   void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    auto found = pages->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    QRect rect = pages->visualItemRect(found[0]);
-    QTest::mouseClick(pages->viewport(), Qt::LeftButton, keys, rect.center());
+    QModelIndex page = PageIndex(label);
+    QVERIFY2(page.isValid(), qPrintable(label));
+    QRect rect = PagesView()->visualRect(page);
+    QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, keys, rect.center());
   }
   QStringList SelectedPages() const {
     QStringList labels;
@@ -229,35 +227,29 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PageStyle(5), std::optional<std::string>("Heavy"));
     QCOMPARE(window->UndoAction()->text(), QString("Undo Apply Trap Style"));
     // The pages view shows the new assignment.
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    QCOMPARE(pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
-             QString("Newsprint"));
+    QCOMPARE(PageStyleShown("C2"), QString("Newsprint"));
   }
 
   // The pages view is drawn again when what it shows changed, undo included, and not for
-  // what happens elsewhere: a mark left on a page stays until its document changes.
+  // what happens elsewhere: the rows it tells its view of are those that changed.
   void redrawsThePagesViewOnlyWhenItsDocumentChanged() {
     Start();
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    auto shown = [&] {
-      return pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1);
-    };
-    auto mark = [&] {
-      pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->setText(1, "mark");
-    };
-    const QString before = shown();
-    mark();
+    auto news = Listen(PageRows());
+    const QString before = PageStyleShown("C2");
     ClickRow("Light");
     ClickRow("Heavy", Qt::ControlModifier);
-    QCOMPARE(shown(), QString("mark"));
+    QCOMPARE(news->rows + news->resets + news->layouts, 0);
     ClickPage("C2");
-    QCOMPARE(shown(), before);
-    mark();
+    QCOMPARE(news->rows + news->resets + news->layouts, 0);
+    QCOMPARE(SelectedPages(), QStringList({"C2"}));
+    QCOMPARE(PagesSelectedInView(), QStringList({"3-3"}));
     ClickRow("Newsprint", Qt::AltModifier);
-    QCOMPARE(shown(), QString("Newsprint"));
-    mark();
+    QCOMPARE(PageStyleShown("C2"), QString("Newsprint"));
+    QCOMPARE(news->rows, 1);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(shown(), before);
+    QCOMPARE(PageStyleShown("C2"), before);
+    QCOMPARE(news->rows, 2);
+    QCOMPARE(news->resets + news->layouts, 0);
   }
 
   void assignsThroughTheAssignDialog() {
@@ -616,9 +608,7 @@ class DesktopTest : public WindowStory {
     QCOMPARE(Dock()->windowTitle(), title);
     QCOMPARE(PanelButton("delete")->text(), deleteShown);
     QCOMPARE(PanelButton("delete")->toolTip(), deleteLabel);
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
-             defaultStyle);
+    QCOMPARE(PageStyleShown("X2"), defaultStyle);
   }
 };
 
