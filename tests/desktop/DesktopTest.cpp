@@ -3,6 +3,7 @@
 #include <kestrum/Check.h>
 
 #include <QAccessible>
+#include <QFile>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -250,6 +251,108 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PageStyleShown("C2"), before);
     QCOMPARE(news->rows, 2);
     QCOMPARE(news->resets + news->layouts, 0);
+  }
+
+  // A document of 100,000 pages, made here: the view shows its rows and the host's selection
+  // after each action, and tells its views of the rows that changed, no others.
+  void keepsUpWithAHundredThousandPages() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("large.kdoc");
+    {
+      QString pages;
+      for (int page = 0; page < 100'000; ++page) {
+        bool heavy = page == 10 || page == 70'000 || page == 99'999;
+        pages += page ? "," : "";
+        pages += heavy ? R"({"style":"Heavy"})" : R"({"style":"[Default]"})";
+      }
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Large",)"
+                         R"("sections":[{"prefix":"A","start":1,"pages":60000},)"
+                         R"({"prefix":"B","start":1,"pages":40000}],)"
+                         R"("styles":[{"name":"Heavy"},{"name":"Light"}],"pages":[%1]})")
+                     .arg(pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    PagesModel* rows = PageRows();
+    IDocument* front = model::FrontDocument(GetHost());
+    auto news = Listen(rows);
+    auto told = [&] { return news->rows + news->resets + news->layouts; };
+    auto hostRanges = [&] {
+      QStringList shown;
+      for (const auto& r : model::SelectedPageRanges(GetHost(), front))
+        shown << QString("%1-%2").arg(r.first).arg(r.last);
+      return shown;
+    };
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->rowCount(rows->SectionIndex(0)), 60'000);
+    QCOMPARE(rows->rowCount(rows->SectionIndex(1)), 40'000);
+    QCOMPARE(rows->SectionIndex(1).data().toString(), QString("B1-B40000"));
+    QCOMPARE(rows->IndexOfPage(70'000).data().toString(), QString("B10001"));
+    QCOMPARE(rows->IndexOfPage(70'000, 1).data().toString(), QString("Heavy"));
+    QCOMPARE(rows->IndexOfPage(70'001, 1).data().toString(), QString("[Default]"));
+
+    ClickRow("Light");
+    ClickRow("Heavy", Qt::ControlModifier);
+    QCOMPARE(told(), 0);
+
+    auto clickPage = [&](int32 position, Qt::KeyboardModifiers keys = {}) {
+      QRect rect = PagesView()->visualRect(rows->IndexOfPage(position));
+      QVERIFY(PagesView()->viewport()->rect().contains(rect.center()));
+      QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, keys, rect.center());
+    };
+    struct Step {
+      std::function<void()> act;
+      QStringList selected;
+    } steps[] = {
+        {[&] { clickPage(1); }, {"1-1"}},
+        {[&] { clickPage(4, Qt::ShiftModifier); }, {"1-4"}},
+        {[&] { clickPage(6, Qt::ControlModifier); }, {"1-4", "6-6"}},
+        {[&] { Key(Qt::Key_A, Qt::ControlModifier); }, {"0-99999"}},
+        {[&] { clickPage(2); }, {"2-2"}},
+    };
+    for (const Step& step : steps) {
+      step.act();
+      QCOMPARE(PagesSelectedInView(), step.selected);
+      QCOMPARE(hostRanges(), step.selected);
+    }
+    // Shift+PageDown takes a page of rows more each time, from where the click was.
+    QStringList before = PagesSelectedInView();
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    QStringList once = PagesSelectedInView();
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    QStringList twice = PagesSelectedInView();
+    QCOMPARE(once.size(), 1);
+    QCOMPARE(twice.size(), 1);
+    QVERIFY(once[0].startsWith("2-") && twice[0].startsWith("2-"));
+    QVERIFY(once[0].mid(2).toInt() > 2 && twice[0].mid(2).toInt() > once[0].mid(2).toInt());
+    QCOMPARE(hostRanges(), twice);
+    QCOMPARE(told(), 0);
+
+    // The host's selection comes back as it is, shown once.
+    model::SelectPageRanges(GetHost(), front, {{5, 7}, {59'999, 60'001}});
+    desktop->Changed();
+    QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
+
+    // A rename of the style of 3 pages touches their 3 rows; its undo the same 3.
+    DoubleClickRow("Heavy");
+    QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
+    auto* name = Dialog()->findChild<QLineEdit*>("name");
+    QVERIFY(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Zinc");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!UI().IsDialogOpen());
+    QCOMPARE(rows->IndexOfPage(10, 1).data().toString(), QString("Zinc"));
+    QCOMPARE(rows->IndexOfPage(99'999, 1).data().toString(), QString("Zinc"));
+    QCOMPARE(news->rows, 3);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows->IndexOfPage(70'000, 1).data().toString(), QString("Heavy"));
+    QCOMPARE(news->rows, 6);
+    QCOMPARE(news->resets + news->layouts, 0);
+    QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
   }
 
   void assignsThroughTheAssignDialog() {
