@@ -278,6 +278,7 @@ class DesktopTest : public WindowStory {
     PagesModel* rows = PageRows();
     IDocument* front = model::FrontDocument(GetHost());
     auto news = Listen(rows);
+    auto listNews = Listen(List()->model());
     auto told = [&] { return news->rows + news->resets + news->layouts; };
     auto hostRanges = [&] {
       QStringList shown;
@@ -348,6 +349,9 @@ class DesktopTest : public WindowStory {
     QCOMPARE(rows->IndexOfPage(10, 1).data().toString(), QString("Zinc"));
     QCOMPARE(rows->IndexOfPage(99'999, 1).data().toString(), QString("Zinc"));
     QCOMPARE(news->rows, 3);
+    // The panel's list keeps its rows and draws their texts again.
+    QCOMPARE(listNews->resets, 0);
+    QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Light", "Zinc"}));
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(rows->IndexOfPage(70'000, 1).data().toString(), QString("Heavy"));
     QCOMPARE(news->rows, 6);
