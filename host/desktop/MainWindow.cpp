@@ -231,7 +231,10 @@ void MainWindow::SyncTabs() {
 
 void MainWindow::SyncPages(DocumentTab& tab) {
   const PagesModel::Synced synced = tab.model->Sync();
-  if (synced.reset) tab.pages->expandAll();
+  // Each section opened by itself: expandAll would keep a persistent index for every page.
+  if (synced.reset)
+    for (int s = 0; s < tab.model->SectionCount(); ++s)
+      tab.pages->expand(tab.model->SectionIndex(s));
   if (!synced.selection) return;
   // The host's selection, set at once as ranges: one signal, which the view alone hears.
   std::vector<host::PageRange> ranges = model::SelectedPageRanges(desktop.GetHost(), tab.document);
