@@ -5,12 +5,17 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 #include <chrono>
 #include <map>
 
 #include "BenchSession.h"
 #include "desktop/Desktop.h"
 #include "desktop/MainWindow.h"
+#include "desktop/PagesModel.h"
+#include "desktop/PanelDock.h"
+#include "desktop/StyleListView.h"
 
 namespace corvane_bench {
 namespace {
@@ -92,7 +97,178 @@ void ShellShowPanel(benchmark::State& state) {
   }
 }
 
+// A desktop session on a document file, the window shown and drawn; 0 pages: the sample.
+struct WindowOn {
+  std::unique_ptr<Desktop> desktop;
+  std::unique_ptr<QTemporaryDir> settings;
+  std::unique_ptr<kestrum::desktop::MainWindow> window;
+  double openSeconds = 0;  // from the boot to the first paint
+};
+std::string PagesFile(int pages) {
+  if (pages == 0) return SAMPLE_DOCUMENT;
+  static std::map<int, std::string> written;
+  std::string& path = written[pages];
+  if (path.empty()) {
+    static const std::string heavy = "Heavy", light = "Light";
+    path = WriteDocument(DocumentContent("Pages", {heavy, light}, pages,
+                                         [](int page) { return page % 7 ? &light : &heavy; }),
+                         "desktop-pages-" + std::to_string(pages) + ".kdoc");
+  }
+  return path;
+}
+WindowOn OpenWindow(int pages, benchmark::State& state) {
+  NeedApplication();
+  EndSession();
+  WindowOn on;
+  const std::string path = PagesFile(pages);
+  auto start = Clock::now();
+  on.desktop = std::make_unique<Desktop>();
+  kestrum::desktop::DesktopOptions options;
+  options.plugIns = {CORVANE_MODULE};
+  options.documents = {path};
+  std::string error = on.desktop->Boot(options);
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return on;
+  }
+  on.settings = std::make_unique<QTemporaryDir>();
+  on.window = std::make_unique<kestrum::desktop::MainWindow>(*on.desktop,
+                                                             on.settings->filePath("settings.ini"));
+  on.window->show();
+  benchmark::DoNotOptimize(on.window->grab());
+  on.openSeconds = Seconds(start);
+  return on;
+}
+QTreeView* FrontPages(WindowOn& on) {
+  return on.window->PagesView(model::FrontDocument(on.desktop->GetHost()));
+}
+// The middle of a row of the panel's list, by its text.
+QPoint ListRowPoint(kestrum::desktop::StyleListView* list, const QString& text) {
+  for (int i = 0; i < list->model()->rowCount(); ++i)
+    if (list->model()->index(i, 0).data().toString() == text) {
+      QRect rect = list->visualRect(list->model()->index(i, 0));
+      return {rect.left() + 60, rect.center().y()};
+    }
+  return {};
+}
+
+// A click on a style row, Light and Heavy in turn, with pages selected (range(1)) or none.
+void ClickStyleRowInWindow(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  const int selected = static_cast<int>(state.range(1));
+  WindowOn on = OpenWindow(pages, state);
+  if (!on.window) return;
+  Host& host = on.desktop->GetHost();
+  IDocument* front = model::FrontDocument(host);
+  if (selected > 0) model::SelectPageRanges(host, front, {{0, selected - 1}});
+  on.desktop->Changed();
+  kestrum::desktop::PanelDock* dock = on.window->Docks().at(0);
+  if (!dock->isVisible()) on.window->Docks().at(0)->toggleViewAction()->trigger();
+  auto* list = dock->List();
+  const QPoint rows[] = {ListRowPoint(list, "Light"), ListRowPoint(list, "Heavy")};
+  if (rows[0].isNull() || rows[1].isNull()) state.SkipWithError("no Light and Heavy rows");
+  int next = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rows[next++ % 2]);
+    benchmark::DoNotOptimize(on.window->grab());
+    state.SetIterationTime(Seconds(start));
+  }
+  if (model::SelectedPageRanges(host, front).size() != (selected ? 1u : 0u))
+    state.SkipWithError("the click changed the page selection");
+}
+
+// Opening the document in the window, from the boot to the first paint.
+void OpenInWindow(benchmark::State& state) {
+  for (auto _ : state) {
+    WindowOn on = OpenWindow(static_cast<int>(state.range(0)), state);
+    state.SetIterationTime(on.openSeconds);
+    state.counters["resident_bytes"] = static_cast<double>(Resident());
+  }
+}
+
+// The shell's open of the same file, with the memory it holds.
+void ShellOpenPages(benchmark::State& state) {
+  NeedApplication();
+  EndSession();
+  const std::string path = PagesFile(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto start = Clock::now();
+    auto session = std::make_unique<Session>();
+    session->Open(path);
+    session->ShowPanel();
+    session->GetHost().RunIdleTasks();
+    state.SetIterationTime(Seconds(start));
+    state.counters["resident_bytes"] = static_cast<double>(Resident());
+  }
+}
+
+// Ctrl+A in the pages view, the window drawn after it.
+void SelectAllPagesInWindow(benchmark::State& state) {
+  WindowOn on = OpenWindow(static_cast<int>(state.range(0)), state);
+  if (!on.window) return;
+  QTreeView* view = FrontPages(on);
+  Host& host = on.desktop->GetHost();
+  IDocument* front = model::FrontDocument(host);
+  for (auto _ : state) {
+    model::SelectPageRanges(host, front, {});
+    on.desktop->Changed();
+    view->setFocus();
+    auto start = Clock::now();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    benchmark::DoNotOptimize(on.window->grab());
+    state.SetIterationTime(Seconds(start));
+    if (model::SelectedPages(host, front).Length() != state.range(0))
+      state.SkipWithError("not every page was selected");
+  }
+}
+
+// Shift+PageDown from the first page: the press range(1) of a row, timed alone.
+void ShiftPageDownInWindow(benchmark::State& state) {
+  WindowOn on = OpenWindow(static_cast<int>(state.range(0)), state);
+  if (!on.window) return;
+  QTreeView* view = FrontPages(on);
+  auto* rows = qobject_cast<kestrum::desktop::PagesModel*>(view->model());
+  const int press = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    QRect first = view->visualRect(rows->IndexOfPage(0));
+    view->scrollToTop();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
+    for (int i = 1; i < press; ++i) QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    auto start = Clock::now();
+    QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+    benchmark::DoNotOptimize(on.window->grab());
+    state.SetIterationTime(Seconds(start));
+  }
+}
+
 void Register() {
+  for (auto [pages, selected] : {std::pair{0, 0}, {1000000, 0}, {1000000, 1000}})
+    benchmark::RegisterBenchmark("ClickStyleRowInWindow", ClickStyleRowInWindow)
+        ->Args({pages, selected})
+        ->UseManualTime()
+        ->Repetitions(5);
+  benchmark::RegisterBenchmark("OpenInWindow", OpenInWindow)
+      ->Arg(1000000)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark("ShellOpenPages", ShellOpenPages)
+      ->Arg(1000000)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(3);
+  benchmark::RegisterBenchmark("SelectAllPagesInWindow", SelectAllPagesInWindow)
+      ->Arg(1000000)
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Repetitions(3);
+  for (int press : {1, 50})
+    benchmark::RegisterBenchmark("ShiftPageDownInWindow", ShiftPageDownInWindow)
+        ->Args({1000000, press})
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Repetitions(3);
   benchmark::RegisterBenchmark("ShellShowPanel", ShellShowPanel)->Arg(100000)->UseManualTime();
   benchmark::RegisterBenchmark("ShowPanelInWindow", ShowPanelInWindow)
       ->Arg(100000)

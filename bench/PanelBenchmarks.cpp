@@ -264,8 +264,9 @@ void AssignPress(benchmark::State& state) {
 
 void Register() {
   for (int styles : {1000, 10000, 100000}) {
-    benchmark::RegisterBenchmark("SortNames", SortNames)->Arg(styles);
-    benchmark::RegisterBenchmark("RebuildList", RebuildList)->Arg(styles);
+    // Ratios of these flapped between runs on a busy machine: the median of several stands.
+    benchmark::RegisterBenchmark("SortNames", SortNames)->Arg(styles)->Repetitions(7);
+    benchmark::RegisterBenchmark("RebuildList", RebuildList)->Arg(styles)->Repetitions(7);
     // Also at 1,000, where the growth of the update can be seen beside the goal's size.
     if (styles <= 10000) {
       benchmark::RegisterBenchmark("LazyUpdateAfterRename", LazyUpdateAfterRename)
@@ -278,7 +279,9 @@ void Register() {
       ->Args({10000, 10000})
       ->UseManualTime();
   for (int pages : {10000, 100000}) {
-    benchmark::RegisterBenchmark("BuildPageAssignmentText", BuildPageAssignmentText)->Arg(pages);
+    benchmark::RegisterBenchmark("BuildPageAssignmentText", BuildPageAssignmentText)
+        ->Arg(pages)
+        ->Repetitions(7);
     benchmark::RegisterBenchmark("AssignPress", AssignPress)->Arg(pages)->UseManualTime();
   }
 }

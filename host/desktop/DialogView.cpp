@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <cmath>
 
@@ -105,10 +106,24 @@ void DialogView::Build() {
       control = button;
     } else if (field.kind == Kind::kStatic) {
       auto* text = new QLabel(this);
-      // A frame taller than two lines holds a paragraph.
+      // A frame taller than two lines holds a paragraph, which scrolls when it is longer than
+      // its frame: the last lines are read, not cut.
       if (ToQt(field.frame).height() >= 2 * text->fontMetrics().height()) {
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* area = new QScrollArea(this);
+        area->setObjectName(Q(name + "-scroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setGeometry(ToQt(field.frame));
+        area->setWidget(text);
+        area->setFocusPolicy(Qt::NoFocus);
+        fields[name] = text;
+        text->setObjectName(Q(name));
+        text->setAccessibleName(label.isEmpty() ? Q(name) : label);
+        scrolled[name] = area;
+        continue;
       }
       control = text;
     } else {
@@ -168,7 +183,8 @@ void DialogView::Sync() {
     QWidget* control = Field(field.name);
     if (!control) continue;
     control->setEnabled(field.enabled);
-    control->setVisible(field.visible);
+    auto area = scrolled.find(field.name);
+    (area == scrolled.end() ? control : area->second)->setVisible(field.visible);
     if (QWidget* caption = Field(field.name + "-label")) {
       caption->setEnabled(field.enabled);
       caption->setVisible(field.visible);

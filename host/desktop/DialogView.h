@@ -42,6 +42,8 @@ class DialogView final : public QDialog {
   Desktop& desktop;
   IDialog* dialog = nullptr;
   std::map<std::string, QWidget*> fields;
+  // A paragraph's scroll area, by its field's name: what shows or hides it.
+  std::map<std::string, QWidget*> scrolled;
   bool syncing = false;
 };
 

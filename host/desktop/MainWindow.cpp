@@ -15,13 +15,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <nlohmann/json.hpp>
-#include <set>
 
 #include "desktop/DesktopStrings.h"
 #include "desktop/DialogView.h"
+#include "desktop/PagesModel.h"
 #include "desktop/PanelDock.h"
 #include "desktop/QtConvert.h"
 #include "desktop/StyleListView.h"
@@ -30,23 +30,9 @@
 
 namespace kestrum::desktop {
 
-namespace {
-// Labels and names longer than this show their start in the page list.
-constexpr size_t kShownLabelBytes = 256;
-std::string Cut(const std::string& text) {
-  if (text.size() <= kShownLabelBytes) return text;
-  size_t cut = kShownLabelBytes;
-  // Back to the start of a character: continuation bytes are 10xxxxxx.
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return text.substr(0, cut) + "...";
-}
-}  // namespace
-
 namespace model = host::model;
 
 namespace {
-
-constexpr int kUIDRole = Qt::UserRole + 1;
 
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
 
@@ -291,7 +277,7 @@ void MainWindow::ShowAbout() {
   box.exec();
 }
 
-QTreeWidget* MainWindow::PagesView(IDocument* document) const {
+QTreeView* MainWindow::PagesView(IDocument* document) const {
   for (const DocumentTab& tab : documentTabs)
     if (tab.document == document) return tab.pages;
   return nullptr;
@@ -305,9 +291,8 @@ void MainWindow::Sync() {
   IDocument* front = model::FrontDocument(desktop.GetHost());
   auto undoName = model::UndoName(desktop.GetHost(), front);
   auto redoName = model::RedoName(desktop.GetHost(), front);
-  if (FollowLocale(desktop.GetHost(), this))
-    for (const DocumentTab& tab : documentTabs)
-      tab.pages->setHeaderLabels({Text("kDesktopPageColumn"), Text("kDesktopStyleColumn")});
+  // The pages views' column titles follow with their models.
+  FollowLocale(desktop.GetHost(), this);
   undo->setText(undoName ? Text("kDesktopUndoStep", {StepName(*undoName)}) : Text("kDesktopUndo"));
   undo->setEnabled(undoName.has_value());
   redo->setText(redoName ? Text("kDesktopRedoStep", {StepName(*redoName)}) : Text("kDesktopRedo"));
@@ -329,16 +314,22 @@ void MainWindow::SyncTabs() {
   }
   for (IDocument* document : open) {
     if (PagesView(document)) continue;
-    auto* pages = new QTreeWidget(tabs);
+    auto* pages = new QTreeView(tabs);
+    auto* rows = new PagesModel(desktop, document, pages);
     pages->setObjectName(QStringLiteral("pages"));
-    pages->setColumnCount(2);
-    pages->setHeaderLabels({Text("kDesktopPageColumn"), Text("kDesktopStyleColumn")});
+    // Rows of one height: the view places a million of them without asking each its size.
+    pages->setUniformRowHeights(true);
+    pages->setModel(rows);
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    documentTabs.push_back({document, pages, std::nullopt});
+    documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();
-    connect(pages, &QTreeWidget::itemSelectionChanged, this, [this, tab] { PagesChosen(tab); });
+    // One signal per action of the person, however many pages it took.
+    connect(pages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, tab] { PagesChosen(tab); });
     tabs->addTab(pages, NameOf(document));
   }
   for (DocumentTab& tab : documentTabs) {
@@ -347,7 +338,7 @@ void MainWindow::SyncTabs() {
     tabs->setTabText(tabs->indexOf(tab.pages), name);
     SyncPages(tab);
   }
-  if (QTreeWidget* front = PagesView(model::FrontDocument(host))) {
+  if (QTreeView* front = PagesView(model::FrontDocument(host))) {
     QSignalBlocker blocker(tabs);
     tabs->setCurrentWidget(front);
   }
@@ -361,58 +352,16 @@ void MainWindow::SyncTabs() {
 }
 
 void MainWindow::SyncPages(DocumentTab& tab) {
-  Host& host = desktop.GetHost();
-  const host::DocumentVersions counts = model::VersionsOf(host, tab.document);
-  const PagesDrawn now{counts.pages,
-                       counts.pageStyles,
-                       counts.pageSelection,
-                       counts.styleNames,
-                       model::SessionVersionsOf(host).labels,
-                       host.Locale()};
-  // Nothing the view shows has changed since it was drawn: a window over a large document
-  // does no work for every action elsewhere.
-  if (tab.drawn == now) return;
-  tab.drawn = now;
-  // A page at a time, its label made when drawn and cut when long: a document may hold a
-  // million pages, each labelled with a long prefix.
-  const int32 pageCount = model::PageCount(host, tab.document);
-  auto label = [](const std::string& text) { return Q(Cut(text)); };
-  QSignalBlocker blocker(tab.pages);
-  int count = 0;
-  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i)
-    count += tab.pages->topLevelItem(i)->childCount();
-  if (count != pageCount) {
-    tab.pages->clear();
-    int32 next = 0;
-    for (const host::SectionSpec& section : model::Sections(host, tab.document)) {
-      auto* item = new QTreeWidgetItem(tab.pages);
-      item->setFlags(Qt::ItemIsEnabled);
-      int32 first = next;
-      for (int32 i = 0; i < section.pages && next < pageCount; ++i, ++next) {
-        auto* page = new QTreeWidgetItem(item);
-        page->setData(0, kUIDRole,
-                      static_cast<qulonglong>(model::PageAt(host, tab.document, next).uid));
-      }
-      if (next > first)
-        item->setText(0, label(model::PageAt(host, tab.document, first).label) +
-                             QStringLiteral("-") +
-                             label(model::PageAt(host, tab.document, next - 1).label));
-      item->setExpanded(true);
-    }
-  }
-  UIDList selected = model::SelectedPages(host, tab.document);
-  std::set<UID> chosen(selected.UIDs().begin(), selected.UIDs().end());
-  int32 next = 0;
-  for (int i = 0; i < tab.pages->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* section = tab.pages->topLevelItem(i);
-    for (int j = 0; j < section->childCount() && next < pageCount; ++j, ++next) {
-      QTreeWidgetItem* page = section->child(j);
-      host::PageInfo info = model::PageAt(host, tab.document, next);
-      page->setText(1, label(info.styleDisplay));
-      page->setText(0, label(info.label));
-      page->setSelected(chosen.count(info.uid) != 0);
-    }
-  }
+  const PagesModel::Synced synced = tab.model->Sync();
+  // Each section opened by itself: expandAll would keep a persistent index for every page.
+  if (synced.reset)
+    for (int s = 0; s < tab.model->SectionCount(); ++s)
+      tab.pages->expand(tab.model->SectionIndex(s));
+  if (!synced.selection) return;
+  // The host's selection, set at once as ranges: one signal, which the view alone hears.
+  std::vector<host::PageRange> ranges = model::SelectedPageRanges(desktop.GetHost(), tab.document);
+  tab.pages->selectionModel()->select(tab.model->SelectionOf(ranges),
+                                      QItemSelectionModel::ClearAndSelect);
 }
 
 void MainWindow::TabChosen(int index) {
@@ -427,15 +376,9 @@ void MainWindow::TabChosen(int index) {
 
 void MainWindow::PagesChosen(const DocumentTab& tab) {
   if (syncing || !desktop.Running()) return;
-  // The view's selection is the person's now: drawn again from the host's, whatever it takes.
-  for (DocumentTab& shown : documentTabs)
-    if (shown.pages == tab.pages) shown.drawn.reset();
-  UIDList pages(tab.document->GetDocDataBase());
-  for (QTreeWidgetItem* item : tab.pages->selectedItems()) {
-    QVariant uid = item->data(0, kUIDRole);
-    if (uid.isValid()) pages.Append(static_cast<UID>(uid.toULongLong()));
-  }
-  model::SelectPages(desktop.GetHost(), tab.document, pages);
+  model::SelectPageRanges(desktop.GetHost(), tab.document,
+                          tab.model->RangesOf(tab.pages->selectionModel()->selection()));
+  tab.model->SelectionHanded();
   desktop.Changed();
 }
 

@@ -12,7 +12,7 @@
 #include "desktop/Desktop.h"
 
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 class QSettings;
 class QMenu;
 
@@ -20,6 +20,7 @@ namespace kestrum::desktop {
 
 class PanelDock;
 class DialogView;
+class PagesModel;
 
 class MainWindow final : public QMainWindow {
   Q_OBJECT
@@ -30,7 +31,7 @@ class MainWindow final : public QMainWindow {
   ~MainWindow() override;
 
   QTabWidget* Tabs() const { return tabs; }
-  QTreeWidget* PagesView(IDocument* document) const;
+  QTreeView* PagesView(IDocument* document) const;
   const std::vector<PanelDock*>& Docks() const { return docks; }
   DialogView* OpenDialog() const;
   QAction* UndoAction() const { return undo; }
@@ -52,16 +53,10 @@ class MainWindow final : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The counts a pages view was drawn at: while they stay, it shows its document as it is.
-  struct PagesDrawn {
-    uint64 pages = 0, pageStyles = 0, pageSelection = 0, styleNames = 0, labels = 0;
-    std::string locale;
-    friend bool operator==(const PagesDrawn&, const PagesDrawn&) = default;
-  };
   struct DocumentTab {
     IDocument* document;
-    QTreeWidget* pages;
-    std::optional<PagesDrawn> drawn;
+    QTreeView* pages;
+    PagesModel* model;
   };
 
   void BuildMenus();

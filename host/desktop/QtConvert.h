@@ -7,11 +7,22 @@
 #include <QSize>
 #include <QString>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 namespace kestrum::desktop {
 
 inline QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Labels and names longer than this show their start in the window's lists.
+constexpr size_t kShownLabelBytes = 256;
+inline std::string Cut(const std::string& text) {
+  if (text.size() <= kShownLabelBytes) return text;
+  size_t cut = kShownLabelBytes;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
 
 inline QRect ToQt(const QdRect& frame) {
   return QRect(

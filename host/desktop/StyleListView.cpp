@@ -73,6 +73,10 @@ void ListStringsModel::Reset(int count) {
   endResetModel();
 }
 
+void ListStringsModel::TextsChanged() {
+  if (rows > 0) emit dataChanged(index(0), index(rows - 1));
+}
+
 StyleListView::StyleListView(Desktop& owner, WidgetID listWidget, QWidget* parent)
     : QListView(parent), desktop(owner), list(listWidget) {
   strings = new ListStringsModel(desktop, list, this);
@@ -100,13 +104,15 @@ void StyleListView::Sync() {
   if (!info) return;
   syncing = true;
   int height = static_cast<int>(info->rowHeight);
-  if (info->rowsVersion != rowsVersion || height != rowHeight ||
-      info->rows != strings->rowCount()) {
+  if (height != rowHeight || info->rows != strings->rowCount()) {
     rowHeight = height;
     rowsVersion = info->rowsVersion;
     selectionVersion = ~uint64{0};
     strings->Reset(info->rows);
     if (keyRow >= info->rows) keyRow = -1;
+  } else if (info->rowsVersion != rowsVersion) {
+    rowsVersion = info->rowsVersion;
+    strings->TextsChanged();
   }
   if (info->selectionVersion != selectionVersion) {
     selectionVersion = info->selectionVersion;

@@ -22,6 +22,9 @@ class ListStringsModel final : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   // Takes the host's row count anew.
   void Reset(int rows);
+  // The same rows with other texts (a rename, another front document of as many styles): the
+  // view keeps its place and draws again only the rows in sight.
+  void TextsChanged();
 
  private:
   Desktop& desktop;

@@ -1,5 +1,6 @@
 #include "model/ModelApi.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -298,6 +299,46 @@ UIDList SelectedPages(Host& host, IDocument* document) {
   return doc ? doc->Selection() : UIDList();
 }
 
+void SelectPageRanges(Host& host, IDocument* document, const std::vector<PageRange>& ranges) {
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return;
+  const int32 count = doc->PageCount();
+  std::vector<PageRange> sorted;
+  sorted.reserve(ranges.size());
+  for (PageRange r : ranges) {
+    r.first = std::max(r.first, 0);
+    r.last = std::min(r.last, count - 1);
+    if (r.first <= r.last) sorted.push_back(r);
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const PageRange& a, const PageRange& b) { return a.first < b.first; });
+  std::vector<UID> selected;
+  int32 next = 0;  // the first position not taken yet: overlapping ranges give each page once
+  for (const PageRange& r : sorted) {
+    for (int32 i = std::max(r.first, next); i <= r.last; ++i) selected.push_back(doc->PageUID(i));
+    next = std::max(next, r.last + 1);
+  }
+  doc->SetSelection(UIDList(&doc->GetDB(), std::move(selected)));
+}
+
+std::vector<PageRange> SelectedPageRanges(Host& host, IDocument* document) {
+  std::vector<PageRange> ranges;
+  DocumentModel* doc = Doc(host, document);
+  if (!doc) return ranges;
+  std::vector<int32> at;
+  at.reserve(doc->Selection().UIDs().size());
+  for (UID page : doc->Selection().UIDs())
+    if (int32 i = doc->PageIndex(page); i >= 0) at.push_back(i);
+  std::sort(at.begin(), at.end());
+  for (int32 i : at) {
+    if (!ranges.empty() && i <= ranges.back().last + 1)
+      ranges.back().last = std::max(ranges.back().last, i);
+    else
+      ranges.push_back({i, i});
+  }
+  return ranges;
+}
+
 bool ParsePageRange(const IDocument* document, std::string_view text, UIDList& out,
                     std::string& error) {
   Model* m = Model::Current();
@@ -339,6 +380,37 @@ std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
     result.push_back(info);
   }
   return result;
+}
+
+std::vector<std::pair<UID, std::string>> StyleNames(Host& host, IDocument* document) {
+  std::vector<std::pair<UID, std::string>> result;
+  WorkspaceModel* ws = Workspace(host, document);
+  if (!ws) return result;
+  result.reserve(ws->State().styles.size());
+  for (const StyleRecord& r : ws->State().styles) result.emplace_back(r.uid, r.settings.name);
+  return result;
+}
+
+std::vector<PageRange> PagesWithStyles(Host& host, IDocument* document,
+                                       const std::vector<UID>& styles) {
+  std::vector<PageRange> ranges;
+  DocumentModel* doc = Doc(host, document);
+  if (!doc || styles.empty()) return ranges;
+  std::vector<UID> wanted(styles);
+  std::sort(wanted.begin(), wanted.end());
+  const std::vector<UID>& pageStyles = doc->Workspace().State().pageStyles;
+  for (size_t i = 0; i < pageStyles.size(); ++i) {
+    UID style = pageStyles[i];
+    bool hit = wanted.size() == 1 ? style == wanted.front()
+                                  : std::binary_search(wanted.begin(), wanted.end(), style);
+    if (!hit) continue;
+    const int32 at = static_cast<int32>(i);
+    if (!ranges.empty() && ranges.back().last + 1 == at)
+      ranges.back().last = at;
+    else
+      ranges.push_back({at, at});
+  }
+  return ranges;
 }
 
 DocumentVersions VersionsOf(Host& host, IDocument* document) {

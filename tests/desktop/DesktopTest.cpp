@@ -3,12 +3,12 @@
 #include <kestrum/Check.h>
 
 #include <QAccessible>
+#include <QFile>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QWheelEvent>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -34,11 +34,10 @@ class DesktopTest : public WindowStory {
   }
   // Clicks the page items of the front document's tab, as the pages view shows them.
   void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    auto found = pages->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    QRect rect = pages->visualItemRect(found[0]);
-    QTest::mouseClick(pages->viewport(), Qt::LeftButton, keys, rect.center());
+    QModelIndex page = PageIndex(label);
+    QVERIFY2(page.isValid(), qPrintable(label));
+    QRect rect = PagesView()->visualRect(page);
+    QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, keys, rect.center());
   }
   QStringList SelectedPages() const {
     QStringList labels;
@@ -236,35 +235,135 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PageStyle(5), std::optional<std::string>("Heavy"));
     QCOMPARE(window->UndoAction()->text(), QString("Undo Apply Trap Style"));
     // The pages view shows the new assignment.
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    QCOMPARE(pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
-             QString("Newsprint"));
+    QCOMPARE(PageStyleShown("C2"), QString("Newsprint"));
   }
 
   // The pages view is drawn again when what it shows changed, undo included, and not for
-  // what happens elsewhere: a mark left on a page stays until its document changes.
+  // what happens elsewhere: the rows it tells its view of are those that changed.
   void redrawsThePagesViewOnlyWhenItsDocumentChanged() {
     Start();
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    auto shown = [&] {
-      return pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1);
-    };
-    auto mark = [&] {
-      pages->findItems("C2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->setText(1, "mark");
-    };
-    const QString before = shown();
-    mark();
+    auto news = Listen(PageRows());
+    const QString before = PageStyleShown("C2");
     ClickRow("Light");
     ClickRow("Heavy", Qt::ControlModifier);
-    QCOMPARE(shown(), QString("mark"));
+    QCOMPARE(news->rows + news->resets + news->layouts, 0);
     ClickPage("C2");
-    QCOMPARE(shown(), before);
-    mark();
+    QCOMPARE(news->rows + news->resets + news->layouts, 0);
+    QCOMPARE(SelectedPages(), QStringList({"C2"}));
+    QCOMPARE(PagesSelectedInView(), QStringList({"3-3"}));
     ClickRow("Newsprint", Qt::AltModifier);
-    QCOMPARE(shown(), QString("Newsprint"));
-    mark();
+    QCOMPARE(PageStyleShown("C2"), QString("Newsprint"));
+    QCOMPARE(news->rows, 1);
     Key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(shown(), before);
+    QCOMPARE(PageStyleShown("C2"), before);
+    QCOMPARE(news->rows, 2);
+    QCOMPARE(news->resets + news->layouts, 0);
+  }
+
+  // A document of 100,000 pages, made here: the view shows its rows and the host's selection
+  // after each action, and tells its views of the rows that changed, no others.
+  void keepsUpWithAHundredThousandPages() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("large.kdoc");
+    {
+      QString pages;
+      for (int page = 0; page < 100'000; ++page) {
+        bool heavy = page == 10 || page == 70'000 || page == 99'999;
+        pages += page ? "," : "";
+        pages += heavy ? R"({"style":"Heavy"})" : R"({"style":"[Default]"})";
+      }
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Large",)"
+                         R"("sections":[{"prefix":"A","start":1,"pages":60000},)"
+                         R"({"prefix":"B","start":1,"pages":40000}],)"
+                         R"("styles":[{"name":"Heavy"},{"name":"Light"}],"pages":[%1]})")
+                     .arg(pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    PagesModel* rows = PageRows();
+    IDocument* front = model::FrontDocument(GetHost());
+    auto news = Listen(rows);
+    auto listNews = Listen(List()->model());
+    auto told = [&] { return news->rows + news->resets + news->layouts; };
+    auto hostRanges = [&] {
+      QStringList shown;
+      for (const auto& r : model::SelectedPageRanges(GetHost(), front))
+        shown << QString("%1-%2").arg(r.first).arg(r.last);
+      return shown;
+    };
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->rowCount(rows->SectionIndex(0)), 60'000);
+    QCOMPARE(rows->rowCount(rows->SectionIndex(1)), 40'000);
+    QCOMPARE(rows->SectionIndex(1).data().toString(), QString("B1-B40000"));
+    QCOMPARE(rows->IndexOfPage(70'000).data().toString(), QString("B10001"));
+    QCOMPARE(rows->IndexOfPage(70'000, 1).data().toString(), QString("Heavy"));
+    QCOMPARE(rows->IndexOfPage(70'001, 1).data().toString(), QString("[Default]"));
+
+    ClickRow("Light");
+    ClickRow("Heavy", Qt::ControlModifier);
+    QCOMPARE(told(), 0);
+
+    auto clickPage = [&](int32 position, Qt::KeyboardModifiers keys = {}) {
+      QRect rect = PagesView()->visualRect(rows->IndexOfPage(position));
+      QVERIFY(PagesView()->viewport()->rect().contains(rect.center()));
+      QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, keys, rect.center());
+    };
+    struct Step {
+      std::function<void()> act;
+      QStringList selected;
+    } steps[] = {
+        {[&] { clickPage(1); }, {"1-1"}},
+        {[&] { clickPage(4, Qt::ShiftModifier); }, {"1-4"}},
+        {[&] { clickPage(6, Qt::ControlModifier); }, {"1-4", "6-6"}},
+        {[&] { Key(Qt::Key_A, Qt::ControlModifier); }, {"0-99999"}},
+        {[&] { clickPage(2); }, {"2-2"}},
+    };
+    for (const Step& step : steps) {
+      step.act();
+      QCOMPARE(PagesSelectedInView(), step.selected);
+      QCOMPARE(hostRanges(), step.selected);
+    }
+    // Shift+PageDown takes a page of rows more each time, from where the click was.
+    QStringList before = PagesSelectedInView();
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    QStringList once = PagesSelectedInView();
+    Key(Qt::Key_PageDown, Qt::ShiftModifier);
+    QStringList twice = PagesSelectedInView();
+    QCOMPARE(once.size(), 1);
+    QCOMPARE(twice.size(), 1);
+    QVERIFY(once[0].startsWith("2-") && twice[0].startsWith("2-"));
+    QVERIFY(once[0].mid(2).toInt() > 2 && twice[0].mid(2).toInt() > once[0].mid(2).toInt());
+    QCOMPARE(hostRanges(), twice);
+    QCOMPARE(told(), 0);
+
+    // The host's selection comes back as it is, shown once.
+    model::SelectPageRanges(GetHost(), front, {{5, 7}, {59'999, 60'001}});
+    desktop->Changed();
+    QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
+
+    // A rename of the style of 3 pages touches their 3 rows; its undo the same 3.
+    DoubleClickRow("Heavy");
+    QCOMPARE(DialogTitle(), QString("Modify Trap Style Options"));
+    auto* name = Dialog()->findChild<QLineEdit*>("name");
+    QVERIFY(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Zinc");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!UI().IsDialogOpen());
+    QCOMPARE(rows->IndexOfPage(10, 1).data().toString(), QString("Zinc"));
+    QCOMPARE(rows->IndexOfPage(99'999, 1).data().toString(), QString("Zinc"));
+    QCOMPARE(news->rows, 3);
+    // The panel's list keeps its rows and draws their texts again.
+    QCOMPARE(listNews->resets, 0);
+    QCOMPARE(Rows(), QStringList({"[No Trap Style]", "[Default]", "Light", "Zinc"}));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(rows->IndexOfPage(70'000, 1).data().toString(), QString("Heavy"));
+    QCOMPARE(news->rows, 6);
+    QCOMPARE(news->resets + news->layouts, 0);
+    QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
   }
 
   void assignsThroughTheAssignDialog() {
@@ -626,9 +725,7 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PanelButton("delete")->text(), deleteShown);
     QVERIFY(!PanelButton("delete")->icon().isNull());
     QCOMPARE(PanelButton("delete")->toolTip(), deleteLabel);
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    QCOMPARE(pages->findItems("X2", Qt::MatchExactly | Qt::MatchRecursive).at(0)->text(1),
-             defaultStyle);
+    QCOMPARE(PageStyleShown("X2"), defaultStyle);
   }
 };
 

@@ -1,6 +1,10 @@
 // The plug-in's dialogs in the desktop window, filled in with Qt's own key and mouse events as a
 // person fills them in; each story checks the stored styles, the pages and the undo history,
 // and the ledger when the host stops.
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+
 #include "WindowStory.h"
 
 using namespace kestrum::desktop;
@@ -193,6 +197,47 @@ class DialogTest : public WindowStory {
     QVERIFY(Style("Heavy 2"));
     QCOMPARE(UndoNames(), QStringList({"Duplicate Style"}));
     QVERIFY(GetHost().GetJournal().Entries().empty());
+  }
+
+  // A page summary longer than its frame scrolls, down to its last entry.
+  void aLongPageSummaryScrollsToItsLastEntry() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("many.kdoc");
+    QString styles, pages;
+    for (int i = 0; i < 80; ++i) {
+      styles += QString(i ? "," : "") + QString(R"({"name":"Style %1"})").arg(i);
+      pages += QString(i ? "," : "") + QString(R"({"style":"Style %1"})").arg(i);
+    }
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Many",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":80}],)"
+                         R"("styles":[%1],"pages":[%2]})")
+                     .arg(styles, pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    RunMenu("Assign Trap Style...");
+    WaitForDialog();
+    auto* summary = Field<QLabel>("summary");
+    QVERIFY(summary);
+    QVERIFY(summary->text().contains("Style 79"));
+    auto* area = Dialog()->findChild<QScrollArea*>("summary-scroll");
+    QVERIFY(area);
+    QCOMPARE(area->geometry(), QRect(10, 120, 460, 220));
+    // Every line is laid out in the label; the frame shows a part and scrolls to the rest.
+    QVERIFY(summary->height() >= summary->heightForWidth(summary->width()));
+    QVERIFY(summary->height() > area->viewport()->height());
+    QScrollBar* bar = area->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    // Down a page from the top, then to the end.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() * 3 / 4));
+    QCOMPARE(bar->value(), bar->pageStep());
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(bar->maximum(), summary->height() - area->viewport()->height());
+    ClickDialog(QDialogButtonBox::Cancel);
   }
 
   void assignsWithTheDropDownRadiosRangeAndAssignButton() {

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "WindowStory.h"
 #include "desktop/Screenshots.h"
@@ -222,12 +222,12 @@ class LayoutTest : public WindowStory {
       }
       menu->close();
     }
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
+    QTreeView* pages = PagesView();
     QVERIFY(pages);
-    for (int i = 0; i < pages->columnCount(); ++i)
+    for (int i = 0; i < pages->model()->columnCount(); ++i)
       if (pages->header()->sectionSizeHint(i) > pages->header()->sectionSize(i))
         Fault(pages, QStringLiteral("column \"%1\" needs %2 px, has %3")
-                         .arg(pages->headerItem()->text(i))
+                         .arg(pages->model()->headerData(i, Qt::Horizontal).toString())
                          .arg(pages->header()->sectionSizeHint(i))
                          .arg(pages->header()->sectionSize(i)));
     // The question on closing a changed document, and the About box.

@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "WindowStory.h"
 #include "desktop/AlertPresenter.h"
@@ -62,9 +62,10 @@ class TextsTest : public WindowStory {
     return shown;
   }
   QStringList Columns() const {
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
+    QTreeView* pages = PagesView();
     QStringList columns;
-    for (int i = 0; pages && i < pages->columnCount(); ++i) columns << pages->headerItem()->text(i);
+    for (int i = 0; pages && i < pages->model()->columnCount(); ++i)
+      columns << pages->model()->headerData(i, Qt::Horizontal).toString();
     return columns;
   }
   // Clicks a menu bar item: its title, then the item in the menu it opens.
@@ -150,8 +151,9 @@ class TextsTest : public WindowStory {
           // A folder the file chooser offers is the user's.
           if (!QFileInfo::exists(box->itemText(i))) Read(at, box->itemText(i));
         }
-      else if (auto* tree = qobject_cast<QTreeWidget*>(widget))
-        for (int i = 0; i < tree->columnCount(); ++i) Read(at, tree->headerItem()->text(i));
+      else if (auto* tree = qobject_cast<QTreeView*>(widget); tree && tree->model())
+        for (int i = 0; i < tree->model()->columnCount(); ++i)
+          Read(at, tree->model()->headerData(i, Qt::Horizontal).toString());
       else if (auto* tabs = qobject_cast<QTabBar*>(widget))
         for (int i = 0; i < tabs->count(); ++i) Read(at, tabs->tabText(i));
       else if (auto* bar = qobject_cast<QStatusBar*>(widget))

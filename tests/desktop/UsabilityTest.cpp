@@ -5,7 +5,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <fstream>
@@ -55,11 +55,11 @@ class UsabilityTest : public WindowStory {
     QTest::mouseClick(List()->viewport(), Qt::RightButton, keys, RowPoint(text));
   }
   void ClickPage(const QString& label, Qt::KeyboardModifiers keys = {}) {
-    QTreeWidget* pages = window->PagesView(model::FrontDocument(GetHost()));
-    auto found = pages->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
-    QCOMPARE(found.size(), 1);
-    QTest::mouseClick(pages->viewport(), Qt::LeftButton, keys,
-                      pages->visualItemRect(found[0]).center());
+    QModelIndex page = PageIndex(label);
+    QVERIFY2(page.isValid(), qPrintable(label));
+    PagesView()->scrollTo(page);
+    QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, keys,
+                      PagesView()->visualRect(page).center());
   }
   QString SelectedText() const {
     std::vector<int32> selected = Selected();

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/DialogView.h"
 #include "desktop/MainWindow.h"
+#include "desktop/PagesModel.h"
 #include "desktop/PanelDock.h"
 #include "desktop/StyleListView.h"
 #include "model/ModelApi.h"
@@ -116,6 +118,46 @@ class WindowStory : public QObject {
     std::vector<int32> selected = UI().ListSelection(ListID());
     std::sort(selected.begin(), selected.end());
     return selected;
+  }
+  // The front document's pages view and its rows.
+  QTreeView* PagesView() const { return window->PagesView(model::FrontDocument(GetHost())); }
+  PagesModel* PageRows() const { return qobject_cast<PagesModel*>(PagesView()->model()); }
+  // A page's row as the view draws it, by its label; invalid if it draws none.
+  QModelIndex PageIndex(const QString& label, int column = 0) const {
+    PagesModel* rows = PageRows();
+    for (int s = 0; s < rows->rowCount(); ++s) {
+      QModelIndex section = rows->index(s, 0);
+      for (int p = 0; p < rows->rowCount(section); ++p)
+        if (rows->index(p, 0, section).data().toString() == label)
+          return rows->index(p, column, section);
+    }
+    return {};
+  }
+  // The style the pages view shows for a page.
+  QString PageStyleShown(const QString& label) const {
+    return PageIndex(label, 1).data().toString();
+  }
+  // The pages the view has selected, by position, as ranges "first-last".
+  QStringList PagesSelectedInView() const {
+    QStringList shown;
+    for (const auto& r : PageRows()->RangesOf(PagesView()->selectionModel()->selection()))
+      shown << QString("%1-%2").arg(r.first).arg(r.last);
+    return shown;
+  }
+  // What a model told its views since made: the rows of its dataChanged (each column's once),
+  // its resets and layout changes.
+  struct ModelNews {
+    int rows = 0, resets = 0, layouts = 0;
+  };
+  std::shared_ptr<ModelNews> Listen(QAbstractItemModel* rows) {
+    auto news = std::make_shared<ModelNews>();
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [news](const QModelIndex& from, const QModelIndex& to) {
+              news->rows += (to.row() - from.row() + 1) * (to.column() - from.column() + 1);
+            });
+    connect(rows, &QAbstractItemModel::modelReset, this, [news] { ++news->resets; });
+    connect(rows, &QAbstractItemModel::layoutChanged, this, [news] { ++news->layouts; });
+    return news;
   }
   // Queues the button the host's next question is answered with.
   void Answer(int16 button) { GetHost().Answers().alertButtons.push_back(button); }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Host.h"
@@ -71,6 +72,13 @@ struct PageInfo {
   std::string label;                 // by the session's numbering preference
   std::optional<std::string> style;  // the stored name of the page's style; none for no style
   std::string styleDisplay;          // that style's name as the user reads it; empty for none
+};
+
+// Pages by position, first to last, both included.
+struct PageRange {
+  int32 first = 0;
+  int32 last = 0;
+  friend bool operator==(const PageRange&, const PageRange&) = default;
 };
 
 // Change counters, for a view to redraw what changed and nothing else: it keeps the counts it
@@ -179,6 +187,12 @@ KESTRUM_API void SelectPages(Host& host, IDocument* document, const UIDList& pag
 KESTRUM_API bool SelectPageRange(Host& host, IDocument* document, std::string_view text,
                                  std::string& error);
 KESTRUM_API UIDList SelectedPages(Host& host, IDocument* document);
+// The same by position, as a view holds them: one change for the lot, in page order; the parts
+// of ranges past the pages are ignored.
+KESTRUM_API void SelectPageRanges(Host& host, IDocument* document,
+                                  const std::vector<PageRange>& ranges);
+// The selected pages' positions as ascending ranges that neither touch nor overlap.
+KESTRUM_API std::vector<PageRange> SelectedPageRanges(Host& host, IDocument* document);
 // The page-range parser of the page range field: "3", "1-3", "1,4-5", "A1-A3", "+5". Appends
 // the pages in the order named; false with a message for a text that names no valid range.
 KESTRUM_API bool ParsePageRange(const IDocument* document, std::string_view text, UIDList& out,
@@ -189,6 +203,12 @@ KESTRUM_API bool ParsePageRange(const IDocument* document, std::string_view text
 KESTRUM_API ITrapStyleTable* StyleTable(Host& host, IDocument* document);
 // Every style of that table, in table order.
 KESTRUM_API std::vector<StyleInfo> Styles(Host& host, IDocument* document);
+// Each style's UID and stored name, in table order, without the rest of Styles' work.
+KESTRUM_API std::vector<std::pair<UID, std::string>> StyleNames(Host& host, IDocument* document);
+// The pages that use one of the styles, as ascending ranges of positions: one pass over the
+// pages, however many styles.
+KESTRUM_API std::vector<PageRange> PagesWithStyles(Host& host, IDocument* document,
+                                                   const std::vector<UID>& styles);
 
 // ---- Change counters ----------------------------------------------------------------------------
 // The document's counts (null: the application's table, which has no pages); all 0 for a
