@@ -106,7 +106,8 @@ class ResourceRulesTest : public ::testing::Test {
 TEST_F(ResourceRulesTest, EachMistakeReadsTheSameAtBuildAndAtLoadWithItsPlace) {
   const Mistake mistakes[] = {
       {"misspelt key", Changed("\"label\"", "\"lable\""), "4:44",
-       "view 1000: widget 0x30C02: unknown key \"lable\" (known: bind, boss, children, frame, icon, id, "
+       "view 1000: widget 0x30C02: unknown key \"lable\" (known: bind, boss, children, frame, "
+       "icon, id, "
        "items, keys, kind, label, max, min, name, precision, state, text, unit, value)"},
       {"misspelt bind side", Changed("\"label\"", "\"bind\": [\"left\", \"rigth\"], \"label\""),
        "4:61",

@@ -92,7 +92,7 @@ class KESTRUM_API UserAnswers {
   std::function<std::optional<int16>(const AlertRecord&)> askAlert;
   // The filters and the window title the plug-in asked for (empty when it gave none).
   std::function<std::optional<std::optional<std::string>>(const std::vector<FileFilter>&,
-                                                           const std::string& title)>
+                                                          const std::string& title)>
       askFile;
   std::vector<AlertRecord> alerts;  // every alert of the session, in order
   // Set when a modal question found no answer: the caller's command failed.
