@@ -1,29 +1,20 @@
 // The ledger in a real shell, run as a child process with a fixture module that gets its
 // references wrong: a release too many stops the program where it happens, naming the boss, the
 // interface and the fixture's function; a leak traced names where the reference was taken.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "CorvaneHarness.h"
 
 namespace {
 
-using corvane_harness::ReadFile;
+using corvane_harness::ChildOutcome;
+using corvane_harness::RunChild;
 using corvane_harness::ScratchFolder;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 struct Row {
   const char* name;
@@ -61,42 +52,14 @@ std::vector<Row> Rows() {
 
 class LedgerTest : public testing::TestWithParam<Row> {
  protected:
-  Outcome RunShell(const std::string& script, bool trace) {
+  ChildOutcome RunShell(const std::string& script, bool trace) {
     const std::string scriptFile = (folder / "mistake.ks").string();
     std::ofstream(scriptFile) << script;
     std::vector<std::string> env = {"HOME=" + folder.Path().string()};
-    for (const char* kept :
-         {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* value = std::getenv(kept)) env.push_back(std::string(kept) + "=" + value);
     if (trace) env.push_back("KESTRUM_LEDGER=trace");
-    std::vector<std::string> argv = {
-        KESTRUM_SHELL, "--no-default-plugins", "--plugin", LEDGER_FIXTURE, "--script", scriptFile};
-    std::vector<char*> argp, envp;
-    for (std::string& arg : argv) argp.push_back(arg.data());
-    argp.push_back(nullptr);
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string out = (folder / "out.txt").string();
-    const std::string err = (folder / "err.txt").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argp[0], &files, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    Outcome outcome;
-    if (spawned != 0) return outcome;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(out);
-    outcome.err = ReadFile(err);
-    return outcome;
+    return RunChild(
+        {KESTRUM_SHELL, "--no-default-plugins", "--plugin", LEDGER_FIXTURE, "--script", scriptFile},
+        env, folder.Path());
   }
 
   ScratchFolder folder{"ledger", GetParam().name};
@@ -105,7 +68,7 @@ class LedgerTest : public testing::TestWithParam<Row> {
 TEST_P(LedgerTest, ReportsTheMistake) {
   const Row& row = GetParam();
   // What the session printed before the mistake is not lost with it.
-  Outcome run =
+  ChildOutcome run =
       RunShell(std::string("echo before the mistake\nbutton ") + row.button + "\n", row.trace);
 #if defined(__SANITIZE_ADDRESS__)
   // Sanitized, the call through a destroyed object is stopped before it reaches the ledger:

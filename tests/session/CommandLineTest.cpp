@@ -3,26 +3,21 @@
 // status. Every row runs the shell (with an empty script) and the window (closing once open,
 // on the offscreen platform unless the row has no display); each run's report ends with the
 // ledger balanced.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "CorvaneHarness.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using corvane_harness::ReadFile;
+using corvane_harness::ChildOutcome;
+using corvane_harness::RunChild;
 using corvane_harness::ScratchFolder;
 
 enum class Program { kShell, kDesktop };
@@ -139,12 +134,6 @@ std::vector<Row> CommandLines() {
   return rows;
 }
 
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
 std::string Canonical(const std::string& path) { return fs::weakly_canonical(path).string(); }
 
 class CommandLineTest : public ::testing::TestWithParam<std::tuple<Row, Program>> {
@@ -202,8 +191,8 @@ class CommandLineTest : public ::testing::TestWithParam<std::tuple<Row, Program>
 
   // Runs the program in an environment of the test's making: nothing of the caller's
   // plug-in path, display or settings.
-  Outcome Run(const std::vector<std::string>& args, bool display,
-              const std::optional<std::string>& plugInPath) const {
+  ChildOutcome Run(const std::vector<std::string>& args, bool display,
+                   const std::optional<std::string>& plugInPath) const {
     std::vector<std::string> env = {
         "HOME=" + folder.Path().string(),
         "XDG_CONFIG_HOME=" + (folder / "config").string(),
@@ -211,45 +200,12 @@ class CommandLineTest : public ::testing::TestWithParam<std::tuple<Row, Program>
         // The offscreen platform's own chatter is not the program's to answer for.
         "QT_LOGGING_RULES=default.warning=false",
     };
-    for (const char* kept :
-         {"PATH", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* value = std::getenv(kept)) env.push_back(std::string(kept) + "=" + value);
     if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
     if (plugInPath) env.push_back("KESTRUM_PLUGIN_PATH=" + Fill(*plugInPath));
 
-    std::string program = ProgramPath();
-    std::vector<std::string> argv = {program};
+    std::vector<std::string> argv = {ProgramPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> argp;
-    for (std::string& arg : argv) argp.push_back(arg.data());
-    argp.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const std::string out = (folder / "out.txt").string();
-    const std::string err = (folder / "err.txt").string();
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &files, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    Outcome outcome;
-    if (spawned != 0) {
-      outcome.err = "cannot start " + program;
-      return outcome;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = ReadFile(out);
-    outcome.err = ReadFile(err);
-    return outcome;
+    return RunChild(argv, env, folder.Path());
   }
 
   // What starting it gives: the row's arguments after the ones that make a start end by itself.
@@ -263,14 +219,14 @@ class CommandLineTest : public ::testing::TestWithParam<std::tuple<Row, Program>
     const Expected& expected = program == Program::kShell ? row.shell : row.desktop;
     if ((expected.out + expected.err).find("{usage}") != std::string::npos) {
       // The usage text itself is the program's to word; that it is one is checked here.
-      Outcome help = Run({"--help"}, false, std::nullopt);
+      ChildOutcome help = Run({"--help"}, false, std::nullopt);
       ASSERT_EQ(
           help.out.rfind(Fill("usage: {name} [--plugin PATH|NAME]... [--no-default-plugins]"), 0),
           0u)
           << help.out;
       usage = help.out;
     }
-    Outcome outcome = Run(args, row.display, row.plugInPath);
+    ChildOutcome outcome = Run(args, row.display, row.plugInPath);
     EXPECT_EQ(outcome.out, Fill(expected.out));
     EXPECT_EQ(outcome.err, Fill(expected.err));
     EXPECT_EQ(outcome.status, expected.status);

@@ -2,41 +2,15 @@
 // it names the field to set again, from what the host's UI model says, with no call journal.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
 #include <string>
 
-#include "shell/Shell.h"
+#include "ShellFixture.h"
 #include "shell/StatePrinter.h"
 
 namespace kestrum::shell {
 namespace {
 
-class ShellDialogTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    shell = std::make_unique<Shell>(out, false, false);
-    ShellOptions options;
-    options.plugIns = {CORVANE_MODULE};
-    Result booted = shell->Boot(options);
-    ASSERT_TRUE(booted) << booted.message;
-  }
-  void TearDown() override {
-    std::ostringstream err;
-    EXPECT_TRUE(shell->Finish(err)) << err.str();
-  }
-
-  // What the line printed, after it succeeded.
-  std::string Printed(const std::string& line) {
-    out.str("");
-    Result result = shell->RunLine(line);
-    EXPECT_TRUE(result) << line << ": " << result.message;
-    return out.str();
-  }
-
-  std::ostringstream out;
-  std::unique_ptr<Shell> shell;
-};
+using ShellDialogTest = ShellTest;
 
 TEST_F(ShellDialogTest, ARefusedOKNamesTheFieldToSetAgain) {
   ASSERT_FALSE(shell->GetHost().GetJournal().Recording());

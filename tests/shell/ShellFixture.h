@@ -31,6 +31,14 @@ class ShellTest : public ::testing::Test {
     ASSERT_TRUE(result) << line << ": " << result.message;
   }
 
+  // What the line printed, after it succeeded.
+  std::string Printed(const std::string& line) {
+    out.str("");
+    Result result = shell->RunLine(line);
+    EXPECT_TRUE(result) << line << ": " << result.message;
+    return out.str();
+  }
+
   std::ostringstream out;
   std::unique_ptr<Shell> shell;
 };
