@@ -27,7 +27,9 @@ wait_for() {
 send "new A:2"
 send "button new"
 send "save brochure.kdoc"
-wait_for '[ -s brochure.kdoc ]'
+# The file is there before the save has taken note of it; the echo after it comes after both.
+send "echo saved 1"
+wait_for 'grep -q "^saved 1$" out'
 # Another program rewrites it, a moment later.
 sed 's/Trap Style 1/Their Style/' brochure.kdoc >theirs && touch -d '+2 seconds' theirs
 mv theirs brochure.kdoc
@@ -46,7 +48,9 @@ send "front Untitled-1"
 send "answer yes"
 send "save brochure.kdoc"
 send "expect /documents/0/modified false"
-wait_for 'grep -q "Trap Style 2" brochure.kdoc'
+send "echo saved 2"
+wait_for 'grep -q "^saved 2$" out'
+grep -q "Trap Style 2" brochure.kdoc || { echo "the answered save did not replace the file" >&2; exit 1; }
 # Another program puts a link to another file in its place: the save asks, naming where the
 # path leads now, and replaces the link, never writing through it.
 echo notes >notes.kdoc
