@@ -128,14 +128,21 @@ install(FILES ${kestrum_build_package}/KestrumSDKConfig.cmake
               ${kestrum_build_package}/KestrumSDKConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KestrumPlugin.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KestrumCheckExports.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/KestrumRunScenario.cmake
               ${CMAKE_CURRENT_LIST_DIR}/plugin.map
         DESTINATION ${kestrum_package_dir} COMPONENT kestrum-sdk)
 
+install(PROGRAMS ${KESTRUM_NEW_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kestrum-sdk)
 install(FILES ${kestrum_generated}/kestrum-resource-merge.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kestrum-sdk)
 install(FILES ${kestrum_packaging}/copyright ${kestrum_generated}/changelog.gz
-              ${PROJECT_SOURCE_DIR}/docs/resources.md
+              ${PROJECT_SOURCE_DIR}/docs/resources.md ${PROJECT_SOURCE_DIR}/docs/writing-plugins.md
         DESTINATION ${kestrum_sdk_docdir} COMPONENT kestrum-sdk)
+# The API reference, where Doxygen made one.
+if(KESTRUM_SDK_DOCS_DIR)
+  install(DIRECTORY ${KESTRUM_SDK_DOCS_DIR}/html/ DESTINATION ${kestrum_sdk_docdir}/api
+          COMPONENT kestrum-sdk)
+endif()
 # The example a plug-in author starts from, to build out of tree against the installed SDK.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/plugins/greeter
         DESTINATION ${kestrum_sdk_docdir}/examples COMPONENT kestrum-sdk)
