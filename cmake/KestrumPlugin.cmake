@@ -11,6 +11,8 @@
 # contract version). After linking, the build fails unless the module exports GetPlugIn
 # (KESTRUM_PLUGIN_ENTRY) and nothing else; NO_EXPORT_CHECK skips that, for tests of the loader.
 #
+# kestrum_add_plugin_test() (below) runs a shell scenario against such a module as a ctest test.
+#
 # The same file serves this repository's own plug-ins and, installed with the SDK's package
 # (find_package(KestrumSDK)), plug-ins built anywhere else.
 
