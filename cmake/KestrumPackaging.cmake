@@ -66,11 +66,12 @@ add_custom_command(OUTPUT ${kestrum_generated}/changelog.gz
   COMMAND ${KESTRUM_GZIP} -9nc ${kestrum_packaging}/changelog > ${kestrum_generated}/changelog.gz
   DEPENDS ${kestrum_packaging}/changelog
   COMMENT "Compressing the changelog")
-add_custom_command(OUTPUT ${kestrum_generated}/kestrum-resource-merge.1.gz
-  COMMAND ${KESTRUM_GZIP} -9nc ${kestrum_packaging}/kestrum-resource-merge.1
-          > ${kestrum_generated}/kestrum-resource-merge.1.gz
-  DEPENDS ${kestrum_packaging}/kestrum-resource-merge.1
-  COMMENT "Compressing the manual of kestrum-resource-merge")
+foreach(tool kestrum-resource-merge kestrum-new-plugin)
+  add_custom_command(OUTPUT ${kestrum_generated}/${tool}.1.gz
+    COMMAND ${KESTRUM_GZIP} -9nc ${kestrum_packaging}/${tool}.1 > ${kestrum_generated}/${tool}.1.gz
+    DEPENDS ${kestrum_packaging}/${tool}.1
+    COMMENT "Compressing the manual of ${tool}")
+endforeach()
 
 # The programs' manuals are their --help, with the sections of their .h2m files. Sanitized
 # builds are not installed, and their programs would report Qt's leaks at build time.
@@ -99,6 +100,7 @@ elseif(NOT KESTRUM_SANITIZED)
 endif()
 add_custom_target(kestrum-packaging-files ALL
   DEPENDS ${kestrum_generated}/changelog.gz ${kestrum_generated}/kestrum-resource-merge.1.gz
+          ${kestrum_generated}/kestrum-new-plugin.1.gz
           ${kestrum_man_pages})
 
 if(kestrum_man_pages)
@@ -128,14 +130,22 @@ install(FILES ${kestrum_build_package}/KestrumSDKConfig.cmake
               ${kestrum_build_package}/KestrumSDKConfigVersion.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KestrumPlugin.cmake
               ${CMAKE_CURRENT_LIST_DIR}/KestrumCheckExports.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/KestrumRunScenario.cmake
               ${CMAKE_CURRENT_LIST_DIR}/plugin.map
         DESTINATION ${kestrum_package_dir} COMPONENT kestrum-sdk)
 
+install(PROGRAMS ${KESTRUM_NEW_PLUGIN} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kestrum-sdk)
 install(FILES ${kestrum_generated}/kestrum-resource-merge.1.gz
+              ${kestrum_generated}/kestrum-new-plugin.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT kestrum-sdk)
 install(FILES ${kestrum_packaging}/copyright ${kestrum_generated}/changelog.gz
-              ${PROJECT_SOURCE_DIR}/docs/resources.md
+              ${PROJECT_SOURCE_DIR}/docs/resources.md ${PROJECT_SOURCE_DIR}/docs/writing-plugins.md
         DESTINATION ${kestrum_sdk_docdir} COMPONENT kestrum-sdk)
+# The API reference, where Doxygen made one.
+if(KESTRUM_SDK_DOCS_DIR)
+  install(DIRECTORY ${KESTRUM_SDK_DOCS_DIR}/html/ DESTINATION ${kestrum_sdk_docdir}/api
+          COMPONENT kestrum-sdk)
+endif()
 # The example a plug-in author starts from, to build out of tree against the installed SDK.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/plugins/greeter
         DESTINATION ${kestrum_sdk_docdir}/examples COMPONENT kestrum-sdk)

@@ -11,6 +11,8 @@
 # contract version). After linking, the build fails unless the module exports GetPlugIn
 # (KESTRUM_PLUGIN_ENTRY) and nothing else; NO_EXPORT_CHECK skips that, for tests of the loader.
 #
+# kestrum_add_plugin_test() (below) runs a shell scenario against such a module as a ctest test.
+#
 # The same file serves this repository's own plug-ins and, installed with the SDK's package
 # (find_package(KestrumSDK)), plug-ins built anywhere else.
 
@@ -99,4 +101,61 @@ function(kestrum_add_plugin target)
     VERBATIM)
   # Relinking is what re-runs the post-build step, so an edited JSON must relink.
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${resources})
+endfunction()
+
+# kestrum_add_plugin_test(<plugin> SCRIPT <file.ks> [LOCALE <locale>...] [FILES <file>...])
+#
+# A ctest test that runs the shell scenario <file.ks> (kestrum --script) with the module of the
+# target <plugin> alone loaded, as the project's own scenarios run: in a fresh folder of its own
+# in the build tree (the FILES copied into it, so the script opens them by name), with no
+# recovery copies and the reference ledger tracing where each reference was taken. The test
+# passes when every command of the script succeeded and the session ended with the ledger
+# balanced ("ledger: 0 outstanding"); a reference left behind is reported with its stack.
+# With LOCALE, one test per locale, run with --locale; the test is named <plugin>-<script name>,
+# with -<locale> appended when more than one locale is given.
+function(kestrum_add_plugin_test plugin)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "SCRIPT" "LOCALE;FILES")
+  if(NOT ARG_SCRIPT)
+    message(FATAL_ERROR "kestrum_add_plugin_test(${plugin}): SCRIPT <file.ks> is required")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR
+            "kestrum_add_plugin_test(${plugin}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT TARGET ${plugin})
+    message(FATAL_ERROR "kestrum_add_plugin_test(${plugin}): no target ${plugin}; "
+                        "make the module with kestrum_add_plugin(${plugin} ...) first")
+  endif()
+  get_filename_component(script ${ARG_SCRIPT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT EXISTS ${script})
+    message(FATAL_ERROR "kestrum_add_plugin_test(${plugin}): no script ${script}")
+  endif()
+  set(files)
+  foreach(file ${ARG_FILES})
+    get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "kestrum_add_plugin_test(${plugin}): no file ${file}")
+    endif()
+    list(APPEND files ${file})
+  endforeach()
+  # The list travels as one argument of the runner.
+  string(REPLACE ";" "|" files "${files}")
+  get_filename_component(stem ${script} NAME_WE)
+
+  set(locales ${ARG_LOCALE})
+  if(NOT locales)
+    set(locales "-")
+  endif()
+  list(LENGTH locales locale_count)
+  foreach(locale ${locales})
+    set(name ${plugin}-${stem})
+    if(locale_count GREATER 1)
+      string(APPEND name -${locale})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${CMAKE_COMMAND} -DKESTRUM=$<TARGET_FILE:KestrumSDK::kestrum>
+              -DMODULE=$<TARGET_FILE:${plugin}> -DSCRIPT=${script} -DLOCALE=${locale}
+              -DFILES=${files} -DRUN_DIR=${CMAKE_CURRENT_BINARY_DIR}/${name}.run
+              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/KestrumRunScenario.cmake)
+  endforeach()
 endfunction()

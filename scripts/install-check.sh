@@ -4,8 +4,9 @@
 # the packages unpacked into a root of their own and from `cmake --install` into a prefix,
 # with no options and nothing of the build tree: the shell runs the tour on the installed
 # sample with both plug-ins from the plug-in folder, the window opens the sample on a virtual
-# display and quits, --help needs no display, and the Greeter example, built out of tree
-# against the installed SDK, loads by name through KESTRUM_PLUGIN_PATH.
+# display and quits, --help needs no display, the Greeter example, built out of tree against the
+# installed SDK, loads by name through KESTRUM_PLUGIN_PATH, and a plug-in made by
+# kestrum-new-plugin builds out of tree with warnings as errors and passes its own test.
 # As root with CI=true (or --system), the packages are also installed for real, checked from
 # the system's folders and removed again.
 # Usage: install-check.sh [--system] [BUILD_DIR]   (default build/default, already built)
@@ -93,7 +94,10 @@ check_tree() {
               "$prefix/share/icons/hicolor/scalable/apps/kestrum.svg" \
               "$prefix/share/mime/packages/kestrum.xml" "$prefix/include/kestrum/PlugIn.h" \
               "$lib/cmake/KestrumSDK/KestrumSDKConfig.cmake" \
-              "$lib/cmake/KestrumSDK/KestrumPlugin.cmake"; do
+              "$lib/cmake/KestrumSDK/KestrumPlugin.cmake" \
+              "$lib/cmake/KestrumSDK/KestrumRunScenario.cmake" "$bin/kestrum-new-plugin" \
+              "$prefix/share/doc/kestrum-sdk/writing-plugins.md" \
+              "$prefix/share/doc/kestrum-sdk/api/index.html"; do
     [ -e "$file" ] || fail "$label: $file is missing"
   done
 
@@ -160,6 +164,16 @@ check_tree() {
   quietly cmake --build "$greeter"
   quietly "${clean_env[@]}" ctest --test-dir "$greeter" --output-on-failure --no-tests=error
 
+  step "$label: kestrum-new-plugin makes a plug-in that builds out of tree (-Werror) and passes its test"
+  local made=$work/made-$label
+  quietly "${clean_env[@]}" "$bin/kestrum-new-plugin" Stamps --prefix 0x20C00 "$made"
+  quietly "${clean_env[@]}" cmake -S "$made" -B "$made/build" -G Ninja "${found[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+  quietly cmake --build "$made/build"
+  quietly "${clean_env[@]}" ctest --test-dir "$made/build" --output-on-failure --no-tests=error
+  grep -q '^stamps-add-rows$' <(cd "$made/build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p') ||
+    fail "$label: the made plug-in has no test stamps-add-rows"
+
   step "$label: kestrum loads it by name through KESTRUM_PLUGIN_PATH"
   rm -f "$work"/ld-named.*
   run_balanced "greeter by name" env KESTRUM_PLUGIN_PATH="$greeter" LD_DEBUG=files \
@@ -193,7 +207,9 @@ for file in bin/kestrum bin/kestrum-desktop "lib/libkestrum-host.so.$major" \
 done
 for file in lib/libkestrum-host.so include/kestrum/PlugIn.h bin/kestrum-resource-merge \
             lib/cmake/KestrumSDK/KestrumSDKConfig.cmake lib/cmake/KestrumSDK/KestrumPlugin.cmake \
-            share/doc/kestrum-sdk/copyright; do
+            share/doc/kestrum-sdk/copyright share/doc/kestrum-sdk/writing-plugins.md \
+            share/doc/kestrum-sdk/api/index.html bin/kestrum-new-plugin \
+            lib/cmake/KestrumSDK/KestrumRunScenario.cmake; do
   grep -q "\./usr/$file\( ->.*\)\?\$" <<<"$contents_sdk" || fail "$(basename "$sdk") lacks /usr/$file"
 done
 grep -q 'kestrum (= ' <<<"$(dpkg-deb -f "$sdk" Depends)" ||

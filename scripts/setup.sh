@@ -11,10 +11,12 @@ set -euo pipefail
 # help2man: the manuals; dpkg-dev: the packages' Depends; lintian, desktop-file-utils, appstream,
 # shared-mime-info: the install check's verdicts on the packages.
 # libvalijson-dev: the resource rules (a JSON Schema) the merger and the loader apply.
+# doxygen: the SDK's API reference, made from the contract headers.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev lintian
-  desktop-file-utils appstream shared-mime-info libvalijson-dev qt6-translations-l10n)
+  desktop-file-utils appstream shared-mime-info libvalijson-dev qt6-translations-l10n
+  doxygen)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

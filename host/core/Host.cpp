@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "ResourceCheck.h"
+#include "core/LocalTexts.h"
 #include "core/ResourceReader.h"
 #include "core/SubjectImpl.h"
 
@@ -137,6 +138,7 @@ Host::Host() {
                             {ISession::kDefaultIID, kSessionImpl}}});
   objects.RegisterHostImplementation<ImplementationRegistry>(kImplementationRegistryImpl);
   objects.RegisterHostImplementation<SubjectImpl>(kSubjectImpl);
+  InstallLocalTextUtils(*this);
 }
 
 Host::~Host() {

@@ -1,5 +1,7 @@
 #include "core/LocalTexts.h"
 
+#include <kestrum/LocalText.h>
+
 namespace kestrum::host {
 
 std::string FillIn(std::string_view pattern, const std::vector<std::string>& values) {
@@ -31,4 +33,33 @@ NumberForm NumberFormOf(const std::string& locale) {
   return {'.', ','};
 }
 
+namespace {
+
+// Plug-ins fill their texts in as the host fills its own.
+class LocalTextUtils final : public CQdUnknown<ILocalTextUtils> {
+ public:
+  using CQdUnknown::CQdUnknown;
+  QdString FillIn(const QdString& text, const std::string_view* values,
+                  int32 count) const override {
+    std::vector<std::string> filled;
+    if (values && count > 0) filled.assign(values, values + count);
+    QdString out(kestrum::host::FillIn(text.GetDisplayString(), filled));
+    out.SetTranslatable(kFalse);
+    return out;
+  }
+};
+
+}  // namespace
+
+void InstallLocalTextUtils(Host& host) {
+  host.Objects().DefineBossClass({kLocalTextUtilsBoss,
+                                  0,
+                                  "kLocalTextUtilsBoss",
+                                  {{ILocalTextUtils::kDefaultIID, kLocalTextUtilsImpl}}});
+  host.Objects().RegisterHostImplementation<LocalTextUtils>(kLocalTextUtilsImpl);
+  host.RegisterUtility(ILocalTextUtils::kDefaultIID, kLocalTextUtilsBoss);
+}
+
 }  // namespace kestrum::host
+
+ILocalTextUtils::~ILocalTextUtils() = default;

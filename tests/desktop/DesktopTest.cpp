@@ -644,7 +644,7 @@ class DesktopTest : public WindowStory {
     QCOMPARE(greet->geometry(), QRect(10, 20, 180, 24));
     QVERIFY(!greeter->MenuButton());  // it declares no menu
     QTest::mouseClick(greet, Qt::LeftButton);
-    QCOMPARE(TakeNotice(), QString("Hallo aus dem Begrüßer-Bedienfeld."));
+    QCOMPARE(TakeNotice(), QString("Gruß Nummer 1 aus dem Begrüßer-Bedienfeld."));
     QCOMPARE(window->statusBar()->currentMessage(), QString());
     // The other panel is untouched and still works.
     QCOMPARE(Rows().at(0), QString("[Ohne Überfüllung]"));

@@ -6,6 +6,7 @@
 #include <kestrum/DragDrop.h>
 #include <kestrum/HostBosses.h>
 #include <kestrum/HostIDs.h>
+#include <kestrum/LocalText.h>
 #include <kestrum/Session.h>
 #include <platform/Regions.h>
 
@@ -700,4 +701,45 @@ TEST_F(UITest, AWidgetsIconIsTheSVGItsModuleNamesAndAWrongOneIsNamed) {
   }
   // The panel's own buttons carry no icon: the description stays empty for them.
   for (const auto& field : ui->PanelWidgets(kPanel)) EXPECT_EQ(field.icon, "");
+}
+
+// What a plug-in gets from the host's ILocalTextUtils: its translation in the locale, the values
+// where that language's text puts them, each value taken as it stands.
+TEST_F(UITest, FillsValuesIntoTranslatedTextsInEachLanguagesOrder) {
+  host->AddStrings("en_US", "kMoved", "^1 moved to ^2.");
+  host->AddStrings("de_DE", "kMoved", "Nach ^2 verschoben: ^1.");
+  QdString typed("^1 left");
+  typed.SetTranslatable(kFalse);
+  struct Case {
+    const char* locale;
+    QdString text;
+    std::vector<std::string> values;
+    std::string shown;
+  } cases[] = {
+      {"en_US", QdString("kMoved"), {"Heavy", "Proof"}, "Heavy moved to Proof."},
+      {"de_DE", QdString("kMoved"), {"Heavy", "Proof"}, "Nach Proof verschoben: Heavy."},
+      {"en_XA", QdString("kMoved"), {"Heavy", "Proof"}, "[!! Heavy ṁöṽéð ţö Proof. ··· !!]"},
+      // A value is never read as a parameter; a parameter with no value stays.
+      {"en_US", QdString("kMoved"), {"^2", "x"}, "^2 moved to x."},
+      {"en_US", QdString("kMoved"), {"Heavy"}, "Heavy moved to ^2."},
+      {"en_US", QdString("kMoved"), {}, "^1 moved to ^2."},
+      // A key no table holds shows as the key; a text not to translate is used as it is.
+      {"de_DE", QdString("kNowhere"), {"1"}, "kNowhere"},
+      {"de_DE", typed, {"3"}, "3 left"},
+  };
+  auto utils = UtilsBoss::Query<ILocalTextUtils>();
+  ASSERT_TRUE(utils);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.text.GetUTF8String());
+    ASSERT_EQ(host->SetLocale(c.locale), "");
+    std::vector<std::string_view> values(c.values.begin(), c.values.end());
+    QdString filled = utils->FillIn(c.text, values.data(), static_cast<int32>(values.size()));
+    EXPECT_EQ(filled.GetUTF8String(), c.shown);
+    // Shown as filled in: not translated a second time.
+    EXPECT_EQ(filled.GetDisplayString(), c.shown);
+  }
+  ASSERT_EQ(host->SetLocale("de_DE"), "");
+  EXPECT_EQ(FillInLocalText(QdString("kMoved"), "Heavy", std::string("Proof")).GetUTF8String(),
+            "Nach Proof verschoben: Heavy.");
+  EXPECT_EQ(FillInLocalText(QdString("kMoved")).GetUTF8String(), "Nach ^2 verschoben: ^1.");
 }

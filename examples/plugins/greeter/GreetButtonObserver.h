@@ -1,4 +1,4 @@
-// The panel's Greet button: each press greets the user.
+// The panel's Greet button: each press greets the user, counting the greetings.
 #pragma once
 
 #include <kestrum/Subject.h>
@@ -11,4 +11,7 @@ class GreetButtonObserver : public CObserver {
   void AutoAttach() override;
   void AutoDetach() override;
   ~GreetButtonObserver() override;
+
+ private:
+  int32 greetings = 0;
 };

@@ -264,6 +264,8 @@ constexpr ImplementationID kImplementationRegistryImpl = 1;
 // The session's ISession is served by this implementation, which the document subsystem
 // registers.
 constexpr ImplementationID kSessionImpl = 2;
+constexpr ClassID kLocalTextUtilsBoss = 2;           // ILocalTextUtils
+constexpr ImplementationID kLocalTextUtilsImpl = 3;  // ILocalTextUtils
 // ISubject on any boss that carries one (SubjectImpl), the UI's widgets among them. Numbered
 // when the document model served it, and kept so.
 constexpr ImplementationID kSubjectImpl = 100;

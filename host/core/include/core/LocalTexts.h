@@ -26,4 +26,7 @@ struct NumberForm {
 };
 KESTRUM_API NumberForm NumberFormOf(const std::string& locale);
 
+// Serves ILocalTextUtils, the plug-ins' way to the same filling in, as a utility of host.
+void InstallLocalTextUtils(Host& host);
+
 }  // namespace kestrum::host
