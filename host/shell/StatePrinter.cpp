@@ -220,6 +220,20 @@ void WriteState(const Shell& shell, std::ostream& out) {
   for (const auto& [key, member] : Members()) {
     out << (first ? "" : ",\n") << "  " << json(key).dump() << ": ";
     first = false;
+    if (key == "styles") {
+      // Their items one by one, in the order of the keys that StylesState gives.
+      IDocument* front = model::FrontDocument(host);
+      out << "{\n    \"items\": ";
+      bool none = true;
+      model::ForEachStyle(host, front, [&](const host::StyleInfo& style) {
+        out << (none ? "[\n      " : ",\n      ");
+        none = false;
+        Write(out, StyleState(style), 3);
+      });
+      out << (none ? "[]" : "\n    ]")
+          << ",\n    \"owner\": " << json(front ? "document" : "application").dump() << "\n  }";
+      continue;
+    }
     if (key != "documents") {
       Write(out, member(shell), 1);
       continue;
