@@ -19,8 +19,11 @@ namespace {
 constexpr double kFixedBudget = 64.0 * 1024 * 1024;
 constexpr double kBytesPerPage = 32;
 
-// Small files of huge documents, and a file of the most styles a document holds.
-enum class Kind { kLongPrefix, kLongName, kManyStyles };
+// Small files of huge documents, and files of the most styles a document holds: as the host
+// saves them (every setting written) and with their names alone, the least a file may give.
+enum class Kind { kLongPrefix, kLongName, kManyStyles, kManyStyleNames };
+
+double ShellPeak(const std::string& document, const std::string& lines);
 
 std::string HugeFile(Kind kind) {
   static std::map<Kind, std::string> written;
@@ -40,9 +43,13 @@ std::string HugeFile(Kind kind) {
       path = WriteDocument(content, "memory-long-name.kdoc");
       break;
     }
-    case Kind::kManyStyles:
+    case Kind::kManyStyleNames:
       path = WriteDocument(DocumentContent("Styles", StyleNames(250000 - 2, 250), 1),
-                           "memory-many-styles.kdoc");
+                           "memory-many-style-names.kdoc");
+      break;
+    case Kind::kManyStyles:
+      path = ScratchPath("memory-many-styles.kdoc");
+      if (ShellPeak(HugeFile(Kind::kManyStyleNames), "save " + path + "\n") < 0) path.clear();
       break;
   }
   return path;
@@ -71,9 +78,13 @@ double ShellPeak(const std::string& document, const std::string& lines) {
   return static_cast<double>(usage.ru_maxrss) * 1024;
 }
 
-// state.range(0): the document; state.range(1): 0 open, 1 state, 2 save.
+// state.range(0): the document (Kind); state.range(1): 0 open, 1 state, 2 save.
 void ShellPeakMemory(benchmark::State& state) {
   const std::string path = HugeFile(static_cast<Kind>(state.range(0)));
+  if (path.empty()) {
+    state.SkipWithError("the document was not written");
+    return;
+  }
   static const char* const scripts[] = {"", "state\n", "save\n"};
   const std::string saved = ScratchPath("memory-saved.kdoc");
   std::filesystem::copy_file(path, saved, std::filesystem::copy_options::overwrite_existing);
@@ -129,7 +140,7 @@ void HeldPerPage(benchmark::State& state) {
 
 void Register() {
   auto* peaks = benchmark::RegisterBenchmark("ShellPeakMemory", ShellPeakMemory);
-  for (int kind = 0; kind < 3; ++kind)
+  for (int kind = 0; kind < 4; ++kind)
     for (int action = 0; action < 3; ++action) peaks->Args({kind, action});
   peaks->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("HeldPerPage", HeldPerPage)
