@@ -275,8 +275,10 @@ bool RunInteractive(Shell& shell, bool terminal, std::ostream& err) {
     auto line = ReadLine(terminal ? Prompt(shell) : "");
     if (!line) break;
     if (terminal && !Trim(*line).empty()) add_history(line->c_str());
-    nlohmann::json panelBefore = shell.PanelState();
-    nlohmann::json dialogBefore = DialogState(shell);
+    // Only a person at a terminal is shown what a line changed: a pipe's lines cost no more
+    // than a script's.
+    nlohmann::json panelBefore = terminal ? shell.PanelState() : nlohmann::json();
+    nlohmann::json dialogBefore = terminal ? DialogState(shell) : nlohmann::json();
     Result result = shell.RunLine(*line);
     if (!result) {
       std::cerr << shell.Paint("error: ", "1;31") << result.message << "\n";
