@@ -1,6 +1,7 @@
 #include "shell/StatePrinter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -196,10 +197,17 @@ std::optional<json> StateAt(const Shell& shell, const std::string& pointer) {
       part = DocumentState(host, document, tokens.size() == 2 || tokens[2] == "pages");
     }
   } else if (tokens[0] == "styles" && tokens.size() > 2 && tokens[1] == "items") {
-    std::vector<host::StyleInfo> styles = model::Styles(host, model::FrontDocument(host));
-    auto at = IndexToken(tokens[2], styles.size());
+    // The one style pointed at, not every style of the table.
+    auto at = IndexToken(tokens[2], SIZE_MAX);
     if (!at) return std::nullopt;
-    part = StyleState(styles[*at]);
+    size_t index = 0;
+    bool found = false;
+    model::ForEachStyle(host, model::FrontDocument(host), [&](const host::StyleInfo& style) {
+      if (index++ != *at) return;
+      part = StyleState(style);
+      found = true;
+    });
+    if (!found) return std::nullopt;
     used = 3;
   } else {
     auto member = Members().find(tokens[0]);
