@@ -333,16 +333,26 @@ namespace {
 
 // The library's event parser, counting: string values, and the widgets of each view (the view
 // itself and every object of a "children" array inside it). It stops at the first limit passed.
+// Of each open array or object it keeps only what its key says of it, however long the key.
 class LimitCounter {
  public:
   using json = nlohmann::json;
 
-  bool null() { return Value(); }
-  bool boolean(bool) { return Value(); }
-  bool number_integer(json::number_integer_t value) { return Number(std::to_string(value)); }
-  bool number_unsigned(json::number_unsigned_t value) { return Number(std::to_string(value)); }
-  bool number_float(json::number_float_t, const json::string_t& text) { return Number(text); }
-  bool binary(json::binary_t&) { return Value(); }
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t value) {
+    if (AtViewId()) viewName = "view " + std::to_string(value);
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    if (AtViewId()) viewName = "view " + std::to_string(value);
+    return true;
+  }
+  bool number_float(json::number_float_t, const json::string_t& text) {
+    if (AtViewId()) viewName = "view " + text;
+    return true;
+  }
+  bool binary(json::binary_t&) { return true; }
   bool string(json::string_t& value) {
     if (++strings > kMaxResourceStrings) {
       fault = "more than " + std::to_string(kMaxResourceStrings) +
@@ -350,33 +360,36 @@ class LimitCounter {
       return false;
     }
     if (AtViewId()) viewName = "view " + value;
-    return Value();
+    return true;
   }
   bool key(json::string_t& name) {
-    open.back().key = name;
+    open.back().key = name == "views"      ? Key::kViews
+                      : name == "children" ? Key::kChildren
+                      : name == "id"       ? Key::kId
+                                           : Key::kOther;
     return true;
   }
   bool start_object(std::size_t) {
     // An element of the top-level "views", or of a "children" array within one.
-    if (open.size() == 2 && open[0].key == "views" && !open[1].object) {
+    if (open.size() == 2 && open[0].key == Key::kViews && !open[1].object) {
       widgets = 0;
       inView = true;
       viewName = "the view at index " + std::to_string(views++);
     }
-    if (inView && (open.size() == 2 || (!open.back().object && open.back().key == "children")) &&
+    if (inView &&
+        (open.size() == 2 || (!open.back().object && open.back().key == Key::kChildren)) &&
         ++widgets > kMaxWidgetsPerView) {
       fault = viewName + " holds more than " + std::to_string(kMaxWidgetsPerView) +
               " widgets, the most a view may hold";
       return false;
     }
-    open.push_back({true, {}});
+    open.push_back({true, Key::kOther});
     return true;
   }
   bool end_object() { return Close(); }
   bool start_array(std::size_t) {
     // An array keeps the key it is the value of, so that its elements know where they are.
-    std::string key = open.empty() ? std::string() : open.back().key;
-    open.push_back({false, std::move(key)});
+    open.push_back({false, open.empty() ? Key::kOther : open.back().key});
     return true;
   }
   bool end_array() { return Close(); }
@@ -388,20 +401,16 @@ class LimitCounter {
   std::string fault;
 
  private:
+  enum class Key : unsigned char { kOther, kViews, kChildren, kId };
   struct Open {
     bool object;
-    std::string key;
+    Key key;
   };
   // The "id" member of a view itself, which names it in the message.
-  bool AtViewId() const { return inView && open.size() == 3 && open.back().key == "id"; }
-  bool Number(const std::string& text) {
-    if (AtViewId()) viewName = "view " + text;
-    return Value();
-  }
-  bool Value() { return true; }
+  bool AtViewId() const { return inView && open.size() == 3 && open.back().key == Key::kId; }
   bool Close() {
     open.pop_back();
-    if (open.size() == 2 && open[0].key == "views") inView = false;
+    if (open.size() == 2 && open[0].key == Key::kViews) inView = false;
     return true;
   }
 
