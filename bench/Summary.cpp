@@ -66,6 +66,9 @@ struct Goal {
   std::string measuredFrom = {};
   std::string againstFrom = {};
   std::string counter = {};  // the counter compared; none: the time
+  // The counter of `against` it is compared with, where it is not `counter` itself: a budget
+  // that the benchmark states beside what it measured.
+  std::string againstCounter = {};
 };
 
 const std::vector<Goal>& Goals() {
@@ -120,6 +123,37 @@ const std::vector<Goal>& Goals() {
        "UndoSteps/1000/5", 12, "", "", "held_bytes"},
       {"Undo history, memory of a step with 100,000 styles / with the sample's 5",
        "UndoSteps/1000/100000", "UndoSteps/1000/5", 2, "", "", "history_bytes_per_step"},
+      // Peak memory of the shell against four times the file's size and 64 MB, in a process
+      // of its own: 1,000,000 pages under a 100,000-byte prefix (a 100 KB file), a style named
+      // with 1,000,000 bytes (1 MB) and 250,000 styles (the most a document holds).
+      {"Peak memory opening 1,000,000 pages under a long prefix / budget", "ShellPeakMemory/0/0",
+       "ShellPeakMemory/0/0", 1, "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory printing its state / budget", "ShellPeakMemory/0/1", "ShellPeakMemory/0/1", 1,
+       "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory saving it / budget", "ShellPeakMemory/0/2", "ShellPeakMemory/0/2", 1, "", "",
+       "peak_bytes", "budget_bytes"},
+      {"Peak memory opening a style named with 1,000,000 bytes / budget", "ShellPeakMemory/1/0",
+       "ShellPeakMemory/1/0", 1, "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory printing its state / budget", "ShellPeakMemory/1/1", "ShellPeakMemory/1/1", 1,
+       "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory saving it / budget", "ShellPeakMemory/1/2", "ShellPeakMemory/1/2", 1, "", "",
+       "peak_bytes", "budget_bytes"},
+      {"Peak memory opening 250,000 styles as the host saves them / budget", "ShellPeakMemory/2/0",
+       "ShellPeakMemory/2/0", 1, "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory printing their state / budget", "ShellPeakMemory/2/1", "ShellPeakMemory/2/1", 1,
+       "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory saving them / budget", "ShellPeakMemory/2/2", "ShellPeakMemory/2/2", 1, "", "",
+       "peak_bytes", "budget_bytes"},
+      // The least file of that many styles: each holds its boss and its record (some 450
+      // bytes) against the 26 bytes of its name in the file.
+      {"Peak memory opening 250,000 styles given by name alone / budget", "ShellPeakMemory/3/0",
+       "ShellPeakMemory/3/0", 1, "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory printing their state / budget", "ShellPeakMemory/3/1", "ShellPeakMemory/3/1", 1,
+       "", "", "peak_bytes", "budget_bytes"},
+      {"Peak memory saving them / budget", "ShellPeakMemory/3/2", "ShellPeakMemory/3/2", 1, "", "",
+       "peak_bytes", "budget_bytes"},
+      {"Heap held per page of 1,000,000 / 32 bytes", "HeldPerPage/1000000", "HeldPerPage/1000000",
+       1, "", "", "held_bytes_per_page", "allowed_bytes_per_page"},
   };
   return goals;
 }
@@ -138,14 +172,15 @@ int PrintSummary(const CollectingReporter& reporter) {
   std::printf("%-72s %9s %7s  %s\n", "Ratio", "measured", "goal", "result");
   int missed = 0;
   for (const Goal& goal : Goals()) {
-    auto value = [&](const std::string& name) {
-      return goal.counter.empty() ? reporter.Seconds(name) : reporter.Counter(name, goal.counter);
+    auto value = [&](const std::string& name, const std::string& counter) {
+      return counter.empty() ? reporter.Seconds(name) : reporter.Counter(name, counter);
     };
-    auto measured = value(goal.measured);
-    auto against = value(goal.against);
+    auto measured = value(goal.measured, goal.counter);
+    auto against =
+        value(goal.against, goal.againstCounter.empty() ? goal.counter : goal.againstCounter);
     if (!goal.measuredFrom.empty() && measured && against) {
-      auto measuredFrom = value(goal.measuredFrom);
-      auto againstFrom = value(goal.againstFrom);
+      auto measuredFrom = value(goal.measuredFrom, goal.counter);
+      auto againstFrom = value(goal.againstFrom, goal.counter);
       bool usable = measuredFrom && againstFrom && *measuredFrom > 0 && *againstFrom > 0;
       measured = usable ? std::optional<double>(*measured / *measuredFrom) : std::nullopt;
       against = usable ? std::optional<double>(*against / *againstFrom) : std::nullopt;

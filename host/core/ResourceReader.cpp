@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/JsonText.h"
 
@@ -220,6 +221,13 @@ bool ReadResourceSection(const std::string& path, std::string& bytes, std::strin
               " lies past the end of the file";
       return false;
     }
+    // Refused before a byte of it is read.
+    if (header.sh_size > kMaxResourceBytes) {
+      error = path + ": bad resources: the section " + kResourceSectionName + " holds " +
+              std::to_string(header.sh_size) + " bytes, more than the " +
+              std::to_string(kMaxResourceBytes) + " a module's resources may hold";
+      return false;
+    }
     Elf_Data* data = elf_rawdata(section, nullptr);
     if (data == nullptr) break;
     if (data->d_buf != nullptr) bytes.assign(static_cast<const char*>(data->d_buf), data->d_size);
@@ -321,6 +329,108 @@ bool CheckModuleFile(const std::string& path, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The library's event parser, counting: string values, and the widgets of each view (the view
+// itself and every object of a "children" array inside it). It stops at the first limit passed.
+// Of each open array or object it keeps only what its key says of it, however long the key.
+class LimitCounter {
+ public:
+  using json = nlohmann::json;
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(json::number_integer_t value) {
+    if (AtViewId()) viewName = "view " + std::to_string(value);
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t value) {
+    if (AtViewId()) viewName = "view " + std::to_string(value);
+    return true;
+  }
+  bool number_float(json::number_float_t, const json::string_t& text) {
+    if (AtViewId()) viewName = "view " + text;
+    return true;
+  }
+  bool binary(json::binary_t&) { return true; }
+  bool string(json::string_t& value) {
+    if (++strings > kMaxResourceStrings) {
+      fault = "more than " + std::to_string(kMaxResourceStrings) +
+              " strings, the most a module's resources may hold";
+      return false;
+    }
+    if (AtViewId()) viewName = "view " + value;
+    return true;
+  }
+  bool key(json::string_t& name) {
+    open.back().key = name == "views"      ? Key::kViews
+                      : name == "children" ? Key::kChildren
+                      : name == "id"       ? Key::kId
+                                           : Key::kOther;
+    return true;
+  }
+  bool start_object(std::size_t) {
+    // An element of the top-level "views", or of a "children" array within one.
+    if (open.size() == 2 && open[0].key == Key::kViews && !open[1].object) {
+      widgets = 0;
+      inView = true;
+      viewName = "the view at index " + std::to_string(views++);
+    }
+    if (inView &&
+        (open.size() == 2 || (!open.back().object && open.back().key == Key::kChildren)) &&
+        ++widgets > kMaxWidgetsPerView) {
+      fault = viewName + " holds more than " + std::to_string(kMaxWidgetsPerView) +
+              " widgets, the most a view may hold";
+      return false;
+    }
+    open.push_back({true, Key::kOther});
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) {
+    // An array keeps the key it is the value of, so that its elements know where they are.
+    open.push_back({false, open.empty() ? Key::kOther : open.back().key});
+    return true;
+  }
+  bool end_array() { return Close(); }
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception&) {
+    return false;  // the parse that follows says what and where
+  }
+
+  std::string fault;
+
+ private:
+  enum class Key : unsigned char { kOther, kViews, kChildren, kId };
+  struct Open {
+    bool object;
+    Key key;
+  };
+  // The "id" member of a view itself, which names it in the message.
+  bool AtViewId() const { return inView && open.size() == 3 && open.back().key == Key::kId; }
+  bool Close() {
+    open.pop_back();
+    if (open.size() == 2 && open[0].key == Key::kViews) inView = false;
+    return true;
+  }
+
+  std::vector<Open> open;
+  std::size_t strings = 0, widgets = 0, views = 0;
+  bool inView = false;
+  std::string viewName;
+};
+
+}  // namespace
+
+std::string CheckResourceLimits(const std::string& path, const std::string& bytes) {
+  if (bytes.size() > kMaxResourceBytes)
+    return path + ": bad resources: " + std::to_string(bytes.size()) + " bytes, more than the " +
+           std::to_string(kMaxResourceBytes) + " a module's resources may hold";
+  LimitCounter counter;
+  nlohmann::json::sax_parse(bytes, &counter, nlohmann::json::input_format_t::json, false);
+  return counter.fault.empty() ? std::string() : path + ": bad resources: " + counter.fault;
+}
+
 bool ParseResourceJson(const std::string& path, const std::string& bytes, nlohmann::json& out,
                        std::string& error) {
   // Widget trees are walked recursively: their depth is bounded where they are read.
@@ -339,6 +449,8 @@ bool LoadResources(const std::string& path, nlohmann::json& out, ResourceError& 
   std::string bytes;
   error.file = path;
   if (!ReadResourceSection(path, bytes, error.message)) return false;
+  error.message = CheckResourceLimits(path, bytes);
+  if (!error.message.empty()) return false;
   return ParseResourceJson(path, bytes, out, error.message);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -170,7 +171,7 @@ std::vector<SectionModel> ReadSections(const json& top, Listing<SectionModel>& l
 struct StyleEntry {
   StyleSettings settings;
   bool fixed = false;
-  std::optional<Bad> fault;
+  std::unique_ptr<Bad> fault;  // out of line: a file of 250,000 good entries holds none
 };
 
 StyleEntry ReadStyleEntry(const json& entry, std::size_t i) {
@@ -188,7 +189,7 @@ StyleEntry ReadStyleEntry(const json& entry, std::size_t i) {
     read.settings = ReadSettings(entry, styleName, where);
   } catch (Bad& bad) {
     read.settings.name = std::move(styleName);
-    read.fault = std::move(bad);
+    read.fault = std::make_unique<Bad>(std::move(bad));
   }
   return read;
 }
@@ -197,31 +198,40 @@ StyleEntry ReadStyleEntry(const json& entry, std::size_t i) {
 // object made in ws.
 void ReadStyles(const json& top, Listing<StyleEntry>& listed, WorkspaceModel& ws,
                 WorkspaceState& state) {
-  std::unordered_set<std::string_view> seen;
   auto it = top.find("styles");
   if (it == top.end()) return;
   if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
   // Each entry names a style of its own, and the table holds every one of them.
   if (listed.count > static_cast<std::size_t>(kMaxTableStyles)) FailTooManyStyles();
+  // Names are looked up in the table as it grows, which is not moved: the entries are moved
+  // into it, not copied, and go as they are taken.
+  state.styles.reserve(state.styles.size() + listed.items.size());
+  std::unordered_set<std::string_view> seen;
   for (StyleEntry& entry : listed.items) {
     const std::string& styleName = entry.settings.name;
     std::string where = "trap style " + Quote(styleName);
-    if (!seen.insert(styleName).second) Fail(where + " appears twice");
+    if (seen.count(styleName)) Fail(where + " appears twice");
     if (entry.fault) throw *entry.fault;
     int32 fixedIndex = -1;
     for (int32 k = 0; k < kFixedStyleCount; ++k)
       if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
+    StyleSettings* taken = nullptr;
     if (fixedIndex >= 0) {
       // The fixed styles are the host's: a file gives only their settings.
-      state.styles[static_cast<size_t>(fixedIndex)].settings = entry.settings;
+      taken = &state.styles[static_cast<size_t>(fixedIndex)].settings;
+      *taken = std::move(entry.settings);
     } else {
       if (entry.fixed) Fail(where + " is not a fixed trap style");
       if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
       UID uid = ws.NewStyleObject();
       if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
-      state.styles.push_back({uid, entry.settings});
+      state.styles.push_back({uid, std::move(entry.settings)});
+      taken = &state.styles.back().settings;
     }
+    // Once the name is in its place: moving it there may move its bytes.
+    seen.insert(taken->name);
   }
+  std::vector<StyleEntry>().swap(listed.items);
   listed.Throw();
 }
 
@@ -349,7 +359,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, Lists& lists
   ReadPages(top, lists.pages, lists.pageStyleNames, byName, static_cast<size_t>(doc->PageCount()),
             state);
   lists = Lists();
-  ws.Restore(state);
+  ws.Restore(std::move(state));
   return doc;
 }
 
@@ -423,6 +433,9 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
   try {
     Lists lists;
     ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true}, lists.Streamed());
+    // What the parse gave is all that is needed of the text from here.
+    const bool parsedWell = static_cast<bool>(parsed);
+    if (parsedWell) std::string().swap(text);
     if (!parsed) {
       const JsonTextFault& fault = parsed.Fault();
       Fail(fault.reason + " at line " + std::to_string(fault.line) + ", column " +

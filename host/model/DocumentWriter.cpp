@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/LocalTexts.h"
@@ -26,52 +27,119 @@ namespace {
 
 using nlohmann::json;
 
-json Serialize(DocumentModel& doc) {
-  json top = {{"format", kDocumentFormat}, {"version", kDocumentVersion}, {"name", doc.Name()}};
-  json sections = json::array();
-  for (const SectionModel& s : doc.Sections())
-    sections.push_back({{"prefix", s.prefix}, {"start", s.start}, {"pages", s.pages}});
-  top["sections"] = sections;
+// Where the file's text goes: a descriptor, through a buffer, so that a document's text is never
+// held whole (a million pages write 50 MB of it). The first failed write is kept and ends it.
+class FileText {
+ public:
+  explicit FileText(int descriptor) : fd(descriptor) { buffer.reserve(kBuffer); }
+  FileText& operator<<(std::string_view text) {
+    if (error != 0) return *this;
+    if (buffer.size() + text.size() > kBuffer) Flush();
+    if (text.size() >= kBuffer)
+      Write(text);
+    else
+      buffer += text;
+    return *this;
+  }
+  // False with the error of the write that failed.
+  bool Flush() {
+    if (error == 0 && !buffer.empty()) Write(buffer);
+    buffer.clear();
+    return error == 0;
+  }
+  int Error() const { return error; }
+
+ private:
+  static constexpr size_t kBuffer = size_t{1} << 16;
+  void Write(std::string_view text) {
+    for (size_t done = 0; done < text.size() && error == 0;) {
+      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0)
+        error = errno;
+      else
+        done += static_cast<size_t>(n);
+    }
+  }
+  int fd;
+  int error = 0;
+  std::string buffer;
+};
+
+// A value as the library prints it indented by two, at depth `levels` of the document.
+void WriteValue(FileText& out, const json& value, int levels) {
+  const std::string text = value.dump(2);
+  const std::string indent(static_cast<size_t>(levels) * 2, ' ');
+  size_t from = 0;
+  // Inside strings a line break is escaped: every one of the text starts a line of it.
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+    out << std::string_view(text).substr(from, at + 1 - from) << indent;
+    from = at + 1;
+  }
+  out << std::string_view(text).substr(from);
+}
+
+// A member of the top-level object; an array of count elements, each written by element.
+void WriteKey(FileText& out, const char* key, bool first) {
+  out << (first ? "{\n  \"" : ",\n  \"") << key << "\": ";
+}
+template <class Element>
+void WriteArray(FileText& out, size_t count, Element&& element) {
+  if (count == 0) {
+    out << "[]";
+    return;
+  }
+  out << "[";
+  for (size_t i = 0; i < count; ++i) {
+    out << (i == 0 ? "\n    " : ",\n    ");
+    element(i);
+  }
+  out << "\n  ]";
+}
+
+// The file's text, member by member in the library's order of keys, indented by two: the same
+// text the library gives for the whole document, written as it is made. A page is one small
+// object, and building 100,000 of them as JSON values cost several times the writing.
+void WriteDocumentText(DocumentModel& doc, FileText& out) {
   const WorkspaceState& state = doc.Workspace().State();
-  json styles = json::array();
-  for (size_t i = 0; i < state.styles.size(); ++i) {
+  const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
+  // Names are checked as they are written: one that is not UTF-8 throws before the end.
+  WriteKey(out, "default_style", true);
+  out << json(d ? d->settings.name : std::string(kDefaultTrapStyleName)).dump();
+  WriteKey(out, "format", false);
+  out << json(kDocumentFormat).dump();
+  WriteKey(out, "name", false);
+  out << json(doc.Name()).dump();
+  WriteKey(out, "pages", false);
+  std::unordered_map<UID, std::string> styleText;
+  if (!state.pageStyles.empty())
+    for (const StyleRecord& r : state.styles)
+      styleText.emplace(r.uid, json(r.settings.name).dump());
+  WriteArray(out, state.pageStyles.size(), [&](size_t i) {
+    auto found = styleText.find(state.pageStyles[i]);
+    out << "{\n      \"style\": "
+        << (found == styleText.end() ? std::string_view("null") : std::string_view(found->second))
+        << "\n    }";
+  });
+  styleText.clear();
+  WriteKey(out, "sections", false);
+  const auto& sections = doc.Sections();
+  WriteArray(out, sections.size(), [&](size_t i) {
+    const SectionModel& s = sections[i];
+    WriteValue(out, {{"prefix", s.prefix}, {"start", s.start}, {"pages", s.pages}}, 2);
+  });
+  WriteKey(out, "styles", false);
+  WriteArray(out, state.styles.size(), [&](size_t i) {
     const StyleSettings& s = state.styles[i].settings;
     json entry = {{"name", s.name}};
     if (i < static_cast<size_t>(kFixedStyleCount)) entry["fixed"] = true;
     ForEachSetting(s, [&](const StyleSettingField& field, const auto& value) {
       entry[field.fileKey] = value;
     });
-    styles.push_back(entry);
-  }
-  top["styles"] = styles;
-  const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
-  top["default_style"] = d ? d->settings.name : std::string(kDefaultTrapStyleName);
-  top["pages"] = json::array();
-  return top;
-}
-
-// The file's text: Serialize's, indented by two, with the pages written straight in. A page is
-// one small object, and building 100,000 of them as JSON values cost several times the writing.
-std::string DocumentText(DocumentModel& doc) {
-  std::string text = Serialize(doc).dump(2);
-  const WorkspaceState& state = doc.Workspace().State();
-  if (state.pageStyles.empty()) return text + "\n";
-  std::unordered_map<UID, std::string> styleText;
-  for (const StyleRecord& r : state.styles) styleText.emplace(r.uid, json(r.settings.name).dump());
-  std::string pages = "\"pages\": [";
-  pages.reserve(state.pageStyles.size() * 48);
-  for (size_t i = 0; i < state.pageStyles.size(); ++i) {
-    auto found = styleText.find(state.pageStyles[i]);
-    pages += i == 0 ? "\n    {\n      \"style\": " : ",\n    {\n      \"style\": ";
-    pages += found == styleText.end() ? std::string_view("null") : std::string_view(found->second);
-    pages += "\n    }";
-  }
-  pages += "\n  ]";
-  // At the top level a key starts a line; inside strings a line break is escaped.
-  const std::string empty = "\n  \"pages\": []";
-  size_t at = text.find(empty);
-  if (at != std::string::npos) text.replace(at + 3, empty.size() - 3, pages);
-  return text + "\n";
+    WriteValue(out, entry, 2);
+  });
+  WriteKey(out, "version", false);
+  out << json(kDocumentVersion).dump() << "\n}\n";
 }
 
 constexpr const char* kTemporaryPrefix = ".kestrum-save-";
@@ -285,7 +353,7 @@ namespace {
 // Puts text at path through a temporary in the same folder; the old file stays whole on any
 // failure. A private file is the user's alone (0600); otherwise it keeps the access of the file
 // it replaces. written: the new file's status.
-ErrorCode ReplaceFile(const std::string& text, const std::string& path, bool privateFile,
+ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateFile,
                       struct stat& written, std::string& message) {
   const std::string dir = DirOf(path);
   RemoveStaleTemporaries(dir);
@@ -306,13 +374,18 @@ ErrorCode ReplaceFile(const std::string& text, const std::string& path, bool pri
     return kFileWriteError;
   };
   if (fd < 0) return fail(errno);
-  for (size_t done = 0; done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<size_t>(n);
+  try {
+    FileText out(fd);
+    WriteDocumentText(doc, out);
+    if (!out.Flush()) return fail(out.Error());
+  } catch (const nlohmann::json::exception& e) {
+    fail(0);
+    message = path + ": cannot be saved: " + e.what();
+    return kFileWriteError;
+  } catch (...) {
+    // Out of memory part-way: the temporary goes, the old file stays.
+    fail(0);
+    throw;
   }
   // Who may read and write the file stays as it was, or nothing is replaced.
   if (privateFile) {
@@ -343,24 +416,11 @@ ErrorCode ReplaceFile(const std::string& text, const std::string& path, bool pri
   return kSuccess;
 }
 
-// The document's text, or why it has none.
-std::optional<std::string> TextOf(DocumentModel& doc, const std::string& path,
-                                  std::string& message) {
-  try {
-    return DocumentText(doc);
-  } catch (const nlohmann::json::exception& e) {
-    message = path + ": cannot be saved: " + e.what();
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
-  std::optional<std::string> text = TextOf(doc, path, message);
-  if (!text) return kFileWriteError;
   struct stat written {};
-  if (ErrorCode code = ReplaceFile(*text, path, false, written, message); code != kSuccess)
+  if (ErrorCode code = ReplaceFile(doc, path, false, written, message); code != kSuccess)
     return code;
   doc.SetFile(KsFile(Canonical(path)));
   doc.SetStamp(StampFrom(written));
@@ -369,10 +429,8 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
 }
 
 ErrorCode WriteDocumentCopy(DocumentModel& doc, const std::string& path, std::string& message) {
-  std::optional<std::string> text = TextOf(doc, path, message);
-  if (!text) return kFileWriteError;
   struct stat written {};
-  return ReplaceFile(*text, path, true, written, message);
+  return ReplaceFile(doc, path, true, written, message);
 }
 
 }  // namespace kestrum::host

@@ -358,9 +358,15 @@ ITrapStyleTable* StyleTable(Host& host, IDocument* document) {
 
 std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
   std::vector<StyleInfo> result;
+  ForEachStyle(host, document, [&](const StyleInfo& info) { result.push_back(info); });
+  return result;
+}
+
+void ForEachStyle(Host& host, IDocument* document,
+                  const std::function<void(const StyleInfo&)>& each) {
   WorkspaceModel* ws = Workspace(host, document);
   ITrapStyleTable* table = StyleTable(host, document);
-  if (!ws || !table) return result;
+  if (!ws || !table) return;
   const WorkspaceState& state = ws->State();
   std::set<UID> used(state.pageStyles.begin(), state.pageStyles.end());
   for (size_t i = 0; i < state.styles.size(); ++i) {
@@ -377,9 +383,8 @@ std::vector<StyleInfo> Styles(Host& host, IDocument* document) {
     info.nameLocked = info.fixed;
     info.used = used.count(r.uid) != 0;
     info.settings = r.settings;
-    result.push_back(info);
+    each(info);
   }
-  return result;
 }
 
 std::vector<std::pair<UID, std::string>> StyleNames(Host& host, IDocument* document) {

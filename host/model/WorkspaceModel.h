@@ -117,6 +117,12 @@ class WorkspaceModel {
     indexed = false;
     CountAll();
   }
+  // The same, taking the state over: a document's styles and pages are not held twice.
+  void Restore(WorkspaceState&& s) {
+    state = std::move(s);
+    indexed = false;
+    CountAll();
+  }
 
   // What the workspace's counters say (see DocumentVersions), and which pages took another
   // style after a pageStyles count.

@@ -24,6 +24,9 @@ Shell* completing = nullptr;
 bool useReadline = false;
 // What the next line starts with, as if the person had typed it already.
 std::string typedAhead;
+// Lines read so far, and whether reading stopped at one without an end.
+int linesRead = 0;
+bool lineTooLong = false;
 
 int TypeAhead() {
   if (!typedAhead.empty()) rl_insert_text(typedAhead.c_str());
@@ -40,8 +43,11 @@ std::optional<std::string> ReadLine(const std::string& prompt) {
     std::free(raw);
     return line;
   }
+  // A pipe of bytes without a newline is refused at the longest line a script may have.
   std::string line;
-  if (!std::getline(std::cin, line)) return std::nullopt;
+  if (lineTooLong || !ReadBoundedLine(std::cin, line, kMaxScriptLine, lineTooLong))
+    return std::nullopt;
+  ++linesRead;
   return line;
 }
 
@@ -247,8 +253,10 @@ void InstallPersonHooks(Shell& shell, bool terminal) {
   }
 }
 
-void RunInteractive(Shell& shell, bool terminal) {
+bool RunInteractive(Shell& shell, bool terminal, std::ostream& err) {
   completing = &shell;
+  linesRead = 0;
+  lineTooLong = false;
   std::string history = HistoryFile();
   if (terminal) {
     rl_readline_name = "kestrum";
@@ -267,8 +275,10 @@ void RunInteractive(Shell& shell, bool terminal) {
     auto line = ReadLine(terminal ? Prompt(shell) : "");
     if (!line) break;
     if (terminal && !Trim(*line).empty()) add_history(line->c_str());
-    nlohmann::json panelBefore = shell.PanelState();
-    nlohmann::json dialogBefore = DialogState(shell);
+    // Only a person at a terminal is shown what a line changed: a pipe's lines cost no more
+    // than a script's.
+    nlohmann::json panelBefore = terminal ? shell.PanelState() : nlohmann::json();
+    nlohmann::json dialogBefore = terminal ? DialogState(shell) : nlohmann::json();
     Result result = shell.RunLine(*line);
     if (!result) {
       std::cerr << shell.Paint("error: ", "1;31") << result.message << "\n";
@@ -289,6 +299,11 @@ void RunInteractive(Shell& shell, bool terminal) {
     history_truncate_file(history.c_str(), 1000);
   }
   completing = nullptr;
+  if (!lineTooLong) return true;
+  shell.Out().flush();
+  err << "<stdin>:" << linesRead + 1 << ": the line is longer than " << kMaxScriptLine
+      << " bytes; the rest of the input was not read\n";
+  return false;
 }
 
 }  // namespace kestrum::shell

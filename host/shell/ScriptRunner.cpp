@@ -5,11 +5,7 @@
 
 namespace kestrum::shell {
 
-namespace {
-
-// One line without its newline; false at the end of input, or when the line runs past max
-// (too long set): a stream of bytes without newlines must not be read into memory whole.
-bool ReadLine(std::istream& in, std::string& line, std::size_t max, bool& tooLong) {
+bool ReadBoundedLine(std::istream& in, std::string& line, std::size_t max, bool& tooLong) {
   line.clear();
   std::streambuf* buffer = in.rdbuf();
   bool any = false;
@@ -25,8 +21,6 @@ bool ReadLine(std::istream& in, std::string& line, std::size_t max, bool& tooLon
   return any;
 }
 
-}  // namespace
-
 bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ostream& err) {
   std::string line;
   int number = 0;
@@ -34,7 +28,7 @@ bool RunScript(Shell& shell, std::istream& in, const std::string& name, std::ost
   while (!shell.QuitRequested()) {
     // Before waiting for more of a pipe, what the commands so far printed is shown.
     if (in.rdbuf()->in_avail() <= 0) shell.Out().flush();
-    if (!ReadLine(in, line, kMaxScriptLine, tooLong)) break;
+    if (!ReadBoundedLine(in, line, kMaxScriptLine, tooLong)) break;
     ++number;
     Result result = shell.RunLine(line);
     if (!result) {

@@ -1,6 +1,7 @@
 #include "shell/StatePrinter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -196,10 +197,17 @@ std::optional<json> StateAt(const Shell& shell, const std::string& pointer) {
       part = DocumentState(host, document, tokens.size() == 2 || tokens[2] == "pages");
     }
   } else if (tokens[0] == "styles" && tokens.size() > 2 && tokens[1] == "items") {
-    std::vector<host::StyleInfo> styles = model::Styles(host, model::FrontDocument(host));
-    auto at = IndexToken(tokens[2], styles.size());
+    // The one style pointed at, not every style of the table.
+    auto at = IndexToken(tokens[2], SIZE_MAX);
     if (!at) return std::nullopt;
-    part = StyleState(styles[*at]);
+    size_t index = 0;
+    bool found = false;
+    model::ForEachStyle(host, model::FrontDocument(host), [&](const host::StyleInfo& style) {
+      if (index++ != *at) return;
+      part = StyleState(style);
+      found = true;
+    });
+    if (!found) return std::nullopt;
     used = 3;
   } else {
     auto member = Members().find(tokens[0]);
@@ -220,6 +228,20 @@ void WriteState(const Shell& shell, std::ostream& out) {
   for (const auto& [key, member] : Members()) {
     out << (first ? "" : ",\n") << "  " << json(key).dump() << ": ";
     first = false;
+    if (key == "styles") {
+      // Their items one by one, in the order of the keys that StylesState gives.
+      IDocument* front = model::FrontDocument(host);
+      out << "{\n    \"items\": ";
+      bool none = true;
+      model::ForEachStyle(host, front, [&](const host::StyleInfo& style) {
+        out << (none ? "[\n      " : ",\n      ");
+        none = false;
+        Write(out, StyleState(style), 3);
+      });
+      out << (none ? "[]" : "\n    ]")
+          << ",\n    \"owner\": " << json(front ? "document" : "application").dump() << "\n  }";
+      continue;
+    }
     if (key != "documents") {
       Write(out, member(shell), 1);
       continue;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     ok = kestrum::shell::RunScript(shell, in, *script == "-" ? "<stdin>" : *script, std::cerr);
   } else {
     kestrum::shell::InstallPersonHooks(shell, terminal);
-    kestrum::shell::RunInteractive(shell, terminal);
+    ok = kestrum::shell::RunInteractive(shell, terminal, std::cerr);
   }
   std::cout.flush();
   session::EndReport report = shell.End();

@@ -80,13 +80,14 @@ class ResourceRulesTest : public ::testing::Test {
     return status == 0 ? "(merged)" + text : text;
   }
 
-  // What the host says loading a copy of the good fixture module with the part embedded as it
-  // stands, with the plug-in ID and a contract version on its first line.
-  std::string Load(const std::string& name, const std::string& part) {
+  // A copy of the good fixture module with the part embedded as it stands, with the plug-in
+  // ID and a contract version on its first line.
+  std::string Embed(const std::string& name, const std::string& part,
+                    const std::string& plugIn = "0x30C01") {
     std::string resources = Write(name + "-raw.json",
                                   "{ \"contract\": \"1.0\", "
-                                  "\"plugIn\": \"0x30C01\"," +
-                                      part.substr(1));
+                                  "\"plugIn\": \"" +
+                                      plugIn + "\"," + part.substr(1));
     fs::path module = *scratch / (name + ".so");
     fs::copy_file(std::string(LOADER_FIXTURE_DIR) + "/loader-good.so", module);
     std::string command = "'" + std::string(OBJCOPY) + "' --remove-section .kestrum.resources " +
@@ -94,8 +95,13 @@ class ResourceRulesTest : public ::testing::Test {
                           "' --set-section-flags .kestrum.resources=noload,readonly '" +
                           module.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return module.string();
+  }
+
+  // What the host says loading that module, which it refuses.
+  std::string Load(const std::string& name, const std::string& part) {
     std::string error;
-    EXPECT_EQ(host->LoadPlugIn(module.string(), error), nullptr);
+    EXPECT_EQ(host->LoadPlugIn(Embed(name, part), error), nullptr);
     return error;
   }
 
@@ -141,6 +147,54 @@ TEST_F(ResourceRulesTest, EachMistakeReadsTheSameAtBuildAndAtLoadWithItsPlace) {
               (*scratch / (name + ".json")).string() + ":" + m.place + ": " + m.message + "\n");
     EXPECT_EQ(Load(name, m.part), (*scratch / (name + ".so")).string() + ":" + m.place +
                                       ": bad resources: " + m.message);
+  }
+}
+
+// A panel view of `widgets` widgets in all (itself among them), and `strings` more texts in the
+// table of en_US.
+std::string Sized(size_t widgets, size_t strings, size_t textBytes = 1) {
+  std::string part = "{\n  \"views\": [ { \"id\": 1000, \"kind\": \"panel\", \"children\": [";
+  for (size_t i = 1; i < widgets; ++i)
+    part += std::string(i > 1 ? "," : "") + "{\"kind\":\"static\",\"label\":\"x\"}";
+  part += "] } ],\n  \"strings\": { \"en_US\": {";
+  for (size_t i = 0; i < strings; ++i)
+    part += std::string(i ? "," : "") + "\"kText" + std::to_string(i) + "\":\"" +
+            std::string(i ? 1 : textBytes, 't') + "\"";
+  return part + "} }\n}\n";
+}
+
+TEST_F(ResourceRulesTest, ASectionPastALimitIsRefusedNamingTheLimitAndTheModule) {
+  struct Limit {
+    const char* name;
+    std::string part;
+    std::string plugIn;   // of the module that loads
+    std::string message;  // what follows "MODULE: bad resources: "; empty: within the limits
+  };
+  // The texts the loader's copy adds and the widgets' kinds and labels: 3 + 2 per widget. A
+  // section at both limits loads (the fixture's classes let one copy of it load).
+  const Limit limits[] = {
+      {"widgets of a view", Sized(10001, 0), "",
+       "view 1000 holds more than 10000 widgets, the most a view may hold"},
+      {"widgets and strings at the limits", Sized(10000, 200000 - 3 - 2 * 9999), "0x30D01", ""},
+      {"strings", Sized(1, 200000), "",
+       "more than 200000 strings, the most a module's resources may hold"},
+      {"bytes", Sized(1, 1, std::size_t{16} << 20), "",
+       "the section .kestrum.resources holds BYTES bytes, more than the 16777216 a module's "
+       "resources may hold"},
+  };
+  for (const Limit& limit : limits) {
+    SCOPED_TRACE(limit.name);
+    const std::string name = "limit-" + std::to_string(&limit - limits);
+    const std::string module =
+        Embed(name, limit.part, limit.plugIn.empty() ? "0x30C01" : limit.plugIn);
+    std::string message = limit.message;
+    if (size_t at = message.find("BYTES"); at != std::string::npos)
+      message.replace(at, 5, std::to_string(fs::file_size(*scratch / (name + "-raw.json"))));
+    std::string said;
+    const bool loaded = host->LoadPlugIn(module, said) != nullptr;
+    EXPECT_EQ(loaded, message.empty()) << said;
+    EXPECT_EQ(said, message.empty() ? "" : module + ": bad resources: " + message);
+    fs::remove(*scratch / (name + "-raw.json"));
   }
 }
 

@@ -1,12 +1,20 @@
 // A plug-in's resource file is its own module file: the JSON lives in an ELF section.
 #pragma once
 
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace kestrum::host {
 
 inline constexpr const char* kResourceSectionName = ".kestrum.resources";
+
+// What a resource section may hold: far more than a module's panels, dialogs and texts need,
+// and little enough that reading and checking it takes a fraction of a second and a few hundred
+// MB at most. A section past one is refused before it is parsed into a tree.
+inline constexpr std::size_t kMaxResourceBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxWidgetsPerView = 10000;
+inline constexpr std::size_t kMaxResourceStrings = 200000;
 
 struct ResourceError {
   std::string file;
@@ -16,6 +24,10 @@ struct ResourceError {
 // Copies the bytes of the resource section. Errors read
 // "<path>: no resource section .kestrum.resources" or "<path>: not an ELF file: <why>".
 bool ReadResourceSection(const std::string& path, std::string& bytes, std::string& error);
+
+// Counts what the section's text holds against the limits above without building its tree;
+// empty, or "<path>: bad resources: <which limit> ..." naming the limit passed.
+std::string CheckResourceLimits(const std::string& path, const std::string& bytes);
 
 // Parses the section's bytes; a malformed document is reported as
 // "<path>:<line>:<column>: malformed resources: <what>".

@@ -203,6 +203,9 @@ KESTRUM_API bool ParsePageRange(const IDocument* document, std::string_view text
 KESTRUM_API ITrapStyleTable* StyleTable(Host& host, IDocument* document);
 // Every style of that table, in table order.
 KESTRUM_API std::vector<StyleInfo> Styles(Host& host, IDocument* document);
+// The same, one at a time in the table's order: only one stands in memory.
+KESTRUM_API void ForEachStyle(Host& host, IDocument* document,
+                              const std::function<void(const StyleInfo&)>& each);
 // Each style's UID and stored name, in table order, without the rest of Styles' work.
 KESTRUM_API std::vector<std::pair<UID, std::string>> StyleNames(Host& host, IDocument* document);
 // The pages that use one of the styles, as ascending ranges of positions: one pass over the
