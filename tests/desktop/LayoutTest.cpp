@@ -280,9 +280,9 @@ class LayoutTest : public WindowStory {
       const char* name;
       QSize size;  // zero: the panel's, as the dock has it
     } expected[] = {
-        {"panel-normal-de_DE.png", {}},        {"panel-small-de_DE.png", {}},
-        {"dialog-1400-de_DE.png", {675, 430}}, {"dialog-1600-de_DE.png", {420, 150}},
-        {"dialog-1500-de_DE.png", {480, 390}},
+        {"window-de_DE.png", {900, 600}},      {"panel-normal-de_DE.png", {}},
+        {"panel-small-de_DE.png", {}},         {"dialog-1400-de_DE.png", {675, 430}},
+        {"dialog-1600-de_DE.png", {420, 150}}, {"dialog-1500-de_DE.png", {480, 390}},
     };
     QCOMPARE(written.size(), std::size(expected));
     for (size_t i = 0; i < written.size(); ++i) {
@@ -293,7 +293,7 @@ class LayoutTest : public WindowStory {
       QCOMPARE(picture.size() / picture.devicePixelRatio(), size);
     }
     // The two row sizes are two different pictures.
-    QVERIFY(QImage(written[0]) != QImage(written[1]));
+    QVERIFY(QImage(written[1]) != QImage(written[2]));
     QVERIFY(!UI().IsDialogOpen());
   }
 };
