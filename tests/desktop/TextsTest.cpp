@@ -126,8 +126,8 @@ class TextsTest : public WindowStory {
   // program's name, which no locale translates.
   QStringList UserData() const {
     QStringList data{QStringLiteral("Kestrum"), files.path(), QFileInfo(copy).canonicalFilePath()};
-    // The documents recovery copies were left of.
-    data << leftNames;
+    // The documents recovery copies were left of, and the file dropped that is not there.
+    data << leftNames << files.filePath("missing.kdoc");
     for (const StyleInfo& style : Styles()) data << QString::fromStdString(style.name);
     for (IDocument* document : model::Documents(GetHost())) {
       data << QString::fromStdString(document->GetName().GetUTF8String());
@@ -272,6 +272,12 @@ class TextsTest : public WindowStory {
              "Nicht gespeichert: " + path +
                  " wurde von einem anderen Programm geändert; \u201ESpeichern unter\u201C behält "
                  "beide");
+
+    // A file that cannot be opened: why, in German.
+    const QString missing = files.filePath("fehlt.kdoc");
+    WhenBox(shown, "OK");
+    DropFiles({missing});
+    QCOMPARE(shown, QStringList({"Öffnen", missing + ": Die Datei gibt es nicht", "OK"}));
 
     // The About box: the program, its version and what it is.
     WhenBox(shown, "OK");
@@ -513,6 +519,11 @@ class TextsTest : public WindowStory {
     window->menuBar()->actions().at(0)->menu()->actions().at(3)->trigger();
     QTRY_VERIFY(replacing);
     QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+    // A dropped file that cannot be opened: the box saying why.
+    bool refused = false;
+    ReadNextModal<QMessageBox>(refused);
+    DropFiles({files.filePath("missing.kdoc")});
+    QTRY_VERIFY(refused);
     ReadNextModal<QFileDialog>(chooser);
     OnPanelMenu([](QMenu* menu) {
       for (QAction* action : menu->actions())
