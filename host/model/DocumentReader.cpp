@@ -36,8 +36,7 @@ struct Bad {
 }
 
 [[noreturn]] void FailTooManyStyles() {
-  Fail("\"styles\" lists more than the " + std::to_string(kMaxTableStyles) +
-       " trap styles a document holds");
+  Fail(FileText("kDocTooManyStyles", {std::to_string(kMaxTableStyles)}));
 }
 
 // Names come from the file and may be of any length: a message shows their start.
@@ -108,17 +107,16 @@ std::string Stem(const std::string& path) {
 
 // The format and version a file declares; fails for anything but a document this host reads.
 void CheckFormat(const json& top) {
-  if (!top.is_object()) Fail("not a Kestrum document (the top level is no object)");
+  if (!top.is_object()) Fail(FileText("kDocTopNotObject"));
   auto format = top.find("format");
-  if (format == top.end()) Fail("not a Kestrum document (no \"format\")");
+  if (format == top.end()) Fail(FileText("kDocNoFormat"));
   if (!format->is_string() || format->get<std::string>() != kDocumentFormat)
-    Fail("not a Kestrum document (format " + Describe(*format) + ")");
+    Fail(FileText("kDocOtherFormat", {Describe(*format)}));
   int32 version = Int(Member(top, "version", "the document"), "\"version\"");
   if (version > kDocumentVersion)
-    Fail("version " + std::to_string(version) + " is newer than this host reads (up to " +
-             std::to_string(kDocumentVersion) + ")",
+    Fail(FileText("kDocVersionNewer", {std::to_string(version), std::to_string(kDocumentVersion)}),
          kFileVersionError);
-  if (version < 1) Fail("version " + std::to_string(version) + " is not a document version");
+  if (version < 1) Fail(FileText("kDocVersionInvalid", {std::to_string(version)}));
 }
 
 // A list of the file's read element by element as the parser gives them ("sections", "styles",

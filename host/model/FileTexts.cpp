@@ -30,6 +30,18 @@ constexpr FileTextEntry kFileTexts[] = {
     {"kFileTooLarge", "^1: larger than ^2 MB, the most a document file holds",
      "^1: größer als ^2 MB, das Höchste, was eine Dokumentdatei fasst"},
     {"kFileOutOfMemory", "^1: out of memory", "^1: nicht genug Arbeitsspeicher"},
+    // A file that is not a document this host reads (after "^1: ").
+    {"kDocTopNotObject", "not a Kestrum document (the top level is no object)",
+     "kein Kestrum-Dokument (die oberste Ebene ist kein Objekt)"},
+    {"kDocNoFormat", "not a Kestrum document (no \"format\")",
+     "kein Kestrum-Dokument (ohne \"format\")"},
+    {"kDocOtherFormat", "not a Kestrum document (format ^1)", "kein Kestrum-Dokument (Format ^1)"},
+    {"kDocVersionNewer", "version ^1 is newer than this host reads (up to ^2)",
+     "Version ^1 ist neuer, als dieses Programm lesen kann (höchstens ^2)"},
+    {"kDocVersionInvalid", "version ^1 is not a document version",
+     "Version ^1 ist keine Dokumentversion"},
+    {"kDocTooManyStyles", "\"styles\" lists more than the ^1 trap styles a document holds",
+     "\"styles\" nennt mehr als die ^1 Überfüllungsstile, die ein Dokument fasst"},
     {"kFileNotRecovered",
      "^1: cannot be recovered: it is the file of the open document ^2; close that one first",
      "^1: kann nicht wiederhergestellt werden: Es ist die Datei des geöffneten Dokuments ^2; "
