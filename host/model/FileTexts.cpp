@@ -46,6 +46,12 @@ constexpr FileTextEntry kFileTexts[] = {
      "^1: cannot be recovered: it is the file of the open document ^2; close that one first",
      "^1: kann nicht wiederhergestellt werden: Es ist die Datei des geöffneten Dokuments ^2; "
      "schließen Sie dieses zuerst"},
+    // The recovery copies' folder and files.
+    {"kFileCannotMake", "^1: cannot be made: ^2", "^1: kann nicht angelegt werden: ^2"},
+    {"kFileCannotMakePrivate", "^1: cannot be made private: ^2",
+     "^1: kann nicht privat gemacht werden: ^2"},
+    {"kFileCannotWrite", "^1: cannot be written: ^2", "^1: kann nicht geschrieben werden: ^2"},
+    {"kFileCannotRemove", "^1: cannot be removed: ^2", "^1: kann nicht entfernt werden: ^2"},
     // Saving one: "^1: cannot be saved: ^2" with ^2 one of the reasons after it.
     {"kFileCannotSave", "^1: cannot be saved: ^2", "^1: kann nicht gespeichert werden: ^2"},
     {"kFileNothingReplaced", "^1: cannot be saved: ^2; nothing was replaced",

@@ -130,6 +130,12 @@ ErrorCode CloseDocument(Host& host, IDocument* document) {
 
 const std::string& LastFileError(Host& host) { return Of(host).lastFileError; }
 
+std::string FileMessage(const char* key, const std::vector<std::string>& values) {
+  return FileText(key, values);
+}
+
+std::string SystemErrorText(int error) { return SystemReason(error); }
+
 namespace {
 
 std::string StampText(const std::optional<DiskStamp>& stamp) {

@@ -422,6 +422,34 @@ class TextsTest : public WindowStory {
     QCOMPARE(names, QStringList({"sample", untitled}));
   }
 
+  void saysWhyNoRecoveryCopyIsKept_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("en_US")
+        << "en_US"
+        << "No recovery copy kept: STATE/kestrum: cannot be made: Not a directory";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Keine Wiederherstellungskopie angelegt: STATE/kestrum: kann nicht "
+                              "angelegt werden: Ist kein Ordner";
+  }
+
+  // The state folder is a file: the copy of a change cannot be kept, and the status bar says so.
+  void saysWhyNoRecoveryCopyIsKept() {
+    QFETCH(QString, locale);
+    QFETCH(QString, told);
+    const QString state = files.filePath("state");
+    {
+      QFile file(state);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SetEnvironment("XDG_STATE_HOME", state.toUtf8());
+    SetEnvironment("KESTRUM_RECOVERY", "on");
+    SetEnvironment("KESTRUM_RECOVERY_DELAY_MS", "0");
+    StartOnACopy(qPrintable(locale));
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), told.replace("STATE", state));
+  }
+
   void everyTextIsBracketedInThePseudoLocale() {
     LeaveCopies("Untitled-1");
     StartOnACopy("en_XA");

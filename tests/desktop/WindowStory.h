@@ -352,6 +352,16 @@ class WindowStory : public QObject {
     QApplication::sendEvent(window.get(), &drop);
   }
 
+  // Sets a variable for the next Start; Stop puts it back as it was.
+  void SetEnvironment(const char* name, const QByteArray& value) {
+    if (std::none_of(environment.begin(), environment.end(),
+                     [name](const auto& kept) { return kept.first == name; }))
+      environment.push_back({name, qEnvironmentVariableIsSet(name)
+                                       ? std::optional<QByteArray>(qgetenv(name))
+                                       : std::nullopt});
+    qputenv(name, value);
+  }
+
   // A document a session that ended without closing it left a recovery copy of: the sample
   // under name, of the file path (empty: never saved), kept at savedAt (seconds since the epoch).
   struct LeftCopy {
@@ -360,15 +370,9 @@ class WindowStory : public QObject {
   };
   // Leaves copies for the next Start to offer, in a state folder of the story's own.
   void LeaveRecoveryCopies(const std::vector<LeftCopy>& copies) {
-    if (!recoveryState) {
-      recoveryState = std::make_unique<QTemporaryDir>();
-      for (const char* name : {"XDG_STATE_HOME", "KESTRUM_RECOVERY"})
-        environment.push_back({name, qEnvironmentVariableIsSet(name)
-                                         ? std::optional<QByteArray>(qgetenv(name))
-                                         : std::nullopt});
-    }
-    qputenv("XDG_STATE_HOME", recoveryState->path().toUtf8());
-    qputenv("KESTRUM_RECOVERY", "on");
+    if (!recoveryState) recoveryState = std::make_unique<QTemporaryDir>();
+    SetEnvironment("XDG_STATE_HOME", recoveryState->path().toUtf8());
+    SetEnvironment("KESTRUM_RECOVERY", "on");
     const QString kept = recoveryState->filePath("kestrum/recovery");
     QVERIFY(QDir().mkpath(kept));
     int n = 0;
