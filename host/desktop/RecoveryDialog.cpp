@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -83,8 +84,10 @@ void RecoveryDialog::Fill() {
   }
   // Wide enough to read each copy whole, up to a width that fits any screen; a longer path
   // scrolls, and its tooltip shows it whole.
-  const int frame = list->width() - list->viewport()->width();
-  list->setMinimumWidth(std::min(widest + frame + 2 * list->spacing() + 24, kWidestList));
+  const int frame = 2 * list->frameWidth() +
+                    list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  // 8: the room an item keeps on either side of its text.
+  list->setMinimumWidth(std::min(widest + frame + 2 * list->spacing() + 8, kWidestList));
   if (list->count() > 0) list->setCurrentRow(0);
 }
 
