@@ -79,9 +79,8 @@ QStringList AlertPresenter::Filters(const std::vector<host::FileFilter>& filters
     found->second << QStringLiteral("*.") + extension;
   }
   QStringList shown;
-  for (const auto& [family, patterns] : families)
-    shown << Text("kDesktopFileFilter", {family, patterns.join(' ')});
-  shown << Text("kDesktopAllFiles", {QStringLiteral("*")});
+  for (const auto& [family, patterns] : families) shown << FileFilter(family, patterns.join(' '));
+  shown << FileFilter(Text("kDesktopAllFiles"), QStringLiteral("*"));
   return shown;
 }
 

@@ -4,26 +4,27 @@
 #include <new>
 
 #include "desktop/Desktop.h"
+#include "desktop/DesktopStrings.h"
 
 namespace kestrum::desktop {
 
 namespace {
 
-// What the person did, as the refusal names it.
-const char* ActionOf(const QEvent* event) {
+// The refusal for what the person did: one whole sentence for each kind of action.
+const char* NoMemoryFor(const QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-      return "the click";
+      return "kDesktopNoMemoryClick";
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
-      return "the key";
+      return "kDesktopNoMemoryKey";
     case QEvent::Drop:
-      return "the drop";
+      return "kDesktopNoMemoryDrop";
     default:
-      return "the action";
+      return "kDesktopNoMemoryAction";
   }
 }
 
@@ -36,7 +37,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     // Whatever the host did was undone by the host's own sequences; the window stays.
     if (desktop) {
       try {
-        desktop->Refused(std::string("out of memory: ") + ActionOf(event) + " was not done");
+        desktop->Refused(Text(NoMemoryFor(event)).toStdString());
       } catch (const std::bad_alloc&) {
       }
     }

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "desktop/DesktopStrings.h"
+#include "desktop/QtConvert.h"
 #include "model/ModelApi.h"
 
 namespace kestrum::desktop {
@@ -42,7 +43,7 @@ void Desktop::KeepRecoveryCopies() {
     return;
   }
   if (std::string problem = recovery->Write(); !problem.empty())
-    Refused("No recovery copy kept: " + problem);
+    Refused(Text("kDesktopNoRecoveryCopy", {Q(problem)}).toStdString());
 }
 
 void Desktop::Changed() {

@@ -54,10 +54,9 @@ constexpr Entry kDesktopStrings[] = {
     {"kDesktopSaveAsTitle", "Save As", "Speichern unter"},
     {"kDesktopCloseTitle", "Close", "Schließen"},
     {"kDesktopQuitTitle", "Quit", "Beenden"},
-    {"kDesktopDocumentFiles", "Documents (^1)", "Dokumente (^1)"},
-    {"kDesktopAllFiles", "All files (^1)", "Alle Dateien (^1)"},
-    // A plug-in's file family (^1, in its own words) and its patterns (^2).
-    {"kDesktopFileFilter", "^1 (^2)", "^1 (^2)"},
+    // The file chooser's file types; their patterns follow in parentheses (FileFilter).
+    {"kDesktopDocumentFiles", "Documents", "Dokumente"},
+    {"kDesktopAllFiles", "All files", "Alle Dateien"},
     {"kDesktopSaveChanges", "Save changes to \u201C^1\u201D before closing?",
      "Änderungen an \u201E^1\u201C vor dem Schließen speichern?"},
     {"kDesktopChangesLost", "Your changes are lost if you don't save them.",
@@ -67,6 +66,38 @@ constexpr Entry kDesktopStrings[] = {
     {"kDesktopCancelButton", "Cancel", "Abbrechen"},
     {"kDesktopReplaceChanged", "^1. Replace it with ^2?", "^1. Durch ^2 ersetzen?"},
     {"kDesktopReplaceButton", "Replace", "Ersetzen"},
+    // Read out by screen readers: the documents' tabs, a document's pages, a panel's menu.
+    {"kDesktopDocumentsName", "Documents", "Dokumente"},
+    {"kDesktopPagesName", "^1 pages", "Seiten von ^1"},
+    {"kDesktopPanelMenuName", "^1 menu", "Menü ^1"},
+    // Asked at start about the documents a session left unclosed (^1 the program's name).
+    {"kDesktopRecoveryTitle", "Recover Documents", "Dokumente wiederherstellen"},
+    {"kDesktopRecoveryText",
+     "^1 ended without closing these documents. Recover opens them as they were, unsaved "
+     "(without their undo history); Discard removes the copies; Later keeps them for the next "
+     "start.",
+     "^1 wurde beendet, ohne diese Dokumente zu schließen. \u201EWiederherstellen\u201C öffnet "
+     "sie, wie sie waren, ungespeichert (ohne ihren Rückgängig-Verlauf); \u201EVerwerfen\u201C "
+     "entfernt die Kopien; \u201ESpäter\u201C behält sie für den nächsten Start."},
+    {"kDesktopRecoverButton", "Recover", "Wiederherstellen"},
+    {"kDesktopDiscardButton", "Discard", "Verwerfen"},
+    {"kDesktopLaterButton", "Later", "Später"},
+    // A copy: its document's name (^1), its file (^2) and when it was kept (^3).
+    {"kDesktopRecoveryItem", "^1 (^2) from ^3", "^1 (^2) vom ^3"},
+    {"kDesktopRecoveryUntitled", "never saved", "nie gespeichert"},
+    // A copy (^1) that could not be recovered or discarded, and why (^2).
+    {"kDesktopRecoveryProblem", "^1: ^2", "^1: ^2"},
+    {"kDesktopNoRecoveryCopy", "No recovery copy kept: ^1",
+     "Keine Wiederherstellungskopie angelegt: ^1"},
+    // What could not be done for want of memory; the window stays as it was.
+    {"kDesktopNoMemoryClick", "out of memory: the click was not done",
+     "Nicht genug Arbeitsspeicher: Der Klick wurde nicht ausgeführt"},
+    {"kDesktopNoMemoryKey", "out of memory: the key was not done",
+     "Nicht genug Arbeitsspeicher: Die Taste wurde nicht ausgeführt"},
+    {"kDesktopNoMemoryDrop", "out of memory: the drop was not done",
+     "Nicht genug Arbeitsspeicher: Das Ablegen wurde nicht ausgeführt"},
+    {"kDesktopNoMemoryAction", "out of memory: the action was not done",
+     "Nicht genug Arbeitsspeicher: Die Aktion wurde nicht ausgeführt"},
 };
 
 // Qt's own texts in the pseudo-locale: bracketed like every other text, so that one Qt shows
@@ -110,6 +141,10 @@ QString Text(const char* key, const std::vector<QString>& values) {
   for (const QString& value : values) filled.push_back(value.toStdString());
   if (!host) return QString::fromStdString(host::FillIn(key, filled));
   return QString::fromStdString(host::LocalText(*host, key, filled));
+}
+
+QString FileFilter(const QString& name, const QString& patterns) {
+  return name + QStringLiteral(" (") + patterns + QStringLiteral(")");
 }
 
 QAction* Keyed(QAction* action, const char* key) {

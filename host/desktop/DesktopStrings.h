@@ -21,6 +21,10 @@ void AddDesktopStrings(host::Host& host);
 // key's text in the running host's locale with "^1", "^2" filled in from values.
 QString Text(const char* key, const std::vector<QString>& values = {});
 
+// A file type as the file chooser reads it: its name, then its patterns in parentheses, outside
+// any translation so that the chooser finds them in every locale.
+QString FileFilter(const QString& name, const QString& patterns);
+
 // Gives action the text of key, now and whenever the locale changes (FollowLocale).
 QAction* Keyed(QAction* action, const char* key);
 

@@ -60,7 +60,7 @@ MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
   setWindowTitle(QStringLiteral("Kestrum"));
   tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("documents"));
-  tabs->setAccessibleName(QStringLiteral("Documents"));
+  tabs->setAccessibleName(Text("kDesktopDocumentsName"));
   tabs->setDocumentMode(true);
   setCentralWidget(tabs);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::TabChosen);
@@ -323,7 +323,7 @@ void MainWindow::SyncTabs() {
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pages->setSelectionBehavior(QAbstractItemView::SelectRows);
     pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
+    pages->setAccessibleName(Text("kDesktopPagesName", {NameOf(document)}));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();
@@ -419,8 +419,8 @@ void MainWindow::NewDocument() {
 void MainWindow::OpenDocument() {
   QString path = QFileDialog::getOpenFileName(
       this, Text("kDesktopOpenTitle"), {},
-      Text("kDesktopDocumentFiles", {QStringLiteral("*.kdoc")}) + QStringLiteral(";;") +
-          Text("kDesktopAllFiles", {QStringLiteral("*")}));
+      FileFilter(Text("kDesktopDocumentFiles"), QStringLiteral("*.kdoc")) + QStringLiteral(";;") +
+          FileFilter(Text("kDesktopAllFiles"), QStringLiteral("*")));
   if (path.isEmpty()) return;
   OpenPath(path);
 }
@@ -440,9 +440,9 @@ bool MainWindow::SaveDocument(IDocument* document, bool as) {
   Host& host = desktop.GetHost();
   std::string path;
   if (as || document->GetFile().IsEmpty()) {
-    QString chosen =
-        QFileDialog::getSaveFileName(this, Text("kDesktopSaveAsTitle"), {},
-                                     Text("kDesktopDocumentFiles", {QStringLiteral("*.kdoc")}));
+    QString chosen = QFileDialog::getSaveFileName(
+        this, Text("kDesktopSaveAsTitle"), {},
+        FileFilter(Text("kDesktopDocumentFiles"), QStringLiteral("*.kdoc")));
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
   }

@@ -1,24 +1,47 @@
 #include "desktop/RecoveryDialog.h"
 
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "desktop/Desktop.h"
+#include "desktop/DesktopStrings.h"
+#include "desktop/QtConvert.h"
 
 namespace kestrum::desktop {
 
+namespace {
+
+constexpr int kWidestList = 900;
+
+// When a copy was kept, as the locale writes a date and a time.
+QString SavedAt(std::int64_t seconds) {
+  host::Host* host = host::Host::Current();
+  const bool german = host && host->Locale().rfind("de", 0) == 0;
+  return QDateTime::fromSecsSinceEpoch(seconds).toString(
+      german ? QStringLiteral("dd.MM.yyyy HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// A copy as the list shows it: its document's name, its file and when it was kept.
+QString Described(const session::RecoveryCopy& copy) {
+  return Text("kDesktopRecoveryItem",
+              {Q(copy.name), copy.path.empty() ? Text("kDesktopRecoveryUntitled") : Q(copy.path),
+               SavedAt(copy.savedAt)});
+}
+
+}  // namespace
+
 RecoveryDialog::RecoveryDialog(Desktop& owner, QWidget* parent) : QDialog(parent), desktop(owner) {
   setObjectName("recoveryDialog");
-  setWindowTitle(tr("Recover Documents"));
+  setWindowTitle(Text("kDesktopRecoveryTitle"));
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(
-      tr("Kestrum ended without closing these documents. Recover opens them as they were, "
-         "unsaved (without their undo history); Discard removes the copies; Later keeps them "
-         "for the next start."),
-      this);
+  auto* text = new QLabel(Text("kDesktopRecoveryText", {QStringLiteral("Kestrum")}), this);
+  text->setObjectName("recoveryText");
   text->setWordWrap(true);
   layout->addWidget(text);
   list = new QListWidget(this);
@@ -31,12 +54,15 @@ RecoveryDialog::RecoveryDialog(Desktop& owner, QWidget* parent) : QDialog(parent
   problem->hide();
   layout->addWidget(problem);
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* recover = buttons->addButton(tr("Recover"), QDialogButtonBox::AcceptRole);
+  QPushButton* recover =
+      buttons->addButton(Text("kDesktopRecoverButton"), QDialogButtonBox::AcceptRole);
   recover->setObjectName("recoverButton");
   recover->setDefault(true);
-  QPushButton* discard = buttons->addButton(tr("Discard"), QDialogButtonBox::DestructiveRole);
+  QPushButton* discard =
+      buttons->addButton(Text("kDesktopDiscardButton"), QDialogButtonBox::DestructiveRole);
   discard->setObjectName("discardButton");
-  QPushButton* later = buttons->addButton(tr("Later"), QDialogButtonBox::RejectRole);
+  QPushButton* later =
+      buttons->addButton(Text("kDesktopLaterButton"), QDialogButtonBox::RejectRole);
   later->setObjectName("laterButton");
   layout->addWidget(buttons);
   connect(recover, &QPushButton::clicked, this, [this] { Act(true); });
@@ -49,10 +75,19 @@ void RecoveryDialog::Fill() {
   list->clear();
   session::Recovery* recovery = desktop.GetSession().GetRecovery();
   if (!recovery) return;
+  int widest = 0;
   for (const session::RecoveryCopy& copy : recovery->Offered()) {
-    auto* item = new QListWidgetItem(QString::fromStdString(copy.Describe()), list);
+    auto* item = new QListWidgetItem(Described(copy), list);
     item->setData(Qt::UserRole, copy.number);
+    item->setToolTip(item->text());
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(item->text()));
   }
+  // Wide enough to read each copy whole, up to a width that fits any screen; a longer path
+  // scrolls, and its tooltip shows it whole.
+  const int frame = 2 * list->frameWidth() +
+                    list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+  // 8: the room an item keeps on either side of its text.
+  list->setMinimumWidth(std::min(widest + frame + 2 * list->spacing() + 8, kWidestList));
   if (list->count() > 0) list->setCurrentRow(0);
 }
 
@@ -65,8 +100,8 @@ void RecoveryDialog::Act(bool recover) {
     const int number = item->data(Qt::UserRole).toInt();
     std::string failed = recover ? recovery->Recover(number) : recovery->Discard(number);
     if (!failed.empty())
-      problems +=
-          (problems.isEmpty() ? "" : "\n") + item->text() + ": " + QString::fromStdString(failed);
+      problems += (problems.isEmpty() ? "" : "\n") +
+                  Text("kDesktopRecoveryProblem", {item->text(), Q(failed)});
   }
   // The window shows the documents recovered.
   if (recover) desktop.Changed();

@@ -33,6 +33,9 @@ std::string TakeScreenshots(Desktop& desktop, MainWindow& window, const QString&
     if (written) written->push_back(path);
     return {};
   };
+  // The whole window first, as it starts: menus, the pages view and the panels.
+  desktop.Changed();
+  if (std::string error = save(&window, QStringLiteral("window")); !error.empty()) return error;
   for (PanelDock* dock : window.Docks()) {
     auto info = ui.Panel(dock->PanelID());
     if (!info || !info->shown) continue;

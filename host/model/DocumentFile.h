@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/ModelApi.h"
 
@@ -20,6 +21,13 @@ inline constexpr const char* kDocumentExtension = "kdoc";
 inline constexpr const char* kTemplateExtension = "kdot";
 // The largest file read as a document: room for the most pages and styles a document holds.
 inline constexpr int64 kMaxDocumentFileBytes = int64{256} << 20;
+
+// What the user is told of a file, in the user's locale: key's text with values filled in.
+std::string FileText(const char* key, const std::vector<std::string>& values = {});
+// A system error as the user reads it, in the user's locale.
+std::string SystemReason(int error);
+// The tables of both, added to the host once it starts.
+void AddFileTexts(Host& host);
 
 // The document of the file, not yet open; null with code and a message naming the file.
 std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,

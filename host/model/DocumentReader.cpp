@@ -37,8 +37,7 @@ struct Bad {
 }
 
 [[noreturn]] void FailTooManyStyles() {
-  Fail("\"styles\" lists more than the " + std::to_string(kMaxTableStyles) +
-       " trap styles a document holds");
+  Fail(FileText("kDocTooManyStyles", {std::to_string(kMaxTableStyles)}));
 }
 
 // Names come from the file and may be of any length: a message shows their start.
@@ -109,17 +108,16 @@ std::string Stem(const std::string& path) {
 
 // The format and version a file declares; fails for anything but a document this host reads.
 void CheckFormat(const json& top) {
-  if (!top.is_object()) Fail("not a Kestrum document (the top level is no object)");
+  if (!top.is_object()) Fail(FileText("kDocTopNotObject"));
   auto format = top.find("format");
-  if (format == top.end()) Fail("not a Kestrum document (no \"format\")");
+  if (format == top.end()) Fail(FileText("kDocNoFormat"));
   if (!format->is_string() || format->get<std::string>() != kDocumentFormat)
-    Fail("not a Kestrum document (format " + Describe(*format) + ")");
+    Fail(FileText("kDocOtherFormat", {Describe(*format)}));
   int32 version = Int(Member(top, "version", "the document"), "\"version\"");
   if (version > kDocumentVersion)
-    Fail("version " + std::to_string(version) + " is newer than this host reads (up to " +
-             std::to_string(kDocumentVersion) + ")",
+    Fail(FileText("kDocVersionNewer", {std::to_string(version), std::to_string(kDocumentVersion)}),
          kFileVersionError);
-  if (version < 1) Fail("version " + std::to_string(version) + " is not a document version");
+  if (version < 1) Fail(FileText("kDocVersionInvalid", {std::to_string(version)}));
 }
 
 // A list of the file's read element by element as the parser gives them ("sections", "styles",
@@ -368,17 +366,18 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, Lists& lists
 std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string& path,
                                                 ErrorCode& code, std::string& message) {
   code = kSuccess;
-  auto refuse = [&](ErrorCode c, const std::string& what) -> std::unique_ptr<DocumentModel> {
+  auto refuse = [&](ErrorCode c, const char* key,
+                    const std::string& why = {}) -> std::unique_ptr<DocumentModel> {
     code = c;
-    message = path + ": " + what;
+    message = FileText(key, {path, why});
     return nullptr;
   };
-  if (path.empty()) return refuse(kFileNotFoundError, "no such file");
+  if (path.empty()) return refuse(kFileNotFoundError, "kFileNoSuchFile");
   // Without blocking: a pipe nobody writes to must be refused, not waited for.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return refuse(kFileNotFoundError, "no such file");
-    return refuse(kFileReadError, std::string("cannot be read: ") + std::strerror(errno));
+    if (errno == ENOENT) return refuse(kFileNotFoundError, "kFileNoSuchFile");
+    return refuse(kFileReadError, "kFileCannotRead", SystemReason(errno));
   }
   std::string text;
   const char* notAFile = nullptr;
@@ -388,13 +387,13 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
   if (fstat(fd, &info) != 0) {
     readError = errno;
   } else if (S_ISDIR(info.st_mode)) {
-    notAFile = "is a folder, not a document";
+    notAFile = "kFileIsFolder";
   } else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
-    notAFile = "is a device, not a document";
+    notAFile = "kFileIsDevice";
   } else if (S_ISFIFO(info.st_mode)) {
-    notAFile = "is a pipe, not a document";
+    notAFile = "kFileIsPipe";
   } else if (!S_ISREG(info.st_mode)) {
-    notAFile = "is not a regular file, not a document";
+    notAFile = "kFileNotRegular";
   } else if (info.st_size > kMaxDocumentFileBytes) {
     tooLarge = true;
   } else {
@@ -420,16 +419,14 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
       tooLarge = done > static_cast<size_t>(kMaxDocumentFileBytes);
     } catch (const std::bad_alloc&) {
       close(fd);
-      return refuse(kOutOfMemoryError, "out of memory");
+      return refuse(kOutOfMemoryError, "kFileOutOfMemory");
     }
   }
   close(fd);
   if (notAFile) return refuse(kFileReadError, notAFile);
-  if (readError != 0)
-    return refuse(kFileReadError, std::string("cannot be read: ") + std::strerror(readError));
+  if (readError != 0) return refuse(kFileReadError, "kFileCannotRead", SystemReason(readError));
   if (tooLarge)
-    return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
-                                        " MB, the most a document file holds");
+    return refuse(kFileFormatError, "kFileTooLarge", std::to_string(kMaxDocumentFileBytes >> 20));
   try {
     Lists lists;
     ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true}, lists.Streamed());
@@ -453,7 +450,7 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     message = path + ": " + e.what();
   } catch (const std::bad_alloc&) {
     code = kOutOfMemoryError;
-    message = path + ": out of memory";
+    message = FileText("kFileOutOfMemory", {path});
   }
   return nullptr;
 }

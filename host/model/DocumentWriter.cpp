@@ -153,20 +153,20 @@ std::string DirOf(const std::string& path) {
 std::string Reason(int error) {
   switch (error) {
     case EFBIG:
-      return "the file would be larger than the system allows";
+      return FileText("kSaveFileTooBig");
     case ENOSPC:
-      return "the disk is full";
+      return FileText("kSaveDiskFull");
     case EDQUOT:
-      return "the disk quota is used up";
+      return FileText("kSaveQuotaUsed");
     case EACCES:
     case EPERM:
-      return "no permission to write there";
+      return FileText("kSaveNoPermission");
     case EROFS:
-      return "the disk is read-only";
+      return FileText("kSaveReadOnly");
     case ENAMETOOLONG:
-      return "the name is too long";
+      return FileText("kSaveNameLong");
     default:
-      return std::strerror(error);
+      return SystemReason(error);
   }
 }
 
@@ -211,12 +211,12 @@ void RemoveStaleTemporaries(const std::string& dir) {
 
 std::optional<std::string> SaveTarget(const std::string& path, const std::string& documentName,
                                       std::string& target) {
-  auto refuse = [&](const std::string& why) { return path + ": cannot be saved: " + why; };
-  if (path.empty()) return std::string("cannot save: the file name is empty");
+  auto refuse = [&](const std::string& why) { return FileText("kFileCannotSave", {path, why}); };
+  if (path.empty()) return FileText("kFileNameEmpty");
   const std::string example = documentName + "." + kDocumentExtension;
   auto folder = [&](const std::string& at) {
     std::string inside = at.empty() || at.back() == '/' ? at : at + "/";
-    return refuse("it is a folder; give a file name in it, such as " + inside + example);
+    return refuse(FileText("kSaveIsFolder", {inside + example}));
   };
   const std::string named = KsFile(path).GetFileName();
   if (path.back() == '/' || named == "." || named == "..") return folder(path);
@@ -225,10 +225,10 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
   for (int hops = 0;; ++hops) {
     struct stat info {};
     if (lstat(p.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    if (hops == 40) return refuse("too many symbolic links");
+    if (hops == 40) return refuse(FileText("kSaveTooManyLinks"));
     std::string link(PATH_MAX, '\0');
     ssize_t n = readlink(p.c_str(), link.data(), link.size());
-    if (n <= 0) return refuse(n < 0 ? Reason(errno) : std::string("a symbolic link names nothing"));
+    if (n <= 0) return refuse(n < 0 ? Reason(errno) : FileText("kSaveLinkToNothing"));
     link.resize(static_cast<size_t>(n));
     p = link.front() == '/' ? link : DirOf(p) + "/" + link;
   }
@@ -237,13 +237,13 @@ std::optional<std::string> SaveTarget(const std::string& path, const std::string
   struct stat info {};
   if (stat(p.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) return folder(path);
-    if (!S_ISREG(info.st_mode)) return refuse("it is not a plain file");
+    if (!S_ISREG(info.st_mode)) return refuse(FileText("kSaveNotPlainFile"));
   }
   if (stat(dir.c_str(), &info) != 0)
-    return refuse(errno == ENOENT ? "the folder " + dir + " does not exist" : Reason(errno));
-  if (!S_ISDIR(info.st_mode)) return refuse(dir + " is not a folder");
+    return refuse(errno == ENOENT ? FileText("kSaveNoFolder", {dir}) : Reason(errno));
+  if (!S_ISDIR(info.st_mode)) return refuse(FileText("kSaveNotAFolder", {dir}));
   if (base.size() > NAME_MAX)
-    return refuse("the file name is longer than " + std::to_string(NAME_MAX) + " bytes");
+    return refuse(FileText("kSaveNameTooLong", {std::to_string(NAME_MAX)}));
   std::string canonicalDir = Canonical(dir);
   target = (canonicalDir == "/" ? "" : canonicalDir) + "/" + base;
   return std::nullopt;
@@ -253,8 +253,7 @@ namespace {
 
 // What the user is told of a file changed on disk, in the user's locale.
 std::string Said(const char* key, const std::vector<std::string>& values) {
-  Host* host = Host::Current();
-  return host ? LocalText(*host, key, values) : FillIn(key, values);
+  return FileText(key, values);
 }
 
 }  // namespace
@@ -312,28 +311,26 @@ std::string KeepAccess(int fd, const std::string& path, const struct stat* old) 
   // Only a privileged user may give a file away; anyone else's file becomes theirs, as a copy
   // would.
   if (geteuid() == 0 && now.st_uid != old->st_uid && fchown(fd, old->st_uid, -1) != 0)
-    return "its owner cannot be kept: " + Reason(errno);
+    return FileText("kSaveOwnerNotKept", {Reason(errno)});
   if (now.st_gid != old->st_gid && fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0)
-    return "its group " + GroupName(old->st_gid) + " cannot be kept: " + Reason(errno);
+    return FileText("kSaveGroupNotKept", {GroupName(old->st_gid), Reason(errno)});
   // After the owner: changing it clears the set-ID bits.
   if (fchmod(fd, old->st_mode & 07777) != 0)
-    return "its permissions cannot be kept: " + Reason(errno);
+    return FileText("kSavePermissionsNotKept", {Reason(errno)});
   ssize_t size = listxattr(path.c_str(), nullptr, 0);
   if (size < 0)
-    return errno == ENOTSUP ? std::string() : "its attributes cannot be read: " + Reason(errno);
+    return errno == ENOTSUP ? std::string() : FileText("kSaveAttributesUnread", {Reason(errno)});
   std::string names(static_cast<size_t>(size), '\0');
   size = listxattr(path.c_str(), names.data(), names.size());
-  if (size < 0) return "its attributes cannot be read: " + Reason(errno);
+  if (size < 0) return FileText("kSaveAttributesUnread", {Reason(errno)});
   names.resize(static_cast<size_t>(size));
   for (size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
     const char* name = names.c_str() + at;
     ssize_t length = getxattr(path.c_str(), name, nullptr, 0);
-    if (length < 0)
-      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    if (length < 0) return FileText("kSaveAttributeUnread", {name, Reason(errno)});
     std::string value(static_cast<size_t>(length), '\0');
     length = getxattr(path.c_str(), name, value.data(), value.size());
-    if (length < 0)
-      return std::string("its attribute ") + name + " cannot be read: " + Reason(errno);
+    if (length < 0) return FileText("kSaveAttributeUnread", {name, Reason(errno)});
     value.resize(static_cast<size_t>(length));
     if (fsetxattr(fd, name, value.data(), value.size(), 0) == 0) continue;
     const int error = errno;
@@ -341,7 +338,7 @@ std::string KeepAccess(int fd, const std::string& path, const struct stat* old) 
     std::string given(value.size() + 1, '\0');
     ssize_t has = fgetxattr(fd, name, given.data(), given.size());
     if (has == length && given.compare(0, value.size(), value) == 0) continue;
-    return std::string("its attribute ") + name + " cannot be kept: " + Reason(error);
+    return FileText("kSaveAttributeNotKept", {name, Reason(error)});
   }
   return {};
 }
@@ -370,7 +367,7 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
   auto fail = [&](int e) {
     if (fd >= 0) close(fd);
     if (made) unlink(tmp.c_str());
-    message = path + ": cannot be saved: " + Reason(e);
+    message = FileText("kFileCannotSave", {path, Reason(e)});
     return kFileWriteError;
   };
   if (fd < 0) return fail(errno);
@@ -392,7 +389,7 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
     if (fchmod(fd, 0600) != 0) return fail(errno);
   } else if (std::string lost = KeepAccess(fd, path, replacing ? &old : nullptr); !lost.empty()) {
     fail(0);
-    message = path + ": cannot be saved: " + lost + "; nothing was replaced";
+    message = FileText("kFileNothingReplaced", {path, lost});
     return kFileWriteError;
   }
   // The data reaches the disk before the name points at it, so a crash leaves one whole file.
@@ -403,9 +400,7 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
   // Right before the replace: another program may have put a link or a file there meanwhile.
   if (StateOf(path) != before) {
     fail(0);
-    message = path +
-              ": cannot be saved: another program changed the file while it was being "
-              "saved; nothing was replaced";
+    message = FileText("kFileNothingReplaced", {path, FileText("kSaveChangedWhileSaving")});
     return kFileWriteError;
   }
   if (rename(tmp.c_str(), path.c_str()) != 0) return fail(errno);

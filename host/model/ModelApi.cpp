@@ -64,12 +64,11 @@ namespace {
 std::optional<std::string> SaveTargetOf(Model& model, DocumentModel& doc, const std::string& path,
                                         std::string& target) {
   std::string requested = path.empty() ? doc.File().GetPath() : path;
-  if (requested.empty()) return doc.Name() + ": the document has no file yet; save it under a name";
+  if (requested.empty()) return FileText("kFileNoFileYet", {doc.Name()});
   if (auto problem = SaveTarget(requested, doc.Name(), target)) return problem;
   // Two open documents never share a file: each save would replace the other's.
   if (DocumentModel* other = model.FindDocumentByFile(target); other && other != &doc)
-    return requested + ": cannot be saved: it is the file of the open document " + other->Name() +
-           "; close that one first, or save under another name";
+    return FileText("kFileOfOpenDocument", {requested, other->Name()});
   return std::nullopt;
 }
 
@@ -88,14 +87,9 @@ ErrorCode SaveDocument(Host& host, IDocument* document, const std::string& path,
   const std::string requested = path.empty() ? doc->File().GetPath() : path;
   if (std::optional<DiskChange> change = ChangeOnDisk(*doc, requested, target)) {
     if (!replaceChanged) {
-      model.lastFileError =
-          change->leadsElsewhere
-              ? doc->File().GetPath() + ": cannot be saved: it now leads to " + target +
-                    ", not to the file that was opened or last saved; save under another name "
-                    "to keep both"
-              : target +
-                    ": cannot be saved: another program changed the file since it was opened or "
-                    "last saved; save under another name to keep both";
+      model.lastFileError = change->leadsElsewhere ? FileText("kFileNowLeadsElsewhere",
+                                                              {doc->File().GetPath(), target})
+                                                   : FileText("kFileChangedSinceOpened", {target});
       return kNotAllowedError;
     }
     // Replacing means the document's own file: the link that appeared goes, never what it
@@ -135,6 +129,12 @@ ErrorCode CloseDocument(Host& host, IDocument* document) {
 }
 
 const std::string& LastFileError(Host& host) { return Of(host).lastFileError; }
+
+std::string FileMessage(const char* key, const std::vector<std::string>& values) {
+  return FileText(key, values);
+}
+
+std::string SystemErrorText(int error) { return SystemReason(error); }
 
 namespace {
 
@@ -188,10 +188,7 @@ IDocument* OpenDocumentCopy(Host& host, const std::string& path, const DocumentO
   Model& model = Of(host);
   if (!origin.path.empty()) {
     if (DocumentModel* other = model.FindDocumentByFile(origin.path)) {
-      model.lastFileError = origin.path +
-                            ": cannot be recovered: it is the file of the open "
-                            "document " +
-                            other->Name() + "; close that one first";
+      model.lastFileError = FileText("kFileNotRecovered", {origin.path, other->Name()});
       return nullptr;
     }
   }

@@ -126,6 +126,7 @@ void ModelSubsystem::Install(Host& host) {
     host.AddStrings("en_US", name.key, name.en);
     host.AddStrings("de_DE", name.key, name.de);
   }
+  AddFileTexts(host);
 
   Model* m = model.get();
   host.AddIdleTask([m] { m->DeliverLazy(); });

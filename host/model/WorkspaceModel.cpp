@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/LocalTexts.h"
 #include "model/Model.h"
 #include "model/ModelIDs.h"
 #include "model/StyleSettingsTable.h"
@@ -314,11 +315,9 @@ UID WorkspaceModel::NewStyleObject() {
   // A table holds no more styles than a document may, or it would save a file that will not open.
   if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) {
     // Told to the user when the action ends refused (the plug-in sees only an error code).
-    std::string text = model.GetHost().Translate("kErrorStyleLimit").value_or("");
-    if (size_t at = text.find("^1"); at != std::string::npos)
-      text.replace(at, 2,
-                   Grouped(kMaxTableStyles, model.GetHost().Locale() == "de_DE" ? '.' : ','));
-    model.GetHost().SetErrorDetail(std::move(text));
+    Host& host = model.GetHost();
+    host.SetErrorDetail(LocalText(host, "kErrorStyleLimit",
+                                  {Grouped(kMaxTableStyles, NumberFormOf(host.Locale()).group)}));
     return kInvalidUID;
   }
   Boss* style = db.NewObject(kTrapStyleBoss, true);

@@ -52,17 +52,19 @@ bool MakeFolders(const std::string& path, std::string& error) {
     if (at != path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      error = part + ": cannot be made: " + std::strerror(errno);
+      error =
+          host::model::FileMessage("kFileCannotMake", {part, host::model::SystemErrorText(errno)});
       return false;
     }
   }
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = path + " is not a folder";
+    error = host::model::FileMessage("kSaveNotAFolder", {path});
     return false;
   }
   if ((info.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0) {
-    error = path + ": cannot be made private: " + std::strerror(errno);
+    error = host::model::FileMessage("kFileCannotMakePrivate",
+                                     {path, host::model::SystemErrorText(errno)});
     return false;
   }
   return true;
@@ -73,7 +75,8 @@ bool WritePrivate(const std::string& path, const std::string& text, std::string&
   std::string tmp = path + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) {
-    error = path + ": cannot be written: " + std::strerror(errno);
+    error =
+        host::model::FileMessage("kFileCannotWrite", {path, host::model::SystemErrorText(errno)});
     return false;
   }
   bool ok = fchmod(fd, 0600) == 0;
@@ -87,7 +90,8 @@ bool WritePrivate(const std::string& path, const std::string& text, std::string&
   ok = close(fd) == 0 && ok;
   ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) {
-    error = path + ": cannot be written: " + std::strerror(errno);
+    error =
+        host::model::FileMessage("kFileCannotWrite", {path, host::model::SystemErrorText(errno)});
     unlink(tmp.c_str());
   }
   return ok;
@@ -308,7 +312,8 @@ std::string Recovery::Discard(int number) {
   const RecoveryCopy* copy = FindOffered(number);
   if (!copy) return "no recovery copy " + std::to_string(number);
   if (unlink(copy->infoFile.c_str()) != 0 && errno != ENOENT)
-    return copy->infoFile + ": cannot be removed: " + std::strerror(errno);
+    return host::model::FileMessage("kFileCannotRemove",
+                                    {copy->infoFile, host::model::SystemErrorText(errno)});
   unlink(copy->copyFile.c_str());
   offered.erase(offered.begin() + (copy - offered.data()));
   return {};

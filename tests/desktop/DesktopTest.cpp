@@ -672,6 +672,7 @@ class DesktopTest : public WindowStory {
     QTest::addColumn<QString>("firstRow");
     QTest::addColumn<QString>("defaultStyle");
     QTest::addColumn<QString>("deleteShown");
+    QTest::addColumn<QString>("menuName");
     struct Row {
       const char* locale;
       const char* title;
@@ -680,17 +681,21 @@ class DesktopTest : public WindowStory {
       const char* firstRow;
       const char* defaultStyle;
       const char* deleteShown;  // what the narrow button shows of its label: its icon, no text
+      const char* menuName;     // the panel's menu button, named with the panel's title
     } rows[] = {
-        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", ""},
-        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", ""},
+        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", "",
+         "Trap Styles menu"},
+        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", "",
+         "Menü Überfüllungsstile"},
         {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
-         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", ""},
+         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "",
+         "[!! [!! Ţŕåþ Šţýļéš ···· !!] ṁéñû ·· !!]"},
     };
     for (const Row& row : rows)
       QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
                                 << QString(row.newLabel) << QString(row.deleteLabel)
                                 << QString(row.firstRow) << QString(row.defaultStyle)
-                                << QString(row.deleteShown);
+                                << QString(row.deleteShown) << QString(row.menuName);
   }
 
   void namesEveryControlForAScreenReader() {
@@ -701,6 +706,7 @@ class DesktopTest : public WindowStory {
     QFETCH(QString, firstRow);
     QFETCH(QString, defaultStyle);
     QFETCH(QString, deleteShown);
+    QFETCH(QString, menuName);
     Start(locale.toUtf8().constData());
     struct Expected {
       QWidget* widget;
@@ -710,7 +716,7 @@ class DesktopTest : public WindowStory {
         {List(), QAccessible::List, title},
         {PanelButton("new"), QAccessible::Button, newLabel},
         {PanelButton("delete"), QAccessible::Button, deleteLabel},
-        {Dock()->MenuButton(), QAccessible::ButtonMenu, title + " menu"},
+        {Dock()->MenuButton(), QAccessible::ButtonMenu, menuName},
     };
     for (const Expected& e : expected) {
       QAccessibleInterface* face = QAccessible::queryAccessibleInterface(e.widget);

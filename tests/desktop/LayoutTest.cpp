@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStyle>
@@ -11,6 +12,7 @@
 #include <QTreeView>
 
 #include "WindowStory.h"
+#include "desktop/RecoveryDialog.h"
 #include "desktop/Screenshots.h"
 
 using namespace kestrum::desktop;
@@ -201,10 +203,30 @@ class LayoutTest : public WindowStory {
     for (const char* locale : {"en_US", "de_DE", "en_XA"}) QTest::newRow(locale) << locale;
   }
 
-  // The window's own parts: each menu's items, the pages view's column titles, and its boxes.
+  // The window's own parts: each menu's items, the pages view's column titles, its boxes and
+  // the recovery dialog, showing why a copy could not be recovered.
   void theChromeFitsInEveryLocale() {
     QFETCH(QString, locale);
+    LeaveRecoveryCopies({{"sample", QFileInfo(SAMPLE_DOCUMENT).canonicalFilePath(), 1798137005},
+                         {"Untitled-1", {}, 1798137065}});
     Start(qPrintable(locale));
+    bool recovering = false;
+    WhenModal<RecoveryDialog>([&](RecoveryDialog* dialog) {
+      QTRY_VERIFY(dialog->isActiveWindow());
+      auto* list = dialog->findChild<QListWidget*>("recoveryList");
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(list->item(0)).center());
+      QTest::mouseClick(dialog->findChild<QPushButton*>("recoverButton"), Qt::LeftButton);
+      QVERIFY(dialog->findChild<QLabel*>("recoveryProblem")->isVisible());
+      CheckLayout(dialog);
+      auto* items = dialog->findChild<QListWidget*>("recoveryList");
+      for (int i = 0; i < items->count(); ++i)
+        CheckText(items, items->item(i)->text(), items->viewport()->width());
+      recovering = true;
+      dialog->reject();
+    });
+    OfferRecovery(*desktop, window.get());
+    QVERIFY(recovering);
     for (QAction* title : window->menuBar()->actions()) {
       QMenu* menu = title->menu();
       menu->popup(window->mapToGlobal(QPoint(10, 10)));
@@ -258,9 +280,9 @@ class LayoutTest : public WindowStory {
       const char* name;
       QSize size;  // zero: the panel's, as the dock has it
     } expected[] = {
-        {"panel-normal-de_DE.png", {}},        {"panel-small-de_DE.png", {}},
-        {"dialog-1400-de_DE.png", {675, 430}}, {"dialog-1600-de_DE.png", {420, 150}},
-        {"dialog-1500-de_DE.png", {480, 390}},
+        {"window-de_DE.png", {900, 600}},      {"panel-normal-de_DE.png", {}},
+        {"panel-small-de_DE.png", {}},         {"dialog-1400-de_DE.png", {675, 430}},
+        {"dialog-1600-de_DE.png", {420, 150}}, {"dialog-1500-de_DE.png", {480, 390}},
     };
     QCOMPARE(written.size(), std::size(expected));
     for (size_t i = 0; i < written.size(); ++i) {
@@ -271,7 +293,7 @@ class LayoutTest : public WindowStory {
       QCOMPARE(picture.size() / picture.devicePixelRatio(), size);
     }
     // The two row sizes are two different pictures.
-    QVERIFY(QImage(written[0]) != QImage(written[1]));
+    QVERIFY(QImage(written[1]) != QImage(written[2]));
     QVERIFY(!UI().IsDialogOpen());
   }
 };

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 
 #include "WindowStory.h"
 #include "desktop/AlertPresenter.h"
+#include "desktop/RecoveryDialog.h"
 
 using namespace kestrum::desktop;
 
@@ -39,6 +41,7 @@ class TextsTest : public WindowStory {
   QTemporaryDir files;
   QString copy;
   QStringList unbracketed;
+  QStringList leftNames;  // the documents left as recovery copies
 
   void StartOnACopy(const char* locale) {
     copy = files.filePath("sample.kdoc");
@@ -48,6 +51,24 @@ class TextsTest : public WindowStory {
     Start(locale, copy.toStdString());
     new AlertPresenter(*desktop, window.get());  // the window's, as the program makes it
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  // Where StartOnACopy puts the document, as the host names a file.
+  QString CopyPath() const { return QFileInfo(files.path()).canonicalFilePath() + "/sample.kdoc"; }
+  // Copies a session left of the document about to be opened (which it cannot recover while
+  // that is open) and of one never saved, kept on 24 December 2026 at 18:30:05 and 18:31:05.
+  void LeaveCopies(const QString& untitled) {
+    leftNames = {"sample", untitled};
+    LeaveRecoveryCopies({{"sample", CopyPath(), 1798137005}, {untitled, {}, 1798137065}});
+  }
+  // The recovery dialog as shown: title, text, the copies listed and the buttons.
+  static QStringList RecoveryShown(RecoveryDialog* dialog) {
+    QStringList shown{dialog->windowTitle(), dialog->findChild<QLabel*>("recoveryText")->text()};
+    auto* list = dialog->findChild<QListWidget*>("recoveryList");
+    for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    for (const char* button : {"recoverButton", "discardButton", "laterButton"})
+      shown << dialog->findChild<QPushButton*>(button)->text();
+    return shown;
   }
 
   // The menu bar as shown: "title: item | item", one line per menu.
@@ -105,6 +126,8 @@ class TextsTest : public WindowStory {
   // program's name, which no locale translates.
   QStringList UserData() const {
     QStringList data{QStringLiteral("Kestrum"), files.path(), QFileInfo(copy).canonicalFilePath()};
+    // The documents recovery copies were left of, and the file dropped that is not there.
+    data << leftNames << files.filePath("missing.kdoc");
     for (const StyleInfo& style : Styles()) data << QString::fromStdString(style.name);
     for (IDocument* document : model::Documents(GetHost())) {
       data << QString::fromStdString(document->GetName().GetUTF8String());
@@ -151,6 +174,8 @@ class TextsTest : public WindowStory {
           // A folder the file chooser offers is the user's.
           if (!QFileInfo::exists(box->itemText(i))) Read(at, box->itemText(i));
         }
+      else if (auto* items = qobject_cast<QListWidget*>(widget))
+        for (int i = 0; i < items->count(); ++i) Read(at, items->item(i)->text());
       else if (auto* tree = qobject_cast<QTreeView*>(widget); tree && tree->model())
         for (int i = 0; i < tree->model()->columnCount(); ++i)
           Read(at, tree->model()->headerData(i, Qt::Horizontal).toString());
@@ -176,6 +201,12 @@ class TextsTest : public WindowStory {
   }
 
  private slots:
+  // The recovery dialog's dates, read as they were kept, wherever the tests run.
+  void initTestCase() {
+    qputenv("TZ", "UTC");
+    tzset();
+  }
+
   void cleanup() {
     unbracketed.clear();
     Stop();
@@ -241,6 +272,12 @@ class TextsTest : public WindowStory {
              "Nicht gespeichert: " + path +
                  " wurde von einem anderen Programm geändert; \u201ESpeichern unter\u201C behält "
                  "beide");
+
+    // A file that cannot be opened: why, in German.
+    const QString missing = files.filePath("fehlt.kdoc");
+    WhenBox(shown, "OK");
+    DropFiles({missing});
+    QCOMPARE(shown, QStringList({"Öffnen", missing + ": Die Datei gibt es nicht", "OK"}));
 
     // The About box: the program, its version and what it is.
     WhenBox(shown, "OK");
@@ -315,8 +352,122 @@ class TextsTest : public WindowStory {
     QCOMPARE(Style("Überfüllungsstil 1")->settings.real1, 0.5);
   }
 
+  void theRecoveryDialogSpeaksEachLocale_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("untitled");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("en_US")
+        << "en_US"
+        << "Untitled-1"
+        << QStringList({"Recover Documents",
+                        "Kestrum ended without closing these documents. Recover opens them as "
+                        "they were, unsaved (without their undo history); Discard removes the "
+                        "copies; Later keeps them for the next start.",
+                        "sample (PATH) from 2026-12-24 18:30:05",
+                        "Untitled-1 (never saved) from 2026-12-24 18:31:05", "Recover", "Discard",
+                        "Later"})
+        << "sample (PATH) from 2026-12-24 18:30:05: PATH: cannot be recovered: it is the file "
+           "of the open document sample; close that one first";
+    QTest::newRow("de_DE")
+        << "de_DE"
+        << "Unbenannt-1"
+        << QStringList(
+               {"Dokumente wiederherstellen",
+                "Kestrum wurde beendet, ohne diese Dokumente zu schließen. \u201EWiederherstellen"
+                "\u201C öffnet sie, wie sie waren, ungespeichert (ohne ihren Rückgängig-Verlauf); "
+                "\u201EVerwerfen\u201C entfernt die Kopien; \u201ESpäter\u201C behält sie für "
+                "den nächsten Start.",
+                "sample (PATH) vom 24.12.2026 18:30:05",
+                "Unbenannt-1 (nie gespeichert) vom 24.12.2026 18:31:05", "Wiederherstellen",
+                "Verwerfen", "Später"})
+        << "sample (PATH) vom 24.12.2026 18:30:05: PATH: kann nicht wiederhergestellt werden: Es "
+           "ist die Datei des geöffneten Dokuments sample; schließen Sie dieses zuerst";
+  }
+
+  // Both copies chosen and recovered: the untitled one opens, the one of the open file is
+  // refused and stays listed, with why, until Later.
+  void theRecoveryDialogSpeaksEachLocale() {
+    QFETCH(QString, locale);
+    QFETCH(QString, untitled);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, problem);
+    LeaveCopies(untitled);
+    StartOnACopy(qPrintable(locale));
+    shown.replaceInStrings("PATH", CopyPath());
+    problem.replace("PATH", CopyPath());
+    QStringList seen, left;
+    QString told;
+    WhenModal<RecoveryDialog>([&](RecoveryDialog* dialog) {
+      QTRY_VERIFY(dialog->isActiveWindow());
+      seen = RecoveryShown(dialog);
+      auto* list = dialog->findChild<QListWidget*>("recoveryList");
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(list->item(0)).center());
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                        list->visualItemRect(list->item(1)).center());
+      QTest::mouseClick(dialog->findChild<QPushButton*>("recoverButton"), Qt::LeftButton);
+      for (int i = 0; i < list->count(); ++i) left << list->item(i)->text();
+      auto* why = dialog->findChild<QLabel*>("recoveryProblem");
+      if (why->isVisible()) told = why->text();
+      QTest::mouseClick(dialog->findChild<QPushButton*>("laterButton"), Qt::LeftButton);
+    });
+    OfferRecovery(*desktop, window.get());
+    QCOMPARE(seen, shown);
+    QCOMPARE(told, problem);
+    QCOMPARE(left, shown.mid(2, 1));
+    QStringList names;
+    for (IDocument* document : model::Documents(GetHost()))
+      names << QString::fromStdString(document->GetName().GetUTF8String());
+    QCOMPARE(names, QStringList({"sample", untitled}));
+  }
+
+  void saysWhyNoRecoveryCopyIsKept_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("en_US")
+        << "en_US"
+        << "No recovery copy kept: STATE/kestrum: cannot be made: Not a directory";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "Keine Wiederherstellungskopie angelegt: STATE/kestrum: kann nicht "
+                              "angelegt werden: Ist kein Ordner";
+  }
+
+  // The state folder is a file: the copy of a change cannot be kept, and the status bar says so.
+  void saysWhyNoRecoveryCopyIsKept() {
+    QFETCH(QString, locale);
+    QFETCH(QString, told);
+    const QString state = files.filePath("state");
+    {
+      QFile file(state);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    SetEnvironment("XDG_STATE_HOME", state.toUtf8());
+    SetEnvironment("KESTRUM_RECOVERY", "on");
+    SetEnvironment("KESTRUM_RECOVERY_DELAY_MS", "0");
+    StartOnACopy(qPrintable(locale));
+    QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
+    QCOMPARE(window->statusBar()->currentMessage(), told.replace("STATE", state));
+  }
+
   void everyTextIsBracketedInThePseudoLocale() {
+    LeaveCopies("Untitled-1");
     StartOnACopy("en_XA");
+    // The recovery dialog at start, with a copy it could not recover and why.
+    bool recovering = false;
+    WhenModal<RecoveryDialog>([&](RecoveryDialog* dialog) {
+      QTRY_VERIFY(dialog->isActiveWindow());
+      auto* list = dialog->findChild<QListWidget*>("recoveryList");
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                        list->visualItemRect(list->item(0)).center());
+      QTest::mouseClick(dialog->findChild<QPushButton*>("recoverButton"), Qt::LeftButton);
+      QVERIFY(dialog->findChild<QLabel*>("recoveryProblem")->isVisible());
+      ReadWindow(dialog);
+      recovering = true;
+      dialog->reject();
+    });
+    OfferRecovery(*desktop, window.get());
+    QVERIFY(recovering);
     ReadWindow(window.get());
     for (QAction* title : window->menuBar()->actions()) {
       Read("menu bar", title->text());
@@ -396,6 +547,11 @@ class TextsTest : public WindowStory {
     window->menuBar()->actions().at(0)->menu()->actions().at(3)->trigger();
     QTRY_VERIFY(replacing);
     QVERIFY(!window->statusBar()->currentMessage().isEmpty());
+    // A dropped file that cannot be opened: the box saying why.
+    bool refused = false;
+    ReadNextModal<QMessageBox>(refused);
+    DropFiles({files.filePath("missing.kdoc")});
+    QTRY_VERIFY(refused);
     ReadNextModal<QFileDialog>(chooser);
     OnPanelMenu([](QMenu* menu) {
       for (QAction* action : menu->actions())

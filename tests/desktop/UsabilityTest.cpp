@@ -65,19 +65,6 @@ class UsabilityTest : public WindowStory {
     std::vector<int32> selected = Selected();
     return selected.size() == 1 ? Rows().at(selected[0]) : QString();
   }
-  // Drops files on the window as a file manager does.
-  void DropFiles(const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    QPoint at = window->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window.get(), &enter);
-    if (!enter.isAccepted()) return;
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
-    QApplication::sendEvent(window.get(), &drop);
-  }
   QStringList TabNames() const {
     QStringList names;
     for (int i = 0; i < window->Tabs()->count(); ++i) names << window->Tabs()->tabText(i);

@@ -10,12 +10,17 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,9 +29,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +54,8 @@ namespace model = host::model;
 class WindowStory : public QObject {
  protected:
   std::unique_ptr<QTemporaryDir> folder;
+  std::unique_ptr<QTemporaryDir> recoveryState;  // where left copies wait, while there are any
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> environment;  // as it was
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<MainWindow> window;
 
@@ -328,6 +338,64 @@ class WindowStory : public QObject {
     poll->start();
   }
 
+  // Drops files on the window as a file manager does.
+  void DropFiles(const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QPoint at = window->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(window.get(), &drop);
+  }
+
+  // Sets a variable for the next Start; Stop puts it back as it was.
+  void SetEnvironment(const char* name, const QByteArray& value) {
+    if (std::none_of(environment.begin(), environment.end(),
+                     [name](const auto& kept) { return kept.first == name; }))
+      environment.push_back({name, qEnvironmentVariableIsSet(name)
+                                       ? std::optional<QByteArray>(qgetenv(name))
+                                       : std::nullopt});
+    qputenv(name, value);
+  }
+
+  // A document a session that ended without closing it left a recovery copy of: the sample
+  // under name, of the file path (empty: never saved), kept at savedAt (seconds since the epoch).
+  struct LeftCopy {
+    QString name, path;
+    std::int64_t savedAt;
+  };
+  // Leaves copies for the next Start to offer, in a state folder of the story's own.
+  void LeaveRecoveryCopies(const std::vector<LeftCopy>& copies) {
+    if (!recoveryState) recoveryState = std::make_unique<QTemporaryDir>();
+    SetEnvironment("XDG_STATE_HOME", recoveryState->path().toUtf8());
+    SetEnvironment("KESTRUM_RECOVERY", "on");
+    const QString kept = recoveryState->filePath("kestrum/recovery");
+    QVERIFY(QDir().mkpath(kept));
+    int n = 0;
+    for (const LeftCopy& copy : copies) {
+      const QString id = QStringLiteral("left-%1").arg(++n);
+      QVERIFY(QFile::copy(SAMPLE_DOCUMENT, kept + "/" + id + ".kdoc"));
+      // Process 0 runs no session: the copy is offered.
+      QJsonObject info{{"format", "kestrum-recovery"},
+                       {"version", 1},
+                       {"name", copy.name},
+                       {"path", QJsonValue::Null},
+                       {"stamp", QJsonValue::Null},
+                       {"pid", 0},
+                       {"start_time", "0"},
+                       {"saved", qint64(copy.savedAt)},
+                       {"copy", id + ".kdoc"}};
+      if (!copy.path.isEmpty()) info["path"] = copy.path;
+      QFile file(kept + "/" + id + ".json");
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      QVERIFY(file.write(QJsonDocument(info).toJson()) > 0);
+    }
+  }
+
   // Stops the host and drops the settings folder; the ledger must balance.
   void Stop() {
     window.reset();
@@ -338,6 +406,9 @@ class WindowStory : public QObject {
       desktop.reset();
     }
     folder.reset();
+    recoveryState.reset();
+    for (const auto& [name, value] : environment) value ? qputenv(name, *value) : qunsetenv(name);
+    environment.clear();
     QVERIFY2(balanced, report.c_str());
   }
 };

@@ -135,6 +135,10 @@ KESTRUM_API ErrorCode SaveDocument(Host& host, IDocument* document, const std::s
 KESTRUM_API std::optional<DiskChange> FileChangeOnDisk(Host& host, IDocument* document,
                                                        const std::string& path = {});
 KESTRUM_API bool FileChangedOnDisk(Host& host, IDocument* document, const std::string& path = {});
+// What the user is told of a file, as the host's string tables word it in the user's locale:
+// key's text with values filled in (^1 the file's path); and a system error as the user reads it.
+KESTRUM_API std::string FileMessage(const char* key, const std::vector<std::string>& values = {});
+KESTRUM_API std::string SystemErrorText(int error);
 // Reads a document file as opening it would, opening nothing: why it would be refused, or
 // nothing when it opens.
 KESTRUM_API std::optional<std::string> DocumentFileProblem(Host& host, const std::string& path);
