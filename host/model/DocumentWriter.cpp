@@ -29,10 +29,10 @@ using nlohmann::json;
 
 // Where the file's text goes: a descriptor, through a buffer, so that a document's text is never
 // held whole (a million pages write 50 MB of it). The first failed write is kept and ends it.
-class FileText {
+class BufferedFile {
  public:
-  explicit FileText(int descriptor) : fd(descriptor) { buffer.reserve(kBuffer); }
-  FileText& operator<<(std::string_view text) {
+  explicit BufferedFile(int descriptor) : fd(descriptor) { buffer.reserve(kBuffer); }
+  BufferedFile& operator<<(std::string_view text) {
     if (error != 0) return *this;
     if (buffer.size() + text.size() > kBuffer) Flush();
     if (text.size() >= kBuffer)
@@ -67,7 +67,7 @@ class FileText {
 };
 
 // A value as the library prints it indented by two, at depth `levels` of the document.
-void WriteValue(FileText& out, const json& value, int levels) {
+void WriteValue(BufferedFile& out, const json& value, int levels) {
   const std::string text = value.dump(2);
   const std::string indent(static_cast<size_t>(levels) * 2, ' ');
   size_t from = 0;
@@ -80,11 +80,11 @@ void WriteValue(FileText& out, const json& value, int levels) {
 }
 
 // A member of the top-level object; an array of count elements, each written by element.
-void WriteKey(FileText& out, const char* key, bool first) {
+void WriteKey(BufferedFile& out, const char* key, bool first) {
   out << (first ? "{\n  \"" : ",\n  \"") << key << "\": ";
 }
 template <class Element>
-void WriteArray(FileText& out, size_t count, Element&& element) {
+void WriteArray(BufferedFile& out, size_t count, Element&& element) {
   if (count == 0) {
     out << "[]";
     return;
@@ -100,7 +100,7 @@ void WriteArray(FileText& out, size_t count, Element&& element) {
 // The file's text, member by member in the library's order of keys, indented by two: the same
 // text the library gives for the whole document, written as it is made. A page is one small
 // object, and building 100,000 of them as JSON values cost several times the writing.
-void WriteDocumentText(DocumentModel& doc, FileText& out) {
+void WriteDocumentText(DocumentModel& doc, BufferedFile& out) {
   const WorkspaceState& state = doc.Workspace().State();
   const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
   // Names are checked as they are written: one that is not UTF-8 throws before the end.
@@ -372,7 +372,7 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
   };
   if (fd < 0) return fail(errno);
   try {
-    FileText out(fd);
+    BufferedFile out(fd);
     WriteDocumentText(doc, out);
     if (!out.Flush()) return fail(out.Error());
   } catch (const nlohmann::json::exception& e) {

@@ -82,7 +82,7 @@ void ModelSubsystem::Install(Host& host) {
   // The fixed styles' names are keys; English shows them as they are stored.
   host.AddStrings("en_US", kNoTrapStyleName, kNoTrapStyleName);
   host.AddStrings("en_US", kDefaultTrapStyleName, kDefaultTrapStyleName);
-  host.AddStrings("de_DE", kNoTrapStyleName, "[Kein Überfüllungsformat]");
+  host.AddStrings("de_DE", kNoTrapStyleName, "[Ohne Überfüllung]");
   host.AddStrings("de_DE", kDefaultTrapStyleName, "[Standard]");
   // Why the host refused what a plug-in asked, as the user is told when the action ends.
   const struct {
@@ -91,9 +91,9 @@ void ModelSubsystem::Install(Host& host) {
     const char* de;
   } refusals[] = {
       {"kErrorStyleLimit", "The style table is full: it holds at most ^1 trap styles.",
-       "Die Formattabelle ist voll: Sie fasst höchstens ^1 Überfüllungsformate."},
+       "Die Stiltabelle ist voll: Sie fasst höchstens ^1 Überfüllungsstile."},
       {"kErrorNameNotUtf8", "The trap style's name is not valid text (UTF-8) and was not taken.",
-       "Der Name des Überfüllungsformats ist kein gültiger Text (UTF-8) und wurde nicht "
+       "Der Name des Überfüllungsstils ist kein gültiger Text (UTF-8) und wurde nicht "
        "übernommen."},
   };
   for (const auto& refusal : refusals) {

@@ -47,7 +47,7 @@ TEST_F(TrapStyleTableTest, FixedNamesAreTranslatedAndFoundByTheirTranslation) {
   host->SetLocale("de_DE");
   QdString name;
   table->GetStyleName(0, name);
-  EXPECT_EQ(name.GetDisplayString(), "[Kein Überfüllungsformat]");
+  EXPECT_EQ(name.GetDisplayString(), "[Ohne Überfüllung]");
   EXPECT_EQ(table->FindStyleByName(QdString("[Standard]")), 1);
   // A new style may not read like a fixed one.
   EXPECT_EQ(table->CreateStyle(QdString("[Standard]"), 0, 0, kFalse), kNameInUseError);

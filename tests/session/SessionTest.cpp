@@ -135,8 +135,8 @@ TEST(SessionTest, NewAtTheStyleLimitSaysTheTableIsFull) {
             "[error] The style table is full: it holds at most 250,000 trap styles.\n"},
            {"locale de_DE", ""},
            {"button new",
-            "[error] Die Formattabelle ist voll: Sie fasst höchstens 250.000 "
-            "Überfüllungsformate.\n"},
+            "[error] Die Stiltabelle ist voll: Sie fasst höchstens 250.000 "
+            "Überfüllungsstile.\n"},
        }) {
     SCOPED_TRACE(line);
     out.str("");
