@@ -189,6 +189,16 @@ class DesktopTest : public WindowStory {
       if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
       QVERIFY(!UI().IsDialogOpen());
     }
+    // Below the rows, without keys: the selection goes and nothing opens.
+    ClickRow("Light");
+    QAbstractItemModel* rows = List()->model();
+    QRect last = List()->visualRect(rows->index(rows->rowCount() - 1, 0));
+    QPoint below(last.left() + 60, last.bottom() + last.height() / 2);
+    QVERIFY(below.y() < List()->viewport()->height());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(DialogTitle(), QString());
+    QCOMPARE(Selected(), std::vector<int32>());
   }
 
   void deletesWithAndWithoutReplacement() {
