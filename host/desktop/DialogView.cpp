@@ -121,7 +121,8 @@ void DialogView::Build() {
         area->setFocusPolicy(Qt::NoFocus);
         fields[name] = text;
         text->setObjectName(Q(name));
-        text->setAccessibleName(label.isEmpty() ? Q(name) : label);
+        // Without a label the text itself is read out, not the resource's name for it.
+        if (!label.isEmpty()) text->setAccessibleName(label);
         scrolled[name] = area;
         continue;
       }
@@ -139,17 +140,28 @@ void DialogView::Build() {
       caption->setBuddy(control);
       fields[name + "-label"] = caption;
     }
-    control->setAccessibleName(label.isEmpty() ? Q(name) : label);
+    if (!label.isEmpty())
+      control->setAccessibleName(label);
+    else if (field.kind != Kind::kStatic)
+      control->setAccessibleName(Q(name));
     fields[name] = control;
   }
-  // A text field labelled by the static text before it reads that text out.
-  for (size_t i = 1; i < all.size(); ++i)
-    if (all[i - 1].kind == Kind::kStatic && all[i].label.empty() && all[i].kind == Kind::kText)
-      if (QWidget* field = Field(all[i].name))
-        if (auto* caption = qobject_cast<QLabel*>(Field(all[i - 1].name))) {
-          caption->setBuddy(field);
-          field->setAccessibleName(Q(all[i - 1].text));
-        }
+  // A text field labelled by the static text or the radio button before it reads that out.
+  for (size_t i = 1; i < all.size(); ++i) {
+    const host::FieldInfo& before = all[i - 1];
+    const bool textField = all[i].kind == Kind::kText || all[i].kind == Kind::kPageRange;
+    if (!textField || !all[i].label.empty()) continue;
+    QWidget* field = Field(all[i].name);
+    if (!field) continue;
+    if (before.kind == Kind::kStatic) {
+      if (auto* caption = qobject_cast<QLabel*>(Field(before.name))) {
+        caption->setBuddy(field);
+        field->setAccessibleName(Q(before.text));
+      }
+    } else if (before.kind == Kind::kRadio && !before.label.empty()) {
+      field->setAccessibleName(Q(before.label));
+    }
+  }
 }
 
 // The first field in Tab order takes the focus, as a person starts at the top.

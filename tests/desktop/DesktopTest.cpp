@@ -189,6 +189,16 @@ class DesktopTest : public WindowStory {
       if (Dialog()) ClickDialog(QDialogButtonBox::Cancel);
       QVERIFY(!UI().IsDialogOpen());
     }
+    // Below the rows, without keys: the selection goes and nothing opens.
+    ClickRow("Light");
+    QAbstractItemModel* rows = List()->model();
+    QRect last = List()->visualRect(rows->index(rows->rowCount() - 1, 0));
+    QPoint below(last.left() + 60, last.bottom() + last.height() / 2);
+    QVERIFY(below.y() < List()->viewport()->height());
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(DialogTitle(), QString());
+    QCOMPARE(Selected(), std::vector<int32>());
   }
 
   void deletesWithAndWithoutReplacement() {
@@ -221,6 +231,43 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PageStyle(2), std::optional<std::string>("Light"));
     QCOMPARE(PageStyle(5), std::optional<std::string>("Light"));
     QCOMPARE(window->UndoAction()->text(), QString("Undo Delete Trap Styles"));
+  }
+
+  // Deleting the style a document gives its new pages: the default falls back to [Default]
+  // and the pages that had it take the replacement; undo gives both back.
+  void deletingTheDefaultStyleFallsBackToDefault() {
+    QTemporaryDir files;
+    QFile sample(SAMPLE_DOCUMENT);
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll();
+    QVERIFY(text.contains("\"default_style\": \"[Default]\""));
+    text.replace("\"default_style\": \"[Default]\"", "\"default_style\": \"Heavy\"");
+    const QString path = files.filePath("heavy-default.kdoc");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    out.close();
+    Start(nullptr, path.toStdString());
+    QVERIFY(Style("Heavy") && Style("Heavy")->isDefault);
+    ClickRow("Heavy");
+    Answer(1);
+    QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
+    WaitForDialog();
+    Pick("replacement", "Light");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!Dialog());
+    QVERIFY(!Style("Heavy"));
+    QVERIFY(Style("[Default]")->isDefault);
+    QVERIFY(!Style("Light")->isDefault);
+    QCOMPARE(PageStyleShown("C1"), QString("Light"));
+    QCOMPARE(window->UndoAction()->text(), QString("Undo Delete Trap Styles"));
+    // As the window system gives the window back its input when the dialog goes.
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    QTest::keyClick(List(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(Style("Heavy"));
+    QVERIFY(Style("Heavy")->isDefault);
+    QVERIFY(!Style("[Default]")->isDefault);
+    QCOMPARE(PageStyleShown("C1"), QString("Heavy"));
   }
 
   void assignsTheSelectedPagesWithAltClick() {
@@ -504,6 +551,38 @@ class DesktopTest : public WindowStory {
     QCOMPARE(Rows().size(), 6);
     QCOMPARE(GetHost().Answers().alerts.size(), alerts);
     QVERIFY(!UI().IsDragging());
+  }
+
+  // Escape during a drag lets go of it where it is: over Delete or New nothing is dropped,
+  // nothing asked or opened, and the release that follows is no drop either.
+  void escapeCancelsADragEvenOverDelete() {
+    Start();
+    for (const char* button : {"delete", "new"}) {
+      qInfo() << button;
+      ClickRow("Proof Only");
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List()));
+      Answer(1);  // what Delete would ask, were the styles dropped
+      QWidget* viewport = List()->viewport();
+      QPoint from = RowPoint("Proof Only");
+      QPoint onto = viewport->mapFromGlobal(
+          PanelButton(button)->mapToGlobal(PanelButton(button)->rect().center()));
+      QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+      QTest::mouseMove(viewport, from + QPoint(0, 12));
+      QTest::mouseMove(viewport, onto);
+      QVERIFY(UI().IsDragging());
+      QVERIFY(PanelButton(button)->isDown());
+      Key(Qt::Key_Escape);
+      QVERIFY(!UI().IsDragging());
+      QVERIFY(!PanelButton(button)->isDown());
+      QCOMPARE(List()->cursor().shape(), Qt::ArrowCursor);
+      QTest::mouseRelease(viewport, Qt::LeftButton, {}, onto);
+      QVERIFY(!Dialog());
+      QCOMPARE(Rows(), kSampleRows);
+      QCOMPARE(GetHost().Answers().alertButtons.size(), size_t(1));
+      GetHost().Answers().alertButtons.clear();
+      QCOMPARE(Selected(), std::vector<int32>({5}));
+      QCOMPARE(UndoNames(), QStringList());
+    }
   }
 
   void movesAndActsWithTheKeyboard() {

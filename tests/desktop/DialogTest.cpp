@@ -1,6 +1,7 @@
 // The plug-in's dialogs in the desktop window, filled in with Qt's own key and mouse events as a
 // person fills them in; each story checks the stored styles, the pages and the undo history,
 // and the ledger when the host stops.
+#include <QAccessible>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +69,69 @@ class DialogTest : public WindowStory {
       QVERIFY(!UI().IsDialogOpen());
     }
     QCOMPARE(UndoNames(), QStringList());
+  }
+
+  // Each control of each dialog is read out by a screen reader under the name a person sees
+  // beside it: its label, or the static text or radio button before a text field; a static text
+  // reads as what it shows. Never empty, never the resource's internal name.
+  void namesEveryFieldForAScreenReader() {
+    const QString shown = "(its text)";
+    struct Case {
+      const char* locale;
+      const char* opens;  // a panel menu item
+      QStringList names;  // object name=name read out, in the dialog's order
+    } cases[] = {
+        {"en_US",
+         "New Trap Style...",
+         {"nameLabel=" + shown, "name=Name:", "width=Trap width:", "blackWidth=Black width:",
+          "imageWidth=Image trap width:", "step=Step:", "blackColor=Black colour:",
+          "blackDensity=Black density:", "slidingTrap=Sliding trap:", "join=Join style:",
+          "end=End style:", "placement=Image trap placement:",
+          "objectsToImages=Trap objects to images", "imagesToImages=Trap images to images",
+          "internalImages=Trap images internally", "oneBitImages=Trap 1-bit images", "ok=OK",
+          "cancel=Cancel"}},
+        {"en_US",
+         "Assign Trap Style...",
+         {"style=Trap style:", "assign=Assign", "pages-all=All pages",
+          "pages-range=Range:", "range=Range:", "summary=" + shown, "ok=OK", "cancel=Cancel"}},
+        {"de_DE",
+         "Überfüllungsstil zuweisen...",
+         {"style=Überfüllungsstil:", "assign=Zuweisen", "pages-all=Alle Seiten",
+          "pages-range=Bereich:", "range=Bereich:", "summary=" + shown, "ok=OK",
+          "cancel=Abbrechen"}},
+        {"en_US",
+         "Delete Trap Styles...",
+         {"prompt=" + shown, "replacement=Replace with:", "ok=OK", "cancel=Cancel"}},
+    };
+    for (const Case& c : cases) {
+      qInfo() << c.locale << c.opens;
+      Start(c.locale);
+      ClickRow(Rows().at(2));  // a style of the user's, used by pages
+      if (QString(c.opens).startsWith("Delete")) Answer(1);
+      RunMenu(c.opens);
+      WaitForDialog();
+      QStringList names;
+      for (QWidget* control : Dialog()->findChildren<QWidget*>()) {
+        auto* text = qobject_cast<QLabel*>(control);
+        const bool operated = qobject_cast<QLineEdit*>(control) ||
+                              qobject_cast<QComboBox*>(control) ||
+                              qobject_cast<QAbstractButton*>(control);
+        if (control->objectName().isEmpty() || (!operated && !text) ||
+            control->objectName().endsWith("-label"))
+          continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(face);
+        // A drop-down tells its value as its name on this platform; its label is its own.
+        QString name = qobject_cast<QComboBox*>(control) ? control->accessibleName()
+                                                         : face->text(QAccessible::Name);
+        if (text && !text->text().isEmpty() && name == text->text()) name = shown;
+        names << control->objectName() + "=" + name;
+      }
+      QCOMPARE(names, c.names);
+      Key(Qt::Key_Escape);
+      QVERIFY(!Dialog());
+      Stop();
+    }
   }
 
   void createsAStyleByTypingTabbingAndClicking() {

@@ -305,6 +305,29 @@ class TextsTest : public WindowStory {
                                    "Abbrechen"}));
   }
 
+  // A copy of a fixed style is named from the name the user reads, in German too; a copy of
+  // that copy counts on.
+  void copiesAFixedStyleUnderItsTranslatedName() {
+    Start("de_DE");
+    struct Case {
+      const char* source;
+      const char* offered;
+    } cases[] = {{"[Standard]", "[Standard] Kopie"},
+                 {"[Standard] Kopie", "[Standard] Kopie 2"},
+                 {"[Standard]", "[Standard] Kopie 3"}};
+    for (const Case& c : cases) {
+      ClickRow(c.source);
+      RunMenu("Überfüllungsstil duplizieren...");
+      WaitForDialog();
+      QCOMPARE(Field<QLineEdit>("name")->text(), QString(c.offered));
+      ClickDialog(QDialogButtonBox::Ok);
+      QVERIFY(!Dialog());
+      QVERIFY2(Rows().contains(c.offered), qPrintable(Rows().join(", ")));
+      QVERIFY(Style(c.offered));
+    }
+    QVERIFY(!Rows().contains("[Default] copy"));
+  }
+
   // A number field in German: shown with the decimal comma, typed with it, and a text that may
   // be read two ways refused with the form it wants; in English the same value reads "0.5 pt".
   void numberFieldsReadAndWriteTheLocalesNumbers() {

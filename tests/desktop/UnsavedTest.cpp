@@ -44,11 +44,11 @@ class UnsavedTest : public WindowStory {
   QPointer<QWidget> handled;  // the modal window answered last
   std::deque<std::function<void(QWidget*)>> replies;
 
-  void StartOnACopy() {
+  void StartOnACopy(const QString& name = "sample.kdoc") {
     QFile sample(SAMPLE_DOCUMENT);
     QVERIFY(sample.open(QIODevice::ReadOnly));
     original = sample.readAll();
-    copy = files.filePath("sample.kdoc");
+    copy = files.filePath(name);
     QFile::remove(copy);
     QFile out(copy);
     QVERIFY(out.open(QIODevice::WriteOnly) && out.write(original) == original.size());
@@ -187,6 +187,7 @@ class UnsavedTest : public WindowStory {
 
  private slots:
   void cleanup() {
+    undoLimit.reset();
     StopReplying();
     asked.clear();
     titles.clear();
@@ -363,6 +364,56 @@ class UnsavedTest : public WindowStory {
       cleanup();
       if (QTest::currentTestFailed()) return;
     }
+  }
+
+  // Once the oldest steps were dropped, undoing all that is left does not reach the file as it
+  // was: the document stays modified and closing it still asks.
+  void undoPastTheLimitStillAsksOnClose() {
+    undoLimit = "2";
+    StartOnACopy();
+    for (int i = 0; i < 3; ++i) QVERIFY(!Modify().isEmpty());
+    for (int i = 0; i < 3; ++i) QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(UndoNames(), QStringList());
+    QCOMPARE(Styles().size(), size_t(8));
+    QVERIFY(model::FrontDocument(GetHost())->IsModified());
+    Reply(kCancel);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    AllAnswered();
+    QCOMPARE(asked, QStringList({SaveQuestion("sample")}));
+    QVERIFY(IsOpen("sample"));
+    // As the window system gives the window back its input when the box goes.
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    Reply(kDontSave);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    AllAnswered();
+    QVERIFY(!IsOpen("sample"));
+    QCOMPARE(Read(copy), original);
+  }
+
+  // A template opens as an untitled copy: Save asks where to save it, and the template stays
+  // as it was however often the copy is saved.
+  void aTemplateOpensAsAnUntitledCopyThatSaveNeverWrites() {
+    StartOnACopy("brochure.kdot");
+    QVERIFY(model::FrontDocument(GetHost())->GetFile().GetPath().empty());
+    QString style = Modify();
+    QVERIFY(!style.isEmpty());
+    QString leaflet = files.filePath("leaflet.kdoc");
+    QFile::remove(leaflet);
+    ReplyWithFile(leaflet);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    AllAnswered();
+    QCOMPARE(asked, QStringList({"Save As"}));
+    QVERIFY(Read(leaflet).contains(("\"" + style + "\"").toUtf8()));
+    // Saved again, the copy goes to the file it was saved to, without asking.
+    window->activateWindow();
+    QTRY_VERIFY(window->isActiveWindow());
+    QString second = Modify();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    AllAnswered();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY(Read(leaflet).contains(("\"" + second + "\"").toUtf8()));
+    QCOMPARE(Read(copy), original);
   }
 
   // Save As onto an existing file asks first; No leaves the old file as it was.

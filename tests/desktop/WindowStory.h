@@ -58,6 +58,7 @@ class WindowStory : public QObject {
   std::vector<std::pair<const char*, std::optional<QByteArray>>> environment;  // as it was
   std::unique_ptr<Desktop> desktop;
   std::unique_ptr<MainWindow> window;
+  std::optional<std::string> undoLimit;  // as --undo-limit takes it, for the next Start
 
   // Boots the host on `document` with `plugIns` and opens the window. The folder for the
   // window's settings outlives a window closed within the story, so a new one finds them.
@@ -68,6 +69,7 @@ class WindowStory : public QObject {
     DesktopOptions options;
     options.plugIns = std::move(plugIns);
     if (locale) options.locale = locale;
+    options.undoLimit = undoLimit;
     options.documents = {document};
     std::string error = desktop->Boot(options);
     QVERIFY2(error.empty(), error.c_str());

@@ -2,7 +2,10 @@
 // each is refused with its message, leaves the state as it was, and the ledger balances.
 #include <gtest/gtest.h>
 #include <kestrum/Check.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -211,6 +214,59 @@ TEST_F(ShellLimitsTest, RunningOutOfMemoryInACommandChangesNothing) {
   // No step of a failed command was left open to swallow the next ones.
   EXPECT_EQ(BuildState(*shell)["undo"], nlohmann::json({"Apply Trap Style"}));
   EXPECT_TRUE(Line("undo"));
+}
+
+// Cut off inside the host's table, after part of the change was made there: deleting the
+// document's default style moves the default first and then needs memory for the pages that
+// used the style. None of it is kept, and OK can be pressed again.
+TEST_F(ShellLimitsTest, RunningOutOfMemoryHalfWayThroughATableChangeKeepsNoneOfIt) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("kestrum-half-way-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "heavy.kdoc").string();
+  // Every page on a style of the user's that is also the default.
+  ASSERT_TRUE(Line("new A:9999 B:9999"));
+  ASSERT_TRUE(Line("button new"));
+  ASSERT_TRUE(Line("select-pages A1-B9999"));
+  ASSERT_TRUE(Line("alt click \"Trap Style 1\""));
+  ASSERT_TRUE(Line("save " + file));
+  ASSERT_TRUE(Line("close"));
+  {
+    std::ifstream in(file);
+    nlohmann::json document = nlohmann::json::parse(in);
+    document["default_style"] = "Trap Style 1";
+    std::ofstream(file) << document.dump();
+  }
+  ASSERT_TRUE(Line("open " + file));
+  ASSERT_EQ(BuildState(*shell)["styles"]["items"][2]["default"], true);
+  ASSERT_TRUE(Line("click \"Trap Style 1\""));
+  ASSERT_TRUE(Line("answer yes"));
+  ASSERT_TRUE(Line("button delete"));
+  ASSERT_EQ(BuildState(*shell)["dialog"]["resource"], 1600);
+
+  nlohmann::json before = BuildState(*shell);
+  FailAllocationsOfAtLeast(32 * 1024);
+  Result result = Line("ok");
+  StopFailingAllocations();
+  EXPECT_GT(FailedAllocations(), 0) << "the change needs no large block";
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.message, "out of memory: ok was not done");
+  nlohmann::json after = BuildState(*shell);
+  before.erase("alerts");
+  after.erase("alerts");
+  // Compared whole, but told as the difference: the state lists twenty thousand pages.
+  EXPECT_TRUE(after == before) << nlohmann::json::diff(before, after).dump().substr(0, 500);
+  EXPECT_EQ(after["styles"]["items"][2]["default"], true);
+  EXPECT_EQ(after["styles"]["items"][1]["default"], false);
+
+  // With memory enough, the same OK deletes the style and moves the default, as one step.
+  EXPECT_TRUE(Line("ok"));
+  nlohmann::json done = BuildState(*shell);
+  EXPECT_EQ(done["styles"]["items"][1]["default"], true);
+  EXPECT_EQ(done["undo"], nlohmann::json({"Delete Trap Styles"}));
+  EXPECT_TRUE(Line("undo"));
+  EXPECT_EQ(BuildState(*shell)["styles"]["items"][2]["default"], true);
+  std::filesystem::remove_all(folder);
 }
 #endif
 
