@@ -97,6 +97,23 @@ bool WritePrivate(const std::string& path, const std::string& text, std::string&
   return ok;
 }
 
+// Removes a copy's files and what a session killed while writing them left beside them: the
+// temporaries WritePrivate names PATH.XXXXXX.
+void RemoveCopyFiles(const std::string& infoFile, const std::string& copyFile) {
+  unlink(copyFile.c_str());
+  const std::string::size_type slash = infoFile.find_last_of('/');
+  const std::string dirPath = slash == std::string::npos ? "." : infoFile.substr(0, slash);
+  const std::string base = slash == std::string::npos ? infoFile : infoFile.substr(slash + 1);
+  if (DIR* dir = opendir(dirPath.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() == base.size() + 7 && name.compare(0, base.size() + 1, base + ".") == 0)
+        unlinkat(dirfd(dir), name.c_str(), 0);
+    }
+    closedir(dir);
+  }
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -302,7 +319,7 @@ std::string Recovery::Recover(int number) {
   std::string problem = Write();
   if (problem.empty()) {
     unlink(copy->infoFile.c_str());
-    unlink(copy->copyFile.c_str());
+    RemoveCopyFiles(copy->infoFile, copy->copyFile);
   }
   offered.erase(offered.begin() + (copy - offered.data()));
   return {};
@@ -314,7 +331,7 @@ std::string Recovery::Discard(int number) {
   if (unlink(copy->infoFile.c_str()) != 0 && errno != ENOENT)
     return host::model::FileMessage("kFileCannotRemove",
                                     {copy->infoFile, host::model::SystemErrorText(errno)});
-  unlink(copy->copyFile.c_str());
+  RemoveCopyFiles(copy->infoFile, copy->copyFile);
   offered.erase(offered.begin() + (copy - offered.data()));
   return {};
 }

@@ -158,6 +158,9 @@ expect-error 'no answer for the alert \"$work/sample.kdoc was changed by another
     send a "$changes"
     wait_for '[ "$(copies)" -eq 1 ]'
     crash a
+    # What a kill in the middle of writing the copy's record leaves beside it.
+    info=$(ls "$folder"/*.json)
+    touch "$info.Ab12Cd"
     run b 'discard 1
 expect-error "there are no recovery copies" recover'
     [ "$(offer_line b)" = "recovery: sample ($work/sample.kdoc) from DATE: recover 1 or discard 1" ] ||
