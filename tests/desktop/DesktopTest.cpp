@@ -470,7 +470,8 @@ class DesktopTest : public WindowStory {
 
   void dragsOntoNewAndDelete() {
     Start();
-    // Onto New: the selection is duplicated through the dialog, with or without Alt.
+    // Onto New: the selection is duplicated through the dialog, with or without Alt, and the
+    // cursor says a copy; onto Delete it says the styles go.
     for (Qt::KeyboardModifiers keys :
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
       ClickRow("Light");
@@ -492,12 +493,12 @@ class DesktopTest : public WindowStory {
     // Onto Delete with the question answered.
     ClickRow("Proof Only");
     Answer(1);
-    Drag("Proof Only", "delete", {}, Qt::DragCopyCursor);
+    Drag("Proof Only", "delete", {}, Qt::DragMoveCursor);
     QCOMPARE(Rows().size(), 6);
     // With Alt no question: the replacement dialog at once.
     size_t alerts = GetHost().Answers().alerts.size();
     ClickRow("Spot Colour");
-    Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragCopyCursor);
+    Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragMoveCursor);
     QVERIFY(Dialog());
     QVERIFY(Dialog()->findChild<QComboBox*>("replacement"));
     ClickDialog(QDialogButtonBox::Cancel);
