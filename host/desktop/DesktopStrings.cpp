@@ -67,6 +67,11 @@ constexpr Entry kDesktopStrings[] = {
     {"kDesktopCancelButton", "Cancel", "Abbrechen"},
     {"kDesktopReplaceChanged", "^1. Replace it with ^2?", "^1. Durch ^2 ersetzen?"},
     {"kDesktopReplaceButton", "Replace", "Ersetzen"},
+    // What a screen reader calls the panel's menu button (^1: the panel), the tabs, and a
+    // document's pages (^1: the document).
+    {"kDesktopPanelMenuName", "^1 menu", "Menü ^1"},
+    {"kDesktopDocumentsName", "Documents", "Dokumente"},
+    {"kDesktopPagesName", "^1 pages", "Seiten von ^1"},
 };
 
 // Qt's own texts in the pseudo-locale: bracketed like every other text, so that one Qt shows

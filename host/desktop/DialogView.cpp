@@ -2,6 +2,7 @@
 
 #include <kestrum/HostIDs.h>
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -88,8 +89,14 @@ void DialogView::Build() {
       control = check;
     } else if (field.kind == Kind::kRadio) {
       auto* radio = new QRadioButton(label, this);
-      // The host decides which of a group is on; Qt's own exclusivity would guess.
-      radio->setAutoExclusive(false);
+      // The host decides which of a group is on; Qt's own exclusivity would guess. A group that
+      // is not exclusive stops it and keeps the radio auto-exclusive, which is what tells a
+      // screen reader that it is a radio button and not a check box.
+      if (!radios) {
+        radios = new QButtonGroup(this);
+        radios->setExclusive(false);
+      }
+      radios->addButton(radio);
       connect(radio, &QRadioButton::clicked, this, [this, name] { Set(name, "on"); });
       control = radio;
     } else if (field.kind == Kind::kButton) {
@@ -121,7 +128,7 @@ void DialogView::Build() {
         area->setFocusPolicy(Qt::NoFocus);
         fields[name] = text;
         text->setObjectName(Q(name));
-        text->setAccessibleName(label.isEmpty() ? Q(name) : label);
+        if (!label.isEmpty()) text->setAccessibleName(label);
         scrolled[name] = area;
         continue;
       }
@@ -139,17 +146,31 @@ void DialogView::Build() {
       caption->setBuddy(control);
       fields[name + "-label"] = caption;
     }
-    control->setAccessibleName(label.isEmpty() ? Q(name) : label);
+    // A static text without a label is read as the text it shows.
+    if (!label.isEmpty())
+      control->setAccessibleName(label);
+    else if (field.kind != Kind::kStatic)
+      control->setAccessibleName(Q(name));
     fields[name] = control;
   }
-  // A text field labelled by the static text before it reads that text out.
-  for (size_t i = 1; i < all.size(); ++i)
-    if (all[i - 1].kind == Kind::kStatic && all[i].label.empty() && all[i].kind == Kind::kText)
-      if (QWidget* field = Field(all[i].name))
-        if (auto* caption = qobject_cast<QLabel*>(Field(all[i - 1].name))) {
-          caption->setBuddy(field);
-          field->setAccessibleName(Q(all[i - 1].text));
-        }
+  // A field without a label of its own, after a static text or a radio button, is read by what
+  // stands before it (a page range after its radio button "Range:").
+  for (size_t i = 1; i < all.size(); ++i) {
+    const host::FieldInfo& before = all[i - 1];
+    bool entry =
+        all[i].kind == Kind::kText || all[i].kind == Kind::kReal || all[i].kind == Kind::kPageRange;
+    if (!entry || !all[i].label.empty()) continue;
+    QWidget* field = Field(all[i].name);
+    if (!field) continue;
+    if (before.kind == Kind::kStatic) {
+      if (auto* caption = qobject_cast<QLabel*>(Field(before.name))) {
+        caption->setBuddy(field);
+        field->setAccessibleName(Q(before.text));
+      }
+    } else if (before.kind == Kind::kRadio && !before.label.empty()) {
+      field->setAccessibleName(Q(before.label));
+    }
+  }
 }
 
 // The first field in Tab order takes the focus, as a person starts at the top.

@@ -60,7 +60,7 @@ MainWindow::MainWindow(Desktop& owner, const QString& settingsPath)
   setWindowTitle(QStringLiteral("Kestrum"));
   tabs = new QTabWidget(this);
   tabs->setObjectName(QStringLiteral("documents"));
-  tabs->setAccessibleName(QStringLiteral("Documents"));
+  tabs->setAccessibleName(Text("kDesktopDocumentsName"));
   tabs->setDocumentMode(true);
   setCentralWidget(tabs);
   connect(tabs, &QTabWidget::currentChanged, this, &MainWindow::TabChosen);
@@ -323,7 +323,7 @@ void MainWindow::SyncTabs() {
     pages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     pages->setSelectionBehavior(QAbstractItemView::SelectRows);
     pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
+    pages->setAccessibleName(Text("kDesktopPagesName", {NameOf(document)}));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "desktop/DesktopStrings.h"
 #include "desktop/QtConvert.h"
 #include "desktop/StyleListView.h"
 
@@ -173,7 +174,7 @@ void PanelDock::Sync() {
   QString name = Q(info->title);
   setWindowTitle(name);
   title->setText(name);
-  if (menuButton) menuButton->setAccessibleName(name + QStringLiteral(" menu"));
+  if (menuButton) menuButton->setAccessibleName(Text("kDesktopPanelMenuName", {name}));
   canvas->setGeometry(QRect(QPoint(0, 0), ToQt(info->size)));
   for (const host::FieldInfo& field : desktop.UI().PanelWidgets(panel)) {
     QWidget* control = Control(field.id);

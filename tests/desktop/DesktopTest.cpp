@@ -668,6 +668,7 @@ class DesktopTest : public WindowStory {
   void namesEveryControlForAScreenReader_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("menuName");
     QTest::addColumn<QString>("newLabel");
     QTest::addColumn<QString>("deleteLabel");
     QTest::addColumn<QString>("firstRow");
@@ -676,27 +677,32 @@ class DesktopTest : public WindowStory {
     struct Row {
       const char* locale;
       const char* title;
+      const char* menuName;
       const char* newLabel;
       const char* deleteLabel;
       const char* firstRow;
       const char* defaultStyle;
       const char* deleteShown;  // what the narrow button shows of its label: its icon, no text
     } rows[] = {
-        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", ""},
-        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", ""},
-        {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
-         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", ""},
+        {"en_US", "Trap Styles", "Trap Styles menu", "New", "Delete", "[No Trap Style]",
+         "[Default]", ""},
+        {"de_DE", "Überfüllungsstile", "Menü Überfüllungsstile", "Neu", "Löschen",
+         "[Ohne Überfüllung]", "[Standard]", ""},
+        {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! [!! Ţŕåþ Šţýļéš ···· !!] ṁéñû ·· !!]",
+         "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]", "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]",
+         "[!! [Ðéƒåûļţ] ··· !!]", ""},
     };
     for (const Row& row : rows)
       QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
-                                << QString(row.newLabel) << QString(row.deleteLabel)
-                                << QString(row.firstRow) << QString(row.defaultStyle)
-                                << QString(row.deleteShown);
+                                << QString(row.menuName) << QString(row.newLabel)
+                                << QString(row.deleteLabel) << QString(row.firstRow)
+                                << QString(row.defaultStyle) << QString(row.deleteShown);
   }
 
   void namesEveryControlForAScreenReader() {
     QFETCH(QString, locale);
     QFETCH(QString, title);
+    QFETCH(QString, menuName);
     QFETCH(QString, newLabel);
     QFETCH(QString, deleteLabel);
     QFETCH(QString, firstRow);
@@ -711,7 +717,7 @@ class DesktopTest : public WindowStory {
         {List(), QAccessible::List, title},
         {PanelButton("new"), QAccessible::Button, newLabel},
         {PanelButton("delete"), QAccessible::Button, deleteLabel},
-        {Dock()->MenuButton(), QAccessible::ButtonMenu, title + " menu"},
+        {Dock()->MenuButton(), QAccessible::ButtonMenu, menuName},
     };
     for (const Expected& e : expected) {
       QAccessibleInterface* face = QAccessible::queryAccessibleInterface(e.widget);

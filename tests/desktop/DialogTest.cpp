@@ -1,6 +1,7 @@
 // The plug-in's dialogs in the desktop window, filled in with Qt's own key and mouse events as a
 // person fills them in; each story checks the stored styles, the pages and the undo history,
 // and the ledger when the host stops.
+#include <QAccessible>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -223,6 +224,10 @@ class DialogTest : public WindowStory {
     auto* summary = Field<QLabel>("summary");
     QVERIFY(summary);
     QVERIFY(summary->text().contains("Style 79"));
+    // A screen reader reads what the summary says, not the word scripts call it by.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(summary);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), summary->text());
     auto* area = Dialog()->findChild<QScrollArea*>("summary-scroll");
     QVERIFY(area);
     QCOMPARE(area->geometry(), QRect(10, 120, 460, 220));
