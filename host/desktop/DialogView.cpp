@@ -2,7 +2,8 @@
 
 #include <kestrum/HostIDs.h>
 
-#include <QButtonGroup>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -42,6 +43,44 @@ QRect LabelFrame(const host::FieldInfo& field, const std::vector<host::FieldInfo
       left = std::max(left, beside.right() + 1 + kMargin);
   }
   return QRect(QPoint(left, frame.top()), QPoint(frame.left() - kLabelGap - 1, frame.bottom()));
+}
+
+constexpr const char* kHostRadio = "kestrumHostRadio";
+
+// A radio button whose group the host keeps exclusive rather than Qt: Qt would tell a screen
+// reader that a radio button without its own exclusivity is a check box.
+class AccessibleHostRadio final : public QAccessibleWidget {
+ public:
+  explicit AccessibleHostRadio(QRadioButton* radio)
+      : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+  QString text(QAccessible::Text which) const override {
+    if (which == QAccessible::Name && Radio()->accessibleName().isEmpty()) return Radio()->text();
+    return QAccessibleWidget::text(which);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Radio()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction())
+      Radio()->click();
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QRadioButton* Radio() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+QAccessibleInterface* HostRadioAccessible(const QString&, QObject* object) {
+  auto* radio = qobject_cast<QRadioButton*>(object);
+  if (!radio || !radio->property(kHostRadio).toBool()) return nullptr;
+  return new AccessibleHostRadio(radio);
 }
 
 }  // namespace
@@ -88,15 +127,19 @@ void DialogView::Build() {
       connect(check, &QCheckBox::clicked, this, [this, name] { Set(name, ""); });
       control = check;
     } else if (field.kind == Kind::kRadio) {
-      auto* radio = new QRadioButton(label, this);
-      // The host decides which of a group is on; Qt's own exclusivity would guess. A group that
-      // is not exclusive stops it and keeps the radio auto-exclusive, which is what tells a
-      // screen reader that it is a radio button and not a check box.
-      if (!radios) {
-        radios = new QButtonGroup(this);
-        radios->setExclusive(false);
-      }
-      radios->addButton(radio);
+      // Marked before anything about it is told (its text), which makes a screen reader ask
+      // for it: without the mark Qt would say that this is a check box.
+      static const bool told = [] {
+        QAccessible::installFactory(&HostRadioAccessible);
+        return true;
+      }();
+      (void)told;
+      auto* radio = new QRadioButton();
+      radio->setProperty(kHostRadio, true);
+      radio->setText(label);
+      radio->setParent(this);
+      // The host decides which of a group is on; Qt's own exclusivity would guess.
+      radio->setAutoExclusive(false);
       connect(radio, &QRadioButton::clicked, this, [this, name] { Set(name, "on"); });
       control = radio;
     } else if (field.kind == Kind::kButton) {

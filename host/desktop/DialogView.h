@@ -10,8 +10,6 @@
 
 #include "desktop/Desktop.h"
 
-class QButtonGroup;
-
 namespace kestrum::desktop {
 
 class DialogView final : public QDialog {
@@ -46,7 +44,6 @@ class DialogView final : public QDialog {
   std::map<std::string, QWidget*> fields;
   // A paragraph's scroll area, by its field's name: what shows or hides it.
   std::map<std::string, QWidget*> scrolled;
-  QButtonGroup* radios = nullptr;  // the radio buttons, none exclusive of another
   bool syncing = false;
 };
 
