@@ -143,6 +143,19 @@ def pump(seconds=0.7):
         time.sleep(0.02)
 
 
+def until(holds, seconds=10):
+    # The window may be slow on a busy machine: wait for what a person would wait for.
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            if holds():
+                return True
+        except Exception:  # an object that went while it was read
+            pass
+        pump(0.1)
+    return False
+
+
 def keys(*names):
     subprocess.run(["xdotool", "key", "--delay", "80", *names], check=True)
     pump()
@@ -175,7 +188,7 @@ def popup_menu():
 
 
 def dialog(app, title):
-    for _ in range(25):
+    for _ in range(50):
         for child in children(app):
             if child.getRoleName() == "dialog" and "showing" in states(child):
                 expect("dialog title", child.name, title)
@@ -207,7 +220,9 @@ def main():
         return 1
     pyatspi.Registry.registerEventListener(heard, "object:state-changed:showing",
                                            "object:state-changed:focused")
-    pump(1.5)
+    pump(0.5)
+    # The list has the keyboard at start, so that typing goes to it.
+    until(lambda: any("focused" in states(l) for l in descendants(app, "list")))
 
     frames = [c for c in children(app) if c.getRoleName() == "frame"]
     expect("window", [f.name for f in frames][:1], [want["frame"]])
@@ -221,7 +236,6 @@ def main():
     for row in rows:
         expect_states(f"row {row.name!r}", row, present=("selectable", "showing"),
                       absent=("selected",))
-    # The list has the keyboard at start, so that typing goes to it.
     expect_states("the list at start", style_list, present=("focused",))
     buttons = {b.name: b for b in descendants(app, "push button")}
     for name in (want["new"], want["delete"], want["menu button"]):
@@ -234,6 +248,7 @@ def main():
 
     # The panel's menu from the Menu key, with nothing selected: the items for a selection off.
     keys("Menu")
+    until(lambda: popup_menu() is not None)
     menu = popup_menu()
     if menu is None:
         problem("the Menu key showed no popup menu")
@@ -251,6 +266,7 @@ def main():
     # Typing a name selects its row, as a user selection: Delete can act on it.
     typed("Heavy")
     heavy = [r for r in children(style_list) if r.name == "Heavy"][0]
+    until(lambda: "selected" in states(heavy) and "enabled" in states(buttons[want["delete"]]))
     expect_states("the typed row", heavy, present=("selected", "focused"))
     expect_states("Delete with a style selected", buttons[want["delete"]], present=("enabled",))
 
@@ -276,14 +292,21 @@ def main():
                [c is not None and "checked" in states(c) for c in checks],
                [True, True, False, False])
         keys("Escape")
-        pump(0.5)
+        until(lambda: not any(c.getRoleName() == "dialog" and "showing" in states(c)
+                              for c in children(app)))
 
     # The Assign dialog from the panel menu, by the keys: Down to its item, Return.
     events.clear()
     keys("Menu")
+    until(lambda: popup_menu() is not None)
     keys("Down", "Down", "Down", "Down", "Down")
-    focused = [s for kind, s in events if kind.endswith("focused") and
-               _role(s) == "menu item" and "focused" in _states(s)]
+
+    def focused_items():
+        return [s for kind, s in events if kind.endswith("focused") and
+                _role(s) == "menu item" and "focused" in _states(s)]
+
+    until(lambda: [f.name for f in focused_items()][-1:] == [want["menu"][4]], 5)
+    focused = focused_items()
     expect("menu item under the keyboard", [f.name for f in focused][-1:], [want["menu"][4]])
     keys("Return")
     assign = dialog(app, want["assign title"])
