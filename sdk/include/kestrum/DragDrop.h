@@ -17,11 +17,11 @@ struct DataExchangeResponse {
 namespace DragDrop {
 enum eCommandType : int32 { kDragMoveCommand = 0, kDropCommand = 1 };
 
-// What a drop would do, as the drag's cursor shows it; TargetResponse::cursor carries it.
-// kTargetDropOperation, the 1 targets have always answered with, stands for the operation the
-// target's widget declares with "drop" in its view resource ("copy", "move" or "delete"), and for
-// a copy where it declares none; a target may also name the operation itself, by the answer.
-// The host takes a value it does not know for a copy.
+// What a drop would do, as the drag's cursor shows it; an accepting TargetResponse carries it
+// in `cursor`. kTargetDropOperation, the 1 targets have always answered with, stands for the
+// operation the target's widget declares with "drop" in its view resource ("copy", "move" or
+// "delete"; a copy where it declares none). A target that answers with one of the others names
+// the operation itself, whatever its widget declares. A value the host does not know is a copy.
 enum eDropOperation : int32 {
   kNoDropOperation = 0,  // refused
   kTargetDropOperation = 1,
