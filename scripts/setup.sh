@@ -12,11 +12,14 @@ set -euo pipefail
 # shared-mime-info: the install check's verdicts on the packages.
 # libvalijson-dev: the resource rules (a JSON Schema) the merger and the loader apply.
 # doxygen: the SDK's API reference, made from the contract headers.
+# at-spi2-core, python3-pyatspi, dbus-daemon, openbox, xdotool: the window read from outside as
+# a screen reader reads it (tests/desktop/screen-reader), under a window manager, worked from
+# the keyboard.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
   libboost-dev nlohmann-json3-dev libelf-dev clang-format binutils libreadline-dev
   qt6-base-dev qt6-svg-dev fonts-dejavu-core xvfb xauth help2man dpkg-dev lintian
   desktop-file-utils appstream shared-mime-info libvalijson-dev qt6-translations-l10n
-  doxygen)
+  doxygen at-spi2-core python3-pyatspi dbus-daemon openbox xdotool)
 fuzz_packages=(clang-14 libclang-rt-14-dev)
 
 for arg in "$@"; do

@@ -2,6 +2,8 @@
 
 #include <kestrum/HostIDs.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -41,6 +43,44 @@ QRect LabelFrame(const host::FieldInfo& field, const std::vector<host::FieldInfo
       left = std::max(left, beside.right() + 1 + kMargin);
   }
   return QRect(QPoint(left, frame.top()), QPoint(frame.left() - kLabelGap - 1, frame.bottom()));
+}
+
+constexpr const char* kHostRadio = "kestrumHostRadio";
+
+// A radio button whose group the host keeps exclusive rather than Qt: Qt would tell a screen
+// reader that a radio button without its own exclusivity is a check box.
+class AccessibleHostRadio final : public QAccessibleWidget {
+ public:
+  explicit AccessibleHostRadio(QRadioButton* radio)
+      : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+  QString text(QAccessible::Text which) const override {
+    if (which == QAccessible::Name && Radio()->accessibleName().isEmpty()) return Radio()->text();
+    return QAccessibleWidget::text(which);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Radio()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override {
+    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& action) override {
+    if (action == pressAction())
+      Radio()->click();
+    else
+      QAccessibleWidget::doAction(action);
+  }
+
+ private:
+  QRadioButton* Radio() const { return static_cast<QRadioButton*>(widget()); }
+};
+
+QAccessibleInterface* HostRadioAccessible(const QString&, QObject* object) {
+  auto* radio = qobject_cast<QRadioButton*>(object);
+  if (!radio || !radio->property(kHostRadio).toBool()) return nullptr;
+  return new AccessibleHostRadio(radio);
 }
 
 }  // namespace
@@ -87,7 +127,17 @@ void DialogView::Build() {
       connect(check, &QCheckBox::clicked, this, [this, name] { Set(name, ""); });
       control = check;
     } else if (field.kind == Kind::kRadio) {
-      auto* radio = new QRadioButton(label, this);
+      // Marked before anything about it is told (its text), which makes a screen reader ask
+      // for it: without the mark Qt would say that this is a check box.
+      static const bool told = [] {
+        QAccessible::installFactory(&HostRadioAccessible);
+        return true;
+      }();
+      (void)told;
+      auto* radio = new QRadioButton();
+      radio->setProperty(kHostRadio, true);
+      radio->setText(label);
+      radio->setParent(this);
       // The host decides which of a group is on; Qt's own exclusivity would guess.
       radio->setAutoExclusive(false);
       connect(radio, &QRadioButton::clicked, this, [this, name] { Set(name, "on"); });
@@ -140,17 +190,20 @@ void DialogView::Build() {
       caption->setBuddy(control);
       fields[name + "-label"] = caption;
     }
+    // A static text without a label is read as the text it shows.
     if (!label.isEmpty())
       control->setAccessibleName(label);
     else if (field.kind != Kind::kStatic)
       control->setAccessibleName(Q(name));
     fields[name] = control;
   }
-  // A text field labelled by the static text or the radio button before it reads that out.
+  // A field without a label of its own, after a static text or a radio button, is read by what
+  // stands before it (a page range after its radio button "Range:").
   for (size_t i = 1; i < all.size(); ++i) {
     const host::FieldInfo& before = all[i - 1];
-    const bool textField = all[i].kind == Kind::kText || all[i].kind == Kind::kPageRange;
-    if (!textField || !all[i].label.empty()) continue;
+    bool entry =
+        all[i].kind == Kind::kText || all[i].kind == Kind::kReal || all[i].kind == Kind::kPageRange;
+    if (!entry || !all[i].label.empty()) continue;
     QWidget* field = Field(all[i].name);
     if (!field) continue;
     if (before.kind == Kind::kStatic) {

@@ -43,6 +43,20 @@ QIcon Swatch(bool filled) {
   return QIcon(pixmap);
 }
 
+// The cursor of what a drop would do: the platform has none for deleting, and what goes from
+// the list onto Delete moves out of it.
+Qt::CursorShape DropCursor(int32 operation) {
+  switch (operation) {
+    case DragDrop::kNoDropOperation:
+      return Qt::ForbiddenCursor;
+    case DragDrop::kMoveDropOperation:
+    case DragDrop::kDeleteDropOperation:
+      return Qt::DragMoveCursor;
+    default:
+      return Qt::DragCopyCursor;
+  }
+}
+
 }  // namespace
 
 ListStringsModel::ListStringsModel(Desktop& owner, WidgetID listWidget, QObject* parent)
@@ -187,7 +201,7 @@ void StyleListView::mouseMoveEvent(QMouseEvent* event) {
   }
   WidgetID target = targetAt ? targetAt(event->globalPosition().toPoint()) : kInvalidWidgetID;
   bool accepts = desktop.UI().DragOver(target, KeysOf(event->modifiers()));
-  setCursor(accepts ? Qt::DragCopyCursor : Qt::ForbiddenCursor);
+  setCursor(DropCursor(accepts ? desktop.UI().DragOperation() : DragDrop::kNoDropOperation));
   if (showTarget) showTarget(accepts ? target : kInvalidWidgetID);
 }
 

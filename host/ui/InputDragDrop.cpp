@@ -6,6 +6,30 @@
 
 namespace kestrum::host {
 
+namespace {
+
+// The operation an accepting target's answer names; the target's own word stands for what its
+// widget declares, and a value nobody knows for a copy, the drop every target could always make.
+int32 DropOperation(const WidgetNode* widget, int32 answered) {
+  switch (answered) {
+    case DragDrop::kCopyDropOperation:
+    case DragDrop::kMoveDropOperation:
+    case DragDrop::kDeleteDropOperation:
+      return answered;
+    case DragDrop::kTargetDropOperation:
+      if (widget && widget->spec.contains("drop") && widget->spec["drop"].is_string()) {
+        const std::string& declared = widget->spec["drop"].get_ref<const std::string&>();
+        if (declared == "move") return DragDrop::kMoveDropOperation;
+        if (declared == "delete") return DragDrop::kDeleteDropOperation;
+      }
+      return DragDrop::kCopyDropOperation;
+    default:
+      return DragDrop::kCopyDropOperation;
+  }
+}
+
+}  // namespace
+
 // ---- Drag and drop --------------------------------------------------------------------------
 
 DragResult UISubsystem::DragSelection(WidgetID list, WidgetID target, ModifierKeys keys) {
@@ -72,13 +96,19 @@ bool UISubsystem::DragOver(WidgetID target, ModifierKeys keys) {
     drag->accepts = false;
     if (drag->targetPart) drag->targetPart->DoDragEnter(controller);
   }
+  drag->operation = DragDrop::kNoDropOperation;
   if (!drag->targetPart) return false;
   DataObjectIterator items(static_cast<DragDropController*>(controller)->Items());
-  drag->accepts =
-      drag->targetPart->HandleCouldAcceptTypes(&items, drag->sourcePart.get(), controller)
-          .Accepts();
+  DragDrop::TargetResponse answer =
+      drag->targetPart->HandleCouldAcceptTypes(&items, drag->sourcePart.get(), controller);
+  drag->accepts = answer.Accepts();
+  if (drag->accepts) drag->operation = DropOperation(NodeOf(onto), answer.cursor);
   drag->targetPart->DoDragWithin(controller);
   return drag->accepts;
+}
+
+int32 UISubsystem::DragOperation() const {
+  return d->drag ? d->drag->operation : DragDrop::kNoDropOperation;
 }
 
 DragResult UISubsystem::Drop(ModifierKeys keys) {

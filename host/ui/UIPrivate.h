@@ -72,6 +72,7 @@ struct DragRecord {
   Boss* target = nullptr;  // the widget under the mouse; null over none
   QdRef<IDragDropTarget> targetPart;
   bool accepts = false;
+  int32 operation = DragDrop::kNoDropOperation;  // what a drop there would do
 };
 
 struct UISubsystem::Private {

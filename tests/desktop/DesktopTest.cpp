@@ -517,7 +517,8 @@ class DesktopTest : public WindowStory {
 
   void dragsOntoNewAndDelete() {
     Start();
-    // Onto New: the selection is duplicated through the dialog, with or without Alt.
+    // Onto New: the selection is duplicated through the dialog, with or without Alt, and the
+    // cursor says a copy; onto Delete it says the styles go.
     for (Qt::KeyboardModifiers keys :
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::AltModifier)}) {
       ClickRow("Light");
@@ -539,12 +540,12 @@ class DesktopTest : public WindowStory {
     // Onto Delete with the question answered.
     ClickRow("Proof Only");
     Answer(1);
-    Drag("Proof Only", "delete", {}, Qt::DragCopyCursor);
+    Drag("Proof Only", "delete", {}, Qt::DragMoveCursor);
     QCOMPARE(Rows().size(), 6);
     // With Alt no question: the replacement dialog at once.
     size_t alerts = GetHost().Answers().alerts.size();
     ClickRow("Spot Colour");
-    Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragCopyCursor);
+    Drag("Spot Colour", "delete", Qt::AltModifier, Qt::DragMoveCursor);
     QVERIFY(Dialog());
     QVERIFY(Dialog()->findChild<QComboBox*>("replacement"));
     ClickDialog(QDialogButtonBox::Cancel);
@@ -746,46 +747,46 @@ class DesktopTest : public WindowStory {
   void namesEveryControlForAScreenReader_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("menuName");
     QTest::addColumn<QString>("newLabel");
     QTest::addColumn<QString>("deleteLabel");
     QTest::addColumn<QString>("firstRow");
     QTest::addColumn<QString>("defaultStyle");
     QTest::addColumn<QString>("deleteShown");
-    QTest::addColumn<QString>("menuName");
     struct Row {
       const char* locale;
       const char* title;
+      const char* menuName;
       const char* newLabel;
       const char* deleteLabel;
       const char* firstRow;
       const char* defaultStyle;
       const char* deleteShown;  // what the narrow button shows of its label: its icon, no text
-      const char* menuName;     // the panel's menu button, named with the panel's title
     } rows[] = {
-        {"en_US", "Trap Styles", "New", "Delete", "[No Trap Style]", "[Default]", "",
-         "Trap Styles menu"},
-        {"de_DE", "Überfüllungsstile", "Neu", "Löschen", "[Ohne Überfüllung]", "[Standard]", "",
-         "Menü Überfüllungsstile"},
-        {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]",
-         "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]", "[!! [Ðéƒåûļţ] ··· !!]", "",
-         "[!! [!! Ţŕåþ Šţýļéš ···· !!] ṁéñû ·· !!]"},
+        {"en_US", "Trap Styles", "Trap Styles menu", "New", "Delete", "[No Trap Style]",
+         "[Default]", ""},
+        {"de_DE", "Überfüllungsstile", "Menü Überfüllungsstile", "Neu", "Löschen",
+         "[Ohne Überfüllung]", "[Standard]", ""},
+        {"en_XA", "[!! Ţŕåþ Šţýļéš ···· !!]", "[!! [!! Ţŕåþ Šţýļéš ···· !!] ṁéñû ·· !!]",
+         "[!! Ñéŵ · !!]", "[!! Ðéļéţé ·· !!]", "[!! [Ñö Ţŕåþ Šţýļé] ···· !!]",
+         "[!! [Ðéƒåûļţ] ··· !!]", ""},
     };
     for (const Row& row : rows)
       QTest::newRow(row.locale) << QString(row.locale) << QString(row.title)
-                                << QString(row.newLabel) << QString(row.deleteLabel)
-                                << QString(row.firstRow) << QString(row.defaultStyle)
-                                << QString(row.deleteShown) << QString(row.menuName);
+                                << QString(row.menuName) << QString(row.newLabel)
+                                << QString(row.deleteLabel) << QString(row.firstRow)
+                                << QString(row.defaultStyle) << QString(row.deleteShown);
   }
 
   void namesEveryControlForAScreenReader() {
     QFETCH(QString, locale);
     QFETCH(QString, title);
+    QFETCH(QString, menuName);
     QFETCH(QString, newLabel);
     QFETCH(QString, deleteLabel);
     QFETCH(QString, firstRow);
     QFETCH(QString, defaultStyle);
     QFETCH(QString, deleteShown);
-    QFETCH(QString, menuName);
     Start(locale.toUtf8().constData());
     struct Expected {
       QWidget* widget;

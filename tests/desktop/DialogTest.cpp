@@ -287,6 +287,10 @@ class DialogTest : public WindowStory {
     auto* summary = Field<QLabel>("summary");
     QVERIFY(summary);
     QVERIFY(summary->text().contains("Style 79"));
+    // A screen reader reads what the summary says, not the word scripts call it by.
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(summary);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), summary->text());
     auto* area = Dialog()->findChild<QScrollArea*>("summary-scroll");
     QVERIFY(area);
     QCOMPARE(area->geometry(), QRect(10, 120, 460, 220));
@@ -315,6 +319,22 @@ class DialogTest : public WindowStory {
     QVERIFY(Field<QRadioButton>("pages-range")->isChecked());
     QVERIFY(!Field<QRadioButton>("pages-all")->isChecked());
     QVERIFY(Field("range")->isEnabled());
+    // A screen reader hears radio buttons, the one on checked, and the range by its radio's text.
+    struct Heard {
+      const char* field;
+      QAccessible::Role role;
+      QString name;
+      bool checked;
+    } heard[] = {{"pages-all", QAccessible::RadioButton, "All pages", false},
+                 {"pages-range", QAccessible::RadioButton, "Range:", true},
+                 {"range", QAccessible::EditableText, "Range:", false}};
+    for (const Heard& h : heard) {
+      QAccessibleInterface* read = QAccessible::queryAccessibleInterface(Field(h.field));
+      QVERIFY2(read, h.field);
+      QCOMPARE(read->role(), h.role);
+      QCOMPARE(read->text(QAccessible::Name), h.name);
+      QCOMPARE(bool(read->state().checked), h.checked);
+    }
     QTest::mouseClick(Field("range"), Qt::LeftButton);
     Type("X1-X3");
     QTest::mouseClick(Field("assign"), Qt::LeftButton);

@@ -4,6 +4,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QUrl>
@@ -170,6 +172,39 @@ class UsabilityTest : public WindowStory {
       int large = inked(button->icon().pixmap(QSize(64, 64)).toImage());
       QCOMPARE(button->icon().pixmap(QSize(64, 64)).size(), QSize(64, 64));
       QVERIFY2(small > 10 && large > 3 * small, qPrintable(QString("%1 %2").arg(small).arg(large)));
+    }
+  }
+
+  // A button with no icon in a frame narrower than its label shows the whole label, the frame
+  // widened to the left as far as the label needs.
+  void aLabelThatDoesNotFitWidensItsButton() {
+    struct Case {
+      const char* locale;
+      QString label;
+    } cases[] = {{"en_US", "Greet"}, {"de_DE", "Grüßen"}};
+    for (const Case& c : cases) {
+      Start(c.locale, SAMPLE_DOCUMENT, {CORVANE_MODULE, NARROW_GREETER_MODULE});
+      QCOMPARE(window->Docks().size(), size_t(2));
+      auto* greet = window->Docks().at(1)->Canvas()->findChild<QPushButton*>("greet");
+      QVERIFY(greet);
+      QVERIFY(greet->icon().isNull());
+      QCOMPARE(greet->text(), c.label);
+      QCOMPARE(greet->toolTip(), c.label);
+      // Its right side where the resource put it (190), and wider than the resource's 30.
+      QCOMPARE(greet->geometry().right() + 1, 190);
+      QCOMPARE(greet->geometry().top(), 20);
+      QVERIFY2(greet->width() > 30, qPrintable(QString::number(greet->width())));
+      // Where the style draws the label there is room for all of it.
+      QStyleOptionButton option;
+      option.initFrom(greet);
+      option.text = greet->text();
+      QRect contents =
+          greet->style()->subElementRect(QStyle::SE_PushButtonContents, &option, greet);
+      int needed = greet->fontMetrics().horizontalAdvance(c.label);
+      QVERIFY2(contents.width() >= needed,
+               qPrintable(QString("%1 < %2").arg(contents.width()).arg(needed)));
+      CloseWindow();
+      Stop();
     }
   }
 

@@ -581,6 +581,45 @@ TEST_F(UITest, DragsAreAcceptedOrRefused) {
   EXPECT_TRUE(host->GetJournal().Find("test.Drop").empty());
 }
 
+TEST_F(UITest, ADragReportsTheOperationTheTargetUnderItNames) {
+  ASSERT_TRUE(ui->ShowPanel(kPanel));
+  FillList(3);
+  ASSERT_TRUE(ui->ClickRow(kList, 1));
+  struct Case {
+    const char* what;
+    WidgetID target;
+    int32 answered;  // after the flavor answer, by an accepting target
+    int32 operation;
+  } cases[] = {
+      {"the usual 1 on a widget that declares nothing is a copy", kDropButton, 1,
+       DragDrop::kCopyDropOperation},
+      {"the usual 1 on a widget that declares delete", kDeleteDropButton, 1,
+       DragDrop::kDeleteDropOperation},
+      {"an operation the target names wins over the declared", kDeleteDropButton, 3,
+       DragDrop::kMoveDropOperation},
+      {"named by a target whose widget declares nothing", kDropButton, 4,
+       DragDrop::kDeleteDropOperation},
+      {"a value nobody knows is a copy", kDropButton, 77, DragDrop::kCopyDropOperation},
+      {"a refusal is no operation, whatever is declared", kDeleteDropButton, 0,
+       DragDrop::kNoDropOperation},
+      {"a widget that takes no drops", kPlainButton, 1, DragDrop::kNoDropOperation},
+      {"over nothing", kInvalidWidgetID, 1, DragDrop::kNoDropOperation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetTargetCursor(c.answered);
+    ASSERT_TRUE(ui->BeginDrag(kList, *ui->RowPoint(kList, 1)));
+    EXPECT_EQ(ui->DragOver(c.target), c.operation != DragDrop::kNoDropOperation);
+    EXPECT_EQ(ui->DragOperation(), c.operation);
+    // Moved off the target, the operation goes with it.
+    ui->DragOver(kInvalidWidgetID);
+    EXPECT_EQ(ui->DragOperation(), DragDrop::kNoDropOperation);
+    ui->DragOver(c.target);
+    ui->CancelDrag();
+    EXPECT_EQ(ui->DragOperation(), DragDrop::kNoDropOperation);
+  }
+}
+
 TEST_F(UITest, ADragWithoutAHandlerCarriesNothingAndIsRefused) {
   host->Objects().DefineBossClass({kTestHandlerBoss, kDataExchangeHandlerBoss, "no flavor", {}});
   ASSERT_TRUE(ui->ShowPanel(kPanel));

@@ -112,13 +112,16 @@ class ResourceRulesTest : public ::testing::Test {
 TEST_F(ResourceRulesTest, EachMistakeReadsTheSameAtBuildAndAtLoadWithItsPlace) {
   const Mistake mistakes[] = {
       {"misspelt key", Changed("\"label\"", "\"lable\""), "4:44",
-       "view 1000: widget 0x30C02: unknown key \"lable\" (known: bind, boss, children, frame, "
-       "icon, id, "
+       "view 1000: widget 0x30C02: unknown key \"lable\" (known: bind, boss, children, drop, "
+       "frame, icon, id, "
        "items, keys, kind, label, max, min, name, precision, state, text, unit, value)"},
       {"misspelt bind side", Changed("\"label\"", "\"bind\": [\"left\", \"rigth\"], \"label\""),
        "4:61",
        "view 1000: widget 0x30C02: bind[1]: unknown side \"rigth\" (known: bottom, left, right, "
        "top)"},
+      {"unknown drop operation", Changed("\"label\"", "\"drop\": \"erase\", \"label\""), "4:52",
+       "view 1000: widget 0x30C02: drop: unknown drop operation \"erase\" (known: copy, delete, "
+       "move)"},
       {"missing required key", Changed("\"kind\": \"button\", ", ""), "4:7",
        "view 1000: widget 0x30C02: missing required key \"kind\""},
       {"wrong type", Changed("\"label\": \"kPoke\"", "\"label\": 12"), "4:53",

@@ -16,6 +16,20 @@ struct DataExchangeResponse {
 
 namespace DragDrop {
 enum eCommandType : int32 { kDragMoveCommand = 0, kDropCommand = 1 };
+
+// What a drop would do, as the drag's cursor shows it; an accepting TargetResponse carries it
+// in `cursor`. kTargetDropOperation, the 1 targets have always answered with, stands for the
+// operation the target's widget declares with "drop" in its view resource ("copy", "move" or
+// "delete"; a copy where it declares none). A target that answers with one of the others names
+// the operation itself, whatever its widget declares. A value the host does not know is a copy.
+enum eDropOperation : int32 {
+  kNoDropOperation = 0,  // refused
+  kTargetDropOperation = 1,
+  kCopyDropOperation = 2,
+  kMoveDropOperation = 3,
+  kDeleteDropOperation = 4,
+};
+
 struct TargetResponse {
   TargetResponse() = default;
   TargetResponse(const DataExchangeResponse& response, int32 acceptCursor, int32 feedbackKind,
@@ -26,7 +40,7 @@ struct TargetResponse {
         reserved1(firstReserved),
         reserved2(secondReserved) {}
   DataExchangeResponse answer;
-  int32 cursor = 0;  // non-zero: the target accepts
+  int32 cursor = 0;  // an eDropOperation; non-zero: the target accepts
   int32 feedback = 0;
   int32 reserved1 = 0;
   int32 reserved2 = 0;

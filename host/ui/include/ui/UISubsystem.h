@@ -8,6 +8,7 @@
 #pragma once
 
 #include <kestrum/Dialogs.h>
+#include <kestrum/DragDrop.h>
 
 #include <cstddef>
 #include <memory>
@@ -250,6 +251,10 @@ class KESTRUM_API UISubsystem : public Subsystem {
   bool IsDragging() const;
   // Whether the target under the mouse takes the drop now.
   bool DragOver(WidgetID target, ModifierKeys keys = {});
+  // What a drop on the target under the mouse would do, as the cursor shows it: one of
+  // DragDrop::eDropOperation, never kTargetDropOperation (the widget's declared operation stands
+  // in for it); kNoDropOperation while no target takes the drop or no drag is under way.
+  int32 DragOperation() const;
   DragResult Drop(ModifierKeys keys = {});
   void CancelDrag();
 
