@@ -3,6 +3,7 @@
 // the next start offers the copy in its dialog, and Recover gives back that document, modified,
 // under its own file. Later keeps the copy for the next start, Discard removes it, and a session
 // still running keeps its copy to itself.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -39,6 +40,8 @@ std::string DocumentState(kestrum::host::Host& host, IDocument* document) {
     out << "page " << page.label << " " << page.style.value_or("-") << "\n";
   return out.str();
 }
+
+QStringList Lines(const std::string& text) { return QString::fromStdString(text).split('\n'); }
 
 QString ReadAll(const QString& path) {
   QFile file(path);
@@ -258,7 +261,7 @@ class RecoveryTest : public WindowStory {
                qPrintable(offered[0]));
       QCOMPARE(Documents().size(), size_t(1));
       IDocument* recovered = Documents().front();
-      QCOMPARE(QString::fromStdString(DocumentState(GetHost(), recovered)), before);
+      QCOMPARE(Lines(DocumentState(GetHost(), recovered)), before.split('\n'));
       QCOMPARE(QString::fromStdString(recovered->GetName().GetUTF8String()), c.name);
       QCOMPARE(window->Tabs()->count(), 1);
       QCOMPARE(Rows().contains("Trap Style 1"), true);
@@ -276,6 +279,38 @@ class RecoveryTest : public WindowStory {
       Stop();
       QCOMPARE(Copies(), 0);
     }
+  }
+
+  // Another program changed the file after the crash: Save asks before it replaces that file,
+  // and its Cancel leaves the file, the document and its copy as they were.
+  void aRecoveredDocumentAsksBeforeReplacingAFileChangedSince() {
+    Prepare();
+    const QString before = CrashAfterChanges("opened");
+    QVERIFY(!before.isEmpty());
+    Kill();
+    QString theirs = ReadAll(Document()).replace("Heavy", "Theirs");
+    {
+      QFile file(Document());
+      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(theirs.toUtf8());
+      QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(2),
+                               QFileDevice::FileModificationTime));
+    }
+    StartAndAnswer("recoverButton");
+    QCOMPARE(Documents().size(), size_t(1));
+    QString asked;
+    WhenModal<QMessageBox>([&](QMessageBox* box) {
+      asked = box->text();
+      QTest::mouseClick(box->escapeButton(), Qt::LeftButton);
+    });
+    FileMenu("Save");
+    QCOMPARE(asked, Document() +
+                        " was changed by another program since it was opened or last saved. "
+                        "Replace it with sample?");
+    QCOMPARE(ReadAll(Document()), theirs);
+    QVERIFY(Documents().front()->IsModified());
+    QCOMPARE(Lines(DocumentState(GetHost(), Documents().front())), before.split('\n'));
+    QCOMPARE(Copies(), 1);
   }
 
   void laterKeepsTheCopyAndDiscardRemovesIt() {
