@@ -54,6 +54,7 @@ enum class Act {
   kNewDocument,
   kSwitchTab,   // tab `index`
   kSave,        // the front document, which has a file
+  kClose,       // the front document, one made during the session
   kPanelShown,  // Window > the panel's item
 };
 
@@ -65,7 +66,9 @@ struct Action {
   int keys = 0;
   QString field = {};
   QString text = {};
-  int answer = 1;  // a question it raises: 1 the default button, 2 the cancelling one, 3 Escape
+  // A question it raises: 1 the default button, 2 the cancelling one, 3 Escape, or where the box
+  // has one, the button that goes on without saving.
+  int answer = 1;
 };
 
 Qt::KeyboardModifiers Modifiers(int keys) {
@@ -84,7 +87,8 @@ QString Describe(const Action& a) {
                                 "ok",          "cancel",         "return",
                                 "escape",      "undo-key",       "redo-key",
                                 "edit-menu",   "click-page",     "new-document",
-                                "switch-tab",  "save",           "panel-shown"};
+                                "switch-tab",  "save",           "close",
+                                "panel-shown"};
   QString text = names[static_cast<int>(a.what)];
   text += QString(" %1").arg(a.index);
   if (a.keys & kAltKey) text += " +Alt";
@@ -245,6 +249,19 @@ class RandomTest : public WindowStory {
         QTest::keyClick(box, Qt::Key_Escape);
       else
         QTest::mouseClick(button, Qt::LeftButton);
+    } else if (auto* other = qobject_cast<QMessageBox*>(modal)) {
+      ++stats.questions;
+      QAbstractButton* button =
+          current.answer == 1 ? other->defaultButton() : other->escapeButton();
+      if (current.answer == 3) {
+        button = nullptr;
+        for (QAbstractButton* each : other->buttons())
+          if (other->buttonRole(each) == QMessageBox::DestructiveRole) button = each;
+      }
+      if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+      else
+        QTest::keyClick(other, Qt::Key_Escape);
     } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
       if (current.what == Act::kPanelMenu && !current.text.isEmpty())
         ChooseFile(chooser, Path(current.text.toUtf8().constData()));
@@ -385,8 +402,10 @@ class RandomTest : public WindowStory {
         a = {.what = Act::kNewDocument};
       } else if (roll < 945) {
         a = {.what = Act::kSwitchTab, .index = Uniform(window->Tabs()->count())};
-      } else if (roll < 965) {
+      } else if (roll < 960) {
         a = {.what = Act::kSave};
+      } else if (roll < 970) {
+        a = {.what = Act::kClose};
       } else {
         a = {.what = Act::kPanelShown};
       }
@@ -586,14 +605,19 @@ class RandomTest : public WindowStory {
                             " does not open: " + QString::fromStdString(*problem);
         }
         break;
+      case Act::kClose:
+        if (!Dialog() && front &&
+            std::find(startDocuments.begin(), startDocuments.end(), front) == startDocuments.end())
+          QTest::keyClick(KeyTarget(), Qt::Key_W, Qt::ControlModifier);
+        break;
       case Act::kPanelShown:
         if (!Dialog()) MenuBarItem(MenuOf("Window"), 0);
         break;
     }
     CloseNotices();
-    // The offscreen platform leaves a closed popup menu the active window, where a window
-    // manager gives the activation back to the window under it.
-    if (QWidget* active = QApplication::activeWindow(); active && !active->isVisible()) {
+    // The offscreen platform leaves a closed popup menu the active window, or none after a box,
+    // where a window manager gives the activation back to the window under it.
+    if (QWidget* active = QApplication::activeWindow(); !active || !active->isVisible()) {
       QWidget* back = Dialog() ? static_cast<QWidget*>(Dialog()) : window.get();
       back->activateWindow();
       for (int tries = 0; tries < 50 && QApplication::activeWindow() != back; ++tries)
@@ -626,6 +650,28 @@ class RandomTest : public WindowStory {
     if (!UI().IsDialogOpen() && model::IsSequenceOpen(host))
       return QString("a command sequence is left open with no dialog");
     if (UI().IsDragging()) return QString("a drag goes on after the release");
+    // A tab for each document, the front one's current.
+    const std::vector<IDocument*> documents = model::Documents(host);
+    const auto front = std::find(documents.begin(), documents.end(), model::FrontDocument(host));
+    if (window->Tabs()->count() != static_cast<int>(documents.size()) ||
+        window->Tabs()->currentIndex() != static_cast<int>(front - documents.begin()))
+      return QString("the tabs (%1, tab %2 current) are not the documents (%3, %4 in front)")
+          .arg(window->Tabs()->count())
+          .arg(window->Tabs()->currentIndex())
+          .arg(documents.size())
+          .arg(front - documents.begin());
+    if (front != documents.end() && PagesView()) {
+      QStringList hostPages;
+      for (const auto& r : model::SelectedPageRanges(host, *front))
+        hostPages << QString("%1-%2").arg(r.first).arg(r.last);
+      if (PagesSelectedInView() != hostPages)
+        return "the pages view selects " + PagesSelectedInView().join(",") + ", the host " +
+               hostPages.join(",");
+    }
+    if (UI().Panel(Dock()->PanelID())->shown != Dock()->isVisible())
+      return QString("the panel's dock is %1 but the host's panel is %2")
+          .arg(Dock()->isVisible() ? "shown" : "hidden",
+               UI().Panel(Dock()->PanelID())->shown ? "shown" : "hidden");
     for (IDocument* document : model::Documents(host)) {
       std::set<std::string> names;
       for (const auto& style : model::Styles(host, document)) names.insert(style.name);
@@ -738,24 +784,67 @@ class RandomTest : public WindowStory {
     return marks;
   }
 
+  // Runs `actions` in a new window; whether some check fails.
+  std::optional<QString> Replay(const std::vector<Action>& actions) {
+    End();
+    Begin();
+    if (QTest::currentTestFailed()) return QString("the window did not start");
+    return Run(0, 0, &actions).failure;
+  }
+
+  // The failing list cut short: up to the failure, then chunks taken out while the rest still
+  // fails, within `budget` replays.
+  std::vector<Action> Shrink(std::vector<Action> actions, size_t step, int budget = 150) {
+    if (step < actions.size()) actions.resize(step + 1);
+    for (size_t chunk = std::max<size_t>(actions.size() / 2, 1); budget > 0; chunk /= 2) {
+      for (size_t start = 0; start < actions.size() && budget-- > 0;) {
+        std::vector<Action> candidate(actions.begin(), actions.begin() + start);
+        candidate.insert(candidate.end(), actions.begin() + std::min(start + chunk, actions.size()),
+                         actions.end());
+        if (!candidate.empty() && Replay(candidate))
+          actions = std::move(candidate);
+        else
+          start += chunk;
+      }
+      if (chunk == 1) break;
+    }
+    return actions;
+  }
+
+  static QString Listed(const std::vector<Action>& actions) {
+    QString list;
+    for (size_t i = 0; i < actions.size(); ++i)
+      list += QString("\n  %1 %2").arg(i).arg(Describe(actions[i]));
+    return list;
+  }
+
   struct Outcome {
     std::vector<Action> actions;
     std::optional<QString> failure;
     size_t step = 0;
   };
 
-  Outcome Run(std::uint64_t seed, int count) {
+  // `count` actions from `seed`, or the actions `given`.
+  Outcome Run(std::uint64_t seed, int count, const std::vector<Action>* given = nullptr) {
     Outcome outcome;
     rng.seed(seed);
     stats = {};
     reopenFailure.reset();
     if ((outcome.failure = Check())) return outcome;
+    if (given) count = static_cast<int>(given->size());
     for (int i = 0; i < count; ++i) {
-      outcome.actions.push_back(Next());
+      outcome.actions.push_back(given ? (*given)[static_cast<size_t>(i)] : Next());
       const bool dialogBefore = Dialog() != nullptr;
       const auto marks = ChangeMarks();
       Do(outcome.actions.back());
       if (ChangeMarks() != marks) ++stats.changes;
+      // Escape ends a drag before the release: nothing is dropped, not even over Delete.
+      if (outcome.actions.back().what == Act::kDragCancelled &&
+          (ChangeMarks() != marks || (!dialogBefore && Dialog()))) {
+        outcome.step = outcome.actions.size() - 1;
+        outcome.failure = QString("the drag went on after Escape");
+        return outcome;
+      }
       if (!dialogBefore && Dialog()) ++stats.dialogs;
       stats.mostRows = std::max(stats.mostRows, RowCount());
       outcome.step = outcome.actions.size() - 1;
@@ -771,6 +860,14 @@ class RandomTest : public WindowStory {
   }
 
  private slots:
+  // Thousands of actions: the offscreen platform's notes on what it cannot do would hide the rest.
+  void initTestCase() {
+    static QtMessageHandler next = nullptr;
+    next = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+          if (!message.startsWith("This plugin does not support")) next(type, context, message);
+        });
+  }
   void cleanup() { End(); }
 
   void everyCheckHoldsAfterEveryAction() {
@@ -787,15 +884,17 @@ class RandomTest : public WindowStory {
                                   .arg(outcome.step)
                                   .arg(Describe(outcome.actions[outcome.step]))
                             : QString("at the end");
-        QString list;
-        for (size_t i = 0; i < outcome.actions.size(); ++i)
-          list += QString("\n  %1 %2").arg(i).arg(Describe(outcome.actions[i]));
         QString message =
             QString(
                 "seed %1 (KESTRUM_RANDOM_SEED=%1 KESTRUM_RANDOM_ACTIONS=%2), %3: %4\nactions:%5")
                 .arg(seed)
                 .arg(count)
-                .arg(where, *outcome.failure, list);
+                .arg(where, *outcome.failure, Listed(outcome.actions));
+        std::vector<Action> shrunk = Shrink(outcome.actions, outcome.step);
+        std::optional<QString> again = Replay(shrunk);
+        message += QString("\nshrunk to %1 actions, which fail with: %2%3")
+                       .arg(shrunk.size())
+                       .arg(again ? *again : QString("(no longer fails)"), Listed(shrunk));
         QFAIL(qPrintable(message));
       }
       qInfo(
