@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QProcess>
@@ -311,6 +312,53 @@ class RecoveryTest : public WindowStory {
     QVERIFY(Documents().front()->IsModified());
     QCOMPARE(Lines(DocumentState(GetHost(), Documents().front())), before.split('\n'));
     QCOMPARE(Copies(), 1);
+  }
+
+  // In a window that runs on: a change makes a copy, unless the user turned copies off or they
+  // wait for a pause; saving, closing without saving and the end of the session remove it.
+  void copiesComeAndGoWithTheDocument() {
+    enum class Then { kSave, kCloseWithoutSaving, kEnd };
+    struct Case {
+      const char* what;
+      const char* variable;  // set for this case
+      const char* value;
+      int copiesAfterChange;
+      Then then;
+    } cases[] = {
+        {"saved", nullptr, nullptr, 1, Then::kSave},
+        {"closed without saving", nullptr, nullptr, 1, Then::kCloseWithoutSaving},
+        {"ended", nullptr, nullptr, 1, Then::kEnd},
+        {"a long pause asked for", "KESTRUM_RECOVERY_DELAY_MS", "600000", 0, Then::kEnd},
+        {"turned off", "KESTRUM_RECOVERY", "off", 0, Then::kEnd},
+    };
+    for (const Case& c : cases) {
+      qInfo() << c.what;
+      Prepare();
+      if (c.variable) qputenv(c.variable, c.value);
+      Start(nullptr, Document().toStdString());
+      QTest::mouseClick(PanelButton("new"), Qt::LeftButton);
+      QVERIFY(Rows().contains("Trap Style 1"));
+      QCOMPARE(Copies(), c.copiesAfterChange);
+      if (c.then == Then::kSave) {
+        FileMenu("Save");
+        QVERIFY(!Documents().front()->IsModified());
+        QCOMPARE(Copies(), 0);
+      } else if (c.then == Then::kCloseWithoutSaving) {
+        WhenModal<QMessageBox>([&](QMessageBox* box) {
+          for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+              QTest::mouseClick(button, Qt::LeftButton);
+        });
+        FileMenu("Close");
+        QCOMPARE(Documents().size(), size_t(0));
+        QCOMPARE(Copies(), 0);
+      }
+      CloseWindow();
+      Stop();
+      QCOMPARE(Copies(), 0);
+      if (c.variable && std::string(c.variable) == "KESTRUM_RECOVERY")
+        QVERIFY2(!QFileInfo::exists(CopyFolder()), "a folder for copies was made");
+    }
   }
 
   void laterKeepsTheCopyAndDiscardRemovesIt() {
