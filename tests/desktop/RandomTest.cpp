@@ -4,8 +4,9 @@
 // action the checks of the shell's random sessions hold; at the end, undoing everything gives back
 // the start and redoing it gives back the end.
 //
-// A run takes a fixed share of actions; KESTRUM_RANDOM_ACTIONS runs as many as asked and
-// KESTRUM_RANDOM_SEED one seed, which is what a failure prints to run it again.
+// A run takes a fixed share of actions, KESTRUM_LONG=1 many more (scripts/reliability.sh);
+// KESTRUM_RANDOM_ACTIONS runs as many as asked and KESTRUM_RANDOM_SEED one seed, which is what a
+// failure prints to run it again.
 #include <kestrum/HostIDs.h>
 #include <kestrum/QdString.h>
 #include <platform/Regions.h>
@@ -109,9 +110,13 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
 #if KESTRUM_SANITIZED
 constexpr int kSeeds = 2;
 constexpr int kActions = 150;
+constexpr int kLongSeeds = 3;
+constexpr int kLongActions = 1500;
 #else
 constexpr int kSeeds = 4;
 constexpr int kActions = 800;
+constexpr int kLongSeeds = 8;
+constexpr int kLongActions = 5000;
 #endif
 
 json StyleEntry(const std::string& name, double width) {
@@ -872,9 +877,12 @@ class RandomTest : public WindowStory {
 
   void everyCheckHoldsAfterEveryAction() {
     const bool one = std::getenv("KESTRUM_RANDOM_SEED") != nullptr;
+    const bool longRun = EnvNumber("KESTRUM_LONG", 0) != 0;
     const std::uint64_t first = EnvNumber("KESTRUM_RANDOM_SEED", 2000);
-    const int count = static_cast<int>(EnvNumber("KESTRUM_RANDOM_ACTIONS", kActions));
-    for (std::uint64_t seed = first; seed < first + (one ? 1 : kSeeds); ++seed) {
+    const int count =
+        static_cast<int>(EnvNumber("KESTRUM_RANDOM_ACTIONS", longRun ? kLongActions : kActions));
+    const int seeds = one ? 1 : longRun ? kLongSeeds : kSeeds;
+    for (std::uint64_t seed = first; seed < first + static_cast<std::uint64_t>(seeds); ++seed) {
       Begin();
       if (QTest::currentTestFailed()) return;
       Outcome outcome = Run(seed, count);
