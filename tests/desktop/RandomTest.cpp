@@ -138,7 +138,6 @@ class RandomTest : public WindowStory {
   Action current;  // what the responder answers questions and choosers with
   QTimer* responder = nullptr;
   bool responding = false;
-  int made = 0;
   // What a run did, told at its end: that its actions reached the host.
   struct {
     int changes = 0, dialogs = 0, questions = 0, undone = 0, mostRows = 0;
@@ -245,28 +244,18 @@ class RandomTest : public WindowStory {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     responding = true;
-    if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->objectName() == "question") {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       ++stats.questions;
-      QAbstractButton* button = current.answer == 1
-                                    ? static_cast<QAbstractButton*>(box->defaultButton())
-                                    : box->escapeButton();
-      if (current.answer == 3 || !button)
-        QTest::keyClick(box, Qt::Key_Escape);
-      else
-        QTest::mouseClick(button, Qt::LeftButton);
-    } else if (auto* other = qobject_cast<QMessageBox*>(modal)) {
-      ++stats.questions;
-      QAbstractButton* button =
-          current.answer == 1 ? other->defaultButton() : other->escapeButton();
+      QAbstractButton* button = current.answer == 1 ? box->defaultButton() : box->escapeButton();
       if (current.answer == 3) {
         button = nullptr;
-        for (QAbstractButton* each : other->buttons())
-          if (other->buttonRole(each) == QMessageBox::DestructiveRole) button = each;
+        for (QAbstractButton* each : box->buttons())
+          if (box->buttonRole(each) == QMessageBox::DestructiveRole) button = each;
       }
       if (button)
         QTest::mouseClick(button, Qt::LeftButton);
       else
-        QTest::keyClick(other, Qt::Key_Escape);
+        QTest::keyClick(box, Qt::Key_Escape);
     } else if (auto* chooser = qobject_cast<QFileDialog*>(modal)) {
       if (current.what == Act::kPanelMenu && !current.text.isEmpty())
         ChooseFile(chooser, Path(current.text.toUtf8().constData()));
@@ -591,7 +580,6 @@ class RandomTest : public WindowStory {
       case Act::kNewDocument:
         if (!Dialog()) {
           QTest::keyClick(KeyTarget(), Qt::Key_N, Qt::ControlModifier);
-          ++made;
         }
         break;
       case Act::kSwitchTab:
@@ -641,6 +629,8 @@ class RandomTest : public WindowStory {
     if (kestrum::host::Ledger::Outstanding(host.Objects()) != 0)
       return "the reference ledger does not balance: " +
              QString::fromStdString(kestrum::host::Ledger::Describe(host.Objects()));
+    if (KsLiveRegionCount() != 0)
+      return QString("graphics regions still live: %1").arg(KsLiveRegionCount());
     if (QApplication::activeModalWidget() && !Dialog())
       return "a box is left open: " + QApplication::activeModalWidget()->objectName();
     // What a person types goes to the window, or to its dialog while one is up.
