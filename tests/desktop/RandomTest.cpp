@@ -106,12 +106,13 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-// The CI share, well inside a minute in the sanitized build too.
+// The CI share: about twenty seconds, and as long in the sanitized build, which takes about twice
+// as long per action.
 #if KESTRUM_SANITIZED
-constexpr int kSeeds = 2;
-constexpr int kActions = 150;
-constexpr int kLongSeeds = 3;
-constexpr int kLongActions = 1500;
+constexpr int kSeeds = 3;
+constexpr int kActions = 600;
+constexpr int kLongSeeds = 4;
+constexpr int kLongActions = 3000;
 #else
 constexpr int kSeeds = 4;
 constexpr int kActions = 800;
