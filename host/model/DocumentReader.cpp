@@ -310,6 +310,7 @@ struct Lists {
   Listing<StyleEntry> styles;
   Listing<uint32_t> pages;
   PageStyleNames pageStyleNames;
+  WorkProgress* progress = nullptr;
 
   Lists() {
     // Past these counts a file is refused whatever the rest holds: keep nothing more.
@@ -323,11 +324,24 @@ struct Lists {
                 sections.Add(index, element, ReadSection);
               else if (key == "styles")
                 styles.Add(index, element, ReadStyleEntry);
-              else
+              else {
                 pages.Add(index, element, [this](const json& page, std::size_t i) {
                   return ReadPageEntry(page, i, pageStyleNames);
                 });
+                Told(index);
+              }
             }};
+  }
+  // The pages are most of a file: its progress goes with them, over the count its sections
+  // give when they come first, as a saved file has them.
+  void Told(std::size_t index) {
+    if (!progress) return;
+    if (index == 0 && !progress->HasSteps()) {
+      int64 total = 0;
+      for (const SectionModel& s : sections.items) total += std::max(0, s.pages);
+      progress->Steps(total);
+    }
+    progress->Step(static_cast<int64>(index) + 1);
   }
 };
 
@@ -421,7 +435,9 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     return refuse(kFileFormatError, "larger than " + std::to_string(kMaxDocumentFileBytes >> 20) +
                                         " MB, the most a document file holds");
   try {
+    WorkProgress progress("open", KsFile(path).GetFileName());
     Lists lists;
+    lists.progress = &progress;
     ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true}, lists.Streamed());
     if (!parsed) {
       const JsonTextFault& fault = parsed.Fault();

@@ -52,7 +52,7 @@ json Serialize(DocumentModel& doc) {
 
 // The file's text: Serialize's, indented by two, with the pages written straight in. A page is
 // one small object, and building 100,000 of them as JSON values cost several times the writing.
-std::string DocumentText(DocumentModel& doc) {
+std::string DocumentText(DocumentModel& doc, WorkProgress* progress = nullptr) {
   std::string text = Serialize(doc).dump(2);
   const WorkspaceState& state = doc.Workspace().State();
   if (state.pageStyles.empty()) return text + "\n";
@@ -65,6 +65,7 @@ std::string DocumentText(DocumentModel& doc) {
     pages += i == 0 ? "\n    {\n      \"style\": " : ",\n    {\n      \"style\": ";
     pages += found == styleText.end() ? std::string_view("null") : std::string_view(found->second);
     pages += "\n    }";
+    if (progress) progress->Step(static_cast<int64>(i) + 1);
   }
   pages += "\n  ]";
   // At the top level a key starts a line; inside strings a line break is escaped.
@@ -344,10 +345,10 @@ ErrorCode ReplaceFile(const std::string& text, const std::string& path, bool pri
 }
 
 // The document's text, or why it has none.
-std::optional<std::string> TextOf(DocumentModel& doc, const std::string& path,
-                                  std::string& message) {
+std::optional<std::string> TextOf(DocumentModel& doc, const std::string& path, std::string& message,
+                                  WorkProgress* progress = nullptr) {
   try {
-    return DocumentText(doc);
+    return DocumentText(doc, progress);
   } catch (const nlohmann::json::exception& e) {
     message = path + ": cannot be saved: " + e.what();
     return std::nullopt;
@@ -357,7 +358,9 @@ std::optional<std::string> TextOf(DocumentModel& doc, const std::string& path,
 }  // namespace
 
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
-  std::optional<std::string> text = TextOf(doc, path, message);
+  WorkProgress progress("save", doc.Name(),
+                        static_cast<int64>(doc.Workspace().State().pageStyles.size()));
+  std::optional<std::string> text = TextOf(doc, path, message, &progress);
   if (!text) return kFileWriteError;
   struct stat written {};
   if (ErrorCode code = ReplaceFile(*text, path, false, written, message); code != kSuccess)
