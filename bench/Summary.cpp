@@ -66,6 +66,10 @@ struct Goal {
   std::string measuredFrom = {};
   std::string againstFrom = {};
   std::string counter = {};  // the counter compared; none: the time
+  // A goal of atMost plus this ratio of two times, measured in the same run: the part of the
+  // cost that is the host's own, as the shell pays it too.
+  std::string plusMeasured = {};
+  std::string plusAgainst = {};
 };
 
 const std::vector<Goal>& Goals() {
@@ -114,6 +118,9 @@ const std::vector<Goal>& Goals() {
        "ShellOpenPages/1000000", 1.5},
       {"Window memory / the shell's with the same document, 1,000,000 pages",
        "OpenInWindow/1000000", "ShellOpenPages/1000000", 1.3, "", "", "resident_bytes"},
+      {"Rename in Trap Style Options and undo, 1,000,000 pages / the sample (2 + shell's)",
+       "RenameInWindow/1000000", "RenameInWindow/0", 2, "", "", "", "ShellRename/1000000",
+       "ShellRename/0"},
       {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000/5", "UndoSteps/1000/5",
        12},
       {"Undo history, memory held by 10,000 steps / 1,000 steps", "UndoSteps/10000/5",
@@ -150,14 +157,22 @@ int PrintSummary(const CollectingReporter& reporter) {
       measured = usable ? std::optional<double>(*measured / *measuredFrom) : std::nullopt;
       against = usable ? std::optional<double>(*against / *againstFrom) : std::nullopt;
     }
-    if (!measured || !against || *against <= 0) {
+    std::optional<double> atMost = goal.atMost;
+    if (!goal.plusMeasured.empty()) {
+      auto plus = reporter.Seconds(goal.plusMeasured);
+      auto plusAgainst = reporter.Seconds(goal.plusAgainst);
+      atMost = plus && plusAgainst && *plusAgainst > 0
+                   ? std::optional<double>(goal.atMost + *plus / *plusAgainst)
+                   : std::nullopt;
+    }
+    if (!measured || !against || *against <= 0 || !atMost) {
       std::printf("%-72s %9s %7.1f  %s\n", goal.what.c_str(), "-", goal.atMost, "NOT RUN");
       continue;
     }
     double ratio = *measured / *against;
-    bool pass = ratio <= goal.atMost;
+    bool pass = ratio <= *atMost;
     if (!pass) ++missed;
-    std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, goal.atMost,
+    std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, *atMost,
                 pass ? "PASS" : "MISSED");
   }
   // The baseline grows faster than linearly too: the rebuild's growth is read beside it.

@@ -325,6 +325,12 @@ void MainWindow::SyncTabs() {
     pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pages->setAccessibleName(NameOf(document) + QStringLiteral(" pages"));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    rows->SetShownPages([pages, rows]() -> host::PageRange {
+      if (!pages->isVisible()) return {0, -1};
+      const QRect area = pages->viewport()->rect();
+      return {rows->PageNear(pages->indexAt(area.topLeft()), 0),
+              rows->PageNear(pages->indexAt(area.bottomLeft()), rows->PageCount() - 1)};
+    });
     documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();
     // One signal per action of the person, however many pages it took.

@@ -366,6 +366,61 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
   }
 
+  // A style on every 7th of 100,000 pages: its rename and undo tell the view of the rows in
+  // sight only, and every row, in sight or scrolled to, shows the name of the moment.
+  void renamesAStyleOfManyScatteredPagesTellingTheRowsInSight() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("scattered.kdoc");
+    {
+      QString pages;
+      for (int page = 0; page < 100'000; ++page)
+        pages += QString(page ? "," : "") +
+                 (page % 7 ? R"({"style":"[Default]"})" : R"({"style":"Heavy"})");
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Scattered",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":100000}],)"
+                         R"("styles":[{"name":"Heavy"}],"pages":[%1]})")
+                     .arg(pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    PagesModel* rows = PageRows();
+    auto news = Listen(rows);
+    const QRect area = PagesView()->viewport()->rect();
+    const int inSight = PagesView()->indexAt(area.bottomLeft()).row() + 2;
+    QVERIFY(inSight > 7 && inSight < 1000);
+    struct Step {
+      std::function<void()> act;
+      QString shown;
+    } steps[] = {
+        {[&] {
+           DoubleClickRow("Heavy");
+           auto* name = Dialog()->findChild<QLineEdit*>("name");
+           QVERIFY(name);
+           name->setFocus();
+           name->selectAll();
+           QTest::keyClicks(name, "Zinc");
+           ClickDialog(QDialogButtonBox::Ok);
+         },
+         "Zinc"},
+        {[&] { Key(Qt::Key_Z, Qt::ControlModifier); }, "Heavy"},
+    };
+    for (const Step& step : steps) {
+      PagesView()->scrollToTop();
+      news->rows = 0;
+      step.act();
+      QVERIFY(!UI().IsDialogOpen());
+      QVERIFY2(news->rows > 0 && news->rows <= inSight / 7 + 1,
+               qPrintable(QString::number(news->rows)));
+      QCOMPARE(news->resets + news->layouts, 0);
+      QCOMPARE(rows->IndexOfPage(7, 1).data().toString(), step.shown);
+      PagesView()->scrollToBottom();
+      QCOMPARE(rows->IndexOfPage(99'995, 1).data().toString(), step.shown);
+      QCOMPARE(rows->IndexOfPage(99'996, 1).data().toString(), QString("[Default]"));
+    }
+  }
+
   void assignsThroughTheAssignDialog() {
     Start();
     RunMenu("Assign Trap Style...");
