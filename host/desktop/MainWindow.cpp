@@ -34,6 +34,26 @@ namespace model = host::model;
 
 namespace {
 
+// Shift+click and Shift+PageDown select the pages between as one range per section: the tree's
+// own way made a range for each row passed, so each press cost more than the last.
+class PagesTree final : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+    auto* rows = qobject_cast<PagesModel*>(model());
+    if (!rows || !selectionModel() || rect.isNull()) return QTreeView::setSelection(rect, command);
+    const QRect area = rect.normalized();
+    const int32 first = rows->PositionOf(indexAt(area.topLeft()));
+    const int32 last = rows->PositionOf(indexAt(area.bottomRight()));
+    // From or to a section's row, or past the rows: as the tree does it.
+    if (first < 0 || last < 0) return QTreeView::setSelection(rect, command);
+    selectionModel()->select(rows->SelectionOf({{std::min(first, last), std::max(first, last)}}),
+                             command | QItemSelectionModel::Rows);
+  }
+};
+
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
 
 // A step's name is the plug-in's key, shown in the locale of the moment.
@@ -314,7 +334,7 @@ void MainWindow::SyncTabs() {
   }
   for (IDocument* document : open) {
     if (PagesView(document)) continue;
-    auto* pages = new QTreeView(tabs);
+    auto* pages = new PagesTree(tabs);
     auto* rows = new PagesModel(desktop, document, pages);
     pages->setObjectName(QStringLiteral("pages"));
     // Rows of one height: the view places a million of them without asking each its size.
