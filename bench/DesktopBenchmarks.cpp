@@ -335,23 +335,25 @@ void Register() {
       ->UseManualTime()
       ->Iterations(3)
       ->Repetitions(3);
+  // A press takes a few milliseconds, which other work on the machine moves by as much: the
+  // median of many keeps the verdict from one run to the next.
   for (int press : {1, 50})
     benchmark::RegisterBenchmark("ShiftPageDownInWindow", ShiftPageDownInWindow)
         ->Args({1000000, press})
         ->UseManualTime()
-        ->Iterations(5)
-        ->Repetitions(3);
+        ->Iterations(10)
+        ->Repetitions(7);
   for (int pages : {0, 1000000}) {
     benchmark::RegisterBenchmark("RenameInWindow", RenameInWindow)
         ->Arg(pages)
         ->UseManualTime()
-        ->Iterations(3)
-        ->Repetitions(3);
+        ->Iterations(5)
+        ->Repetitions(5);
     benchmark::RegisterBenchmark("ShellRename", ShellRename)
         ->Arg(pages)
         ->UseManualTime()
-        ->Iterations(3)
-        ->Repetitions(3);
+        ->Iterations(20)
+        ->Repetitions(5);
   }
   benchmark::RegisterBenchmark("ShellShowPanel", ShellShowPanel)->Arg(100000)->UseManualTime();
   benchmark::RegisterBenchmark("ShowPanelInWindow", ShowPanelInWindow)
