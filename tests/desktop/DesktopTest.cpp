@@ -421,6 +421,46 @@ class DesktopTest : public WindowStory {
     }
   }
 
+  // With 1,000 styles the list draws a rename's texts again in the rows in sight only, keeps
+  // its rows, and shows the new order wherever it is scrolled to.
+  void renamesInALongListTellingTheRowsInSight() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("styles.kdoc");
+    {
+      QStringList styles;
+      for (int i = 1; i <= 1000; ++i)
+        styles << QString(R"({"name":"Style %1"})").arg(i, 4, 10, QChar('0'));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Styles",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":2}],"styles":[%1]})")
+                     .arg(styles.join(','))
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    auto listNews = Listen(List()->model());
+    const QRect area = List()->viewport()->rect();
+    const int inSight = List()->indexAt(area.bottomLeft()).row() + 1;
+    QVERIFY(inSight > 3 && inSight < 100);
+    DoubleClickRow("Style 0001");
+    auto* name = Dialog()->findChild<QLineEdit*>("name");
+    QVERIFY(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Zulu");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!UI().IsDialogOpen());
+    QCOMPARE(listNews->resets, 0);
+    QVERIFY2(listNews->rows > 0 && listNews->rows <= inSight + 1,
+             qPrintable(QString::number(listNews->rows)));
+    QAbstractItemModel* rows = List()->model();
+    QCOMPARE(rows->rowCount(), 1002);
+    QCOMPARE(rows->index(2, 0).data().toString(), QString("Style 0002"));
+    List()->verticalScrollBar()->setValue(List()->verticalScrollBar()->maximum());
+    QCOMPARE(rows->index(1001, 0).data().toString(), QString("Zulu"));
+    QVERIFY(List()->visualRect(rows->index(1001, 0)).intersects(List()->viewport()->rect()));
+  }
+
   void assignsThroughTheAssignDialog() {
     Start();
     RunMenu("Assign Trap Style...");
