@@ -32,7 +32,12 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
       if (!median && medians.count(name)) continue;
       Result& result = results[name];
-      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      // A benchmark timed by hand times its thread's processor time (BenchSession's Clock);
+      // one timed by the library, its processor time too: other work on the machine moves
+      // neither.
+      const bool manual = run.run_name.time_type == "manual_time";
+      result.seconds = (manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
       for (const auto& [counter, value] : run.counters) result.counters[counter] = value.value;
       if (median) medians.insert(name);
     }
@@ -141,7 +146,8 @@ std::string Megabytes(double bytes) {
 int PrintSummary(const CollectingReporter& reporter) {
   std::printf(
       "\nSummary: each ratio of two times (or two amounts of memory) measured in this run, "
-      "against its goal\n\n");
+      "against its goal; times are medians of the repetitions, in processor time of the "
+      "benchmark's thread\n\n");
   std::printf("%-72s %9s %7s  %s\n", "Ratio", "measured", "goal", "result");
   int missed = 0;
   for (const Goal& goal : Goals()) {
