@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -41,6 +42,33 @@ class PagesTree final : public QTreeView {
   using QTreeView::QTreeView;
 
  protected:
+  // Shift with a movement key takes the pages from where the selection started to the new
+  // current page. The tree found that start's row on screen by a walk over the rows between, at
+  // every press.
+  void keyPressEvent(QKeyEvent* event) override {
+    auto* rows = qobject_cast<PagesModel*>(model());
+    const std::optional<CursorAction> action = Movement(event);
+    if (!rows || !selectionModel() || !action || !(event->modifiers() & Qt::ShiftModifier) ||
+        selectionMode() != ExtendedSelection) {
+      QTreeView::keyPressEvent(event);
+      if (!(event->modifiers() & Qt::ShiftModifier)) anchor = currentIndex();
+      return;
+    }
+    const QModelIndex from = anchor.isValid() ? QModelIndex(anchor) : currentIndex();
+    const QPersistentModelIndex to = moveCursor(*action, event->modifiers());
+    const int32 first = rows->PositionOf(from), last = rows->PositionOf(to);
+    if (first < 0 || last < 0) return QTreeView::keyPressEvent(event);
+    const QItemSelectionModel::SelectionFlags command = selectionCommand(to, event);
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    if (!anchor.isValid()) anchor = from;
+    selectionModel()->select(rows->SelectionOf({{std::min(first, last), std::max(first, last)}}),
+                             command | QItemSelectionModel::Rows);
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    QTreeView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier)) anchor = currentIndex();
+  }
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
     auto* rows = qobject_cast<PagesModel*>(model());
     if (!rows || !selectionModel() || rect.isNull()) return QTreeView::setSelection(rect, command);
@@ -52,6 +80,28 @@ class PagesTree final : public QTreeView {
     selectionModel()->select(rows->SelectionOf({{std::min(first, last), std::max(first, last)}}),
                              command | QItemSelectionModel::Rows);
   }
+
+ private:
+  static std::optional<CursorAction> Movement(const QKeyEvent* event) {
+    switch (event->key()) {
+      case Qt::Key_Up:
+        return MoveUp;
+      case Qt::Key_Down:
+        return MoveDown;
+      case Qt::Key_PageUp:
+        return MovePageUp;
+      case Qt::Key_PageDown:
+        return MovePageDown;
+      case Qt::Key_Home:
+        return MoveHome;
+      case Qt::Key_End:
+        return MoveEnd;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  QPersistentModelIndex anchor;  // where the selection the keys extend started
 };
 
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
