@@ -5,6 +5,7 @@
 #include <kestrum/Documents.h>
 #include <kestrum/TrapStyles.h>
 #include <kestrum/Widgets.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -25,8 +26,21 @@ namespace corvane_bench {
 
 namespace model = kestrum::host::model;
 
-// Manual timing: the benchmarks time only the part under test.
-using Clock = std::chrono::steady_clock;
+// Manual timing: the benchmarks time only the part under test, in the processor time of their
+// own thread, which is what an action costs whatever else the machine runs meanwhile (other work
+// moved the wall time of a few milliseconds by more than the differences measured).
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return time_point(duration(static_cast<rep>(t.tv_sec) * 1'000'000'000 + t.tv_nsec));
+  }
+};
 inline double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -12,6 +13,7 @@
 
 #include "BenchSession.h"
 #include "desktop/Desktop.h"
+#include "desktop/DialogView.h"
 #include "desktop/MainWindow.h"
 #include "desktop/PagesModel.h"
 #include "desktop/PanelDock.h"
@@ -242,6 +244,76 @@ void ShiftPageDownInWindow(benchmark::State& state) {
   }
 }
 
+// A rename through the Trap Style Options dialog and its undo, as a person does them: a double
+// click on the Heavy row, the new name typed, Return, then Edit > Undo; the window drawn after
+// each. On 1,000,000 pages a seventh of them show the renamed style.
+void RenameInWindow(benchmark::State& state) {
+  WindowOn on = OpenWindow(static_cast<int>(state.range(0)), state);
+  if (!on.window) return;
+  kestrum::desktop::PanelDock* dock = on.window->Docks().at(0);
+  if (!dock->isVisible()) dock->toggleViewAction()->trigger();
+  auto* list = dock->List();
+  const QPoint heavy = ListRowPoint(list, "Heavy");
+  if (heavy.isNull()) return state.SkipWithError("no Heavy row");
+  for (auto _ : state) {
+    auto start = Clock::now();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, heavy);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, heavy);
+    kestrum::desktop::DialogView* dialog = on.window->OpenDialog();
+    auto* name = dialog ? qobject_cast<QLineEdit*>(dialog->Field("name")) : nullptr;
+    if (!name) return state.SkipWithError("no Trap Style Options dialog with a name");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, "Heavy Renamed");
+    QTest::keyClick(name, Qt::Key_Return);
+    benchmark::DoNotOptimize(on.window->grab());
+    if (on.window->OpenDialog() || ListRowPoint(list, "Heavy Renamed").isNull())
+      return state.SkipWithError("the rename was not made");
+    on.window->UndoAction()->trigger();
+    benchmark::DoNotOptimize(on.window->grab());
+    state.SetIterationTime(Seconds(start));
+    if (ListRowPoint(list, "Heavy").isNull()) return state.SkipWithError("the undo was not made");
+  }
+}
+
+// The same rename and undo in the shell: the host's and the module's own work.
+void ShellRename(benchmark::State& state) {
+  NeedApplication();
+  EndSession();
+  const std::string path = PagesFile(static_cast<int>(state.range(0)));
+  Session session;
+  IDocument* document = session.Open(path);
+  session.ShowPanel();
+  Host& host = session.GetHost();
+  UISubsystem& ui = session.UI();
+  host.RunIdleTasks();
+  auto panels = ui.Panels();
+  const WidgetID list = panels.empty() ? kInvalidWidgetID : panels.front().list;
+  auto rowOf = [&](const std::string& text) {
+    auto rows = ui.ListRows(list);
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].text == text) return static_cast<int32>(i);
+    return int32{-1};
+  };
+  const int32 heavy = rowOf("Heavy");
+  if (heavy < 0) return state.SkipWithError("no Heavy row");
+  for (auto _ : state) {
+    session.ForgetJournal();
+    auto start = Clock::now();
+    ui.ClickRow(list, heavy);
+    ui.DoubleClickRow(list, heavy);
+    ui.SetDialogField("name", "Heavy Renamed");
+    auto pressed = ui.PressOK();
+    host.RunIdleTasks();
+    benchmark::DoNotOptimize(ui.ListRows(list).data());
+    model::Undo(host, document);
+    host.RunIdleTasks();
+    benchmark::DoNotOptimize(ui.ListRows(list).data());
+    state.SetIterationTime(Seconds(start));
+    if (!pressed || rowOf("Heavy") != heavy) return state.SkipWithError("no rename and undo");
+  }
+}
+
 void Register() {
   for (auto [pages, selected] : {std::pair{0, 0}, {1000000, 0}, {1000000, 1000}})
     benchmark::RegisterBenchmark("ClickStyleRowInWindow", ClickStyleRowInWindow)
@@ -263,12 +335,26 @@ void Register() {
       ->UseManualTime()
       ->Iterations(3)
       ->Repetitions(3);
+  // A press takes a few milliseconds, which other work on the machine moves by as much: the
+  // median of many keeps the verdict from one run to the next.
   for (int press : {1, 50})
     benchmark::RegisterBenchmark("ShiftPageDownInWindow", ShiftPageDownInWindow)
         ->Args({1000000, press})
         ->UseManualTime()
+        ->Iterations(10)
+        ->Repetitions(7);
+  for (int pages : {0, 1000000}) {
+    benchmark::RegisterBenchmark("RenameInWindow", RenameInWindow)
+        ->Arg(pages)
+        ->UseManualTime()
         ->Iterations(5)
-        ->Repetitions(3);
+        ->Repetitions(5);
+    benchmark::RegisterBenchmark("ShellRename", ShellRename)
+        ->Arg(pages)
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Repetitions(5);
+  }
   benchmark::RegisterBenchmark("ShellShowPanel", ShellShowPanel)->Arg(100000)->UseManualTime();
   benchmark::RegisterBenchmark("ShowPanelInWindow", ShowPanelInWindow)
       ->Arg(100000)

@@ -265,8 +265,10 @@ void AssignPress(benchmark::State& state) {
 void Register() {
   for (int styles : {1000, 10000, 100000}) {
     // Ratios of these flapped between runs on a busy machine: the median of several stands.
-    benchmark::RegisterBenchmark("SortNames", SortNames)->Arg(styles)->Repetitions(7);
-    benchmark::RegisterBenchmark("RebuildList", RebuildList)->Arg(styles)->Repetitions(7);
+    // The growth from 10,000 to 100,000 is a ratio of four medians, so those take more.
+    const int repetitions = styles >= 10000 ? 15 : 7;
+    benchmark::RegisterBenchmark("SortNames", SortNames)->Arg(styles)->Repetitions(repetitions);
+    benchmark::RegisterBenchmark("RebuildList", RebuildList)->Arg(styles)->Repetitions(repetitions);
     // Also at 1,000, where the growth of the update can be seen beside the goal's size.
     if (styles <= 10000) {
       benchmark::RegisterBenchmark("LazyUpdateAfterRename", LazyUpdateAfterRename)

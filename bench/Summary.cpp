@@ -32,7 +32,12 @@ class CollectingReporter final : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
       if (!median && medians.count(name)) continue;
       Result& result = results[name];
-      result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      // A benchmark timed by hand times its thread's processor time (BenchSession's Clock);
+      // one timed by the library, its processor time too: other work on the machine moves
+      // neither.
+      const bool manual = run.run_name.time_type == "manual_time";
+      result.seconds = (manual ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
       for (const auto& [counter, value] : run.counters) result.counters[counter] = value.value;
       if (median) medians.insert(name);
     }
@@ -69,6 +74,10 @@ struct Goal {
   // The counter of `against` it is compared with, where it is not `counter` itself: a budget
   // that the benchmark states beside what it measured.
   std::string againstCounter = {};
+  // A goal of atMost plus this ratio of two times, measured in the same run: the part of the
+  // cost that is the host's own, as the shell pays it too.
+  std::string plusMeasured = {};
+  std::string plusAgainst = {};
 };
 
 const std::vector<Goal>& Goals() {
@@ -117,6 +126,9 @@ const std::vector<Goal>& Goals() {
        "ShellOpenPages/1000000", 1.5},
       {"Window memory / the shell's with the same document, 1,000,000 pages",
        "OpenInWindow/1000000", "ShellOpenPages/1000000", 1.3, "", "", "resident_bytes"},
+      {"Rename in Trap Style Options and undo, 1,000,000 pages / the sample (2 + shell's)",
+       "RenameInWindow/1000000", "RenameInWindow/0", 2, "", "", "", "ShellRename/1000000",
+       "ShellRename/0"},
       {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000/5", "UndoSteps/1000/5",
        12},
       {"Undo history, memory held by 10,000 steps / 1,000 steps", "UndoSteps/10000/5",
@@ -168,7 +180,8 @@ std::string Megabytes(double bytes) {
 int PrintSummary(const CollectingReporter& reporter) {
   std::printf(
       "\nSummary: each ratio of two times (or two amounts of memory) measured in this run, "
-      "against its goal\n\n");
+      "against its goal; times are medians of the repetitions, in processor time of the "
+      "benchmark's thread\n\n");
   std::printf("%-72s %9s %7s  %s\n", "Ratio", "measured", "goal", "result");
   int missed = 0;
   for (const Goal& goal : Goals()) {
@@ -185,14 +198,22 @@ int PrintSummary(const CollectingReporter& reporter) {
       measured = usable ? std::optional<double>(*measured / *measuredFrom) : std::nullopt;
       against = usable ? std::optional<double>(*against / *againstFrom) : std::nullopt;
     }
-    if (!measured || !against || *against <= 0) {
+    std::optional<double> atMost = goal.atMost;
+    if (!goal.plusMeasured.empty()) {
+      auto plus = reporter.Seconds(goal.plusMeasured);
+      auto plusAgainst = reporter.Seconds(goal.plusAgainst);
+      atMost = plus && plusAgainst && *plusAgainst > 0
+                   ? std::optional<double>(goal.atMost + *plus / *plusAgainst)
+                   : std::nullopt;
+    }
+    if (!measured || !against || *against <= 0 || !atMost) {
       std::printf("%-72s %9s %7.1f  %s\n", goal.what.c_str(), "-", goal.atMost, "NOT RUN");
       continue;
     }
     double ratio = *measured / *against;
-    bool pass = ratio <= goal.atMost;
+    bool pass = ratio <= *atMost;
     if (!pass) ++missed;
-    std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, goal.atMost,
+    std::printf("%-72s %9.2f %7.1f  %s\n", goal.what.c_str(), ratio, *atMost,
                 pass ? "PASS" : "MISSED");
   }
   // The baseline grows faster than linearly too: the rebuild's growth is read beside it.

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -12,6 +14,44 @@
 #include "desktop/QtConvert.h"
 
 namespace kestrum::desktop {
+
+namespace {
+
+// The dialog of long work stays until the work ends: closing it early would open the window to
+// input while the work still runs.
+class WorkDialog final : public QProgressDialog {
+ public:
+  using QProgressDialog::QProgressDialog;
+  void Finish() {
+    finished = true;
+    close();
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) return event->accept();
+    QProgressDialog::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (!finished) return event->ignore();
+    QProgressDialog::closeEvent(event);
+  }
+
+ private:
+  bool finished = false;
+};
+
+// The host's own work in the window's words; a plug-in's bar by its own title.
+QString WorkText(const host::ProgressEvent& event) {
+  const QString subject = Q(event.subject);
+  if (event.work == "open") return Text("kDesktopProgressOpen", {subject});
+  if (event.work == "save") return Text("kDesktopProgressSave", {subject});
+  if (event.work == "assign") return Text("kDesktopProgressAssign", {subject});
+  if (event.work == "delete") return Text("kDesktopProgressDelete", {subject});
+  return Q(event.title);
+}
+
+}  // namespace
 
 AlertPresenter::AlertPresenter(Desktop& owner, QWidget* parentWindow)
     : QObject(parentWindow), desktop(owner), window(parentWindow) {
@@ -103,30 +143,37 @@ std::optional<std::optional<std::string>> AlertPresenter::ChooseFile(
 }
 
 void AlertPresenter::Progress(const host::ProgressEvent& event) {
+  const QString text = WorkText(event);
   if (event.kind == "begin") {
     if (progressDepth++ == 0) {
-      progress = new QProgressDialog(Owner());
+      progress = new WorkDialog(Owner());
       progress->setObjectName(QStringLiteral("progress"));
-      progress->setWindowTitle(event.title.empty() ? QStringLiteral("Kestrum") : Q(event.title));
+      progress->setWindowTitle(QStringLiteral("Kestrum"));
+      // Modal to its window, so that the repaints it lets through take no input there.
       progress->setWindowModality(Qt::WindowModal);
       progress->setCancelButton(nullptr);
       progress->setAutoClose(false);
       progress->setAutoReset(false);
       progress->setMinimumDuration(moment);
+      desktop.SetWorking(true);
     }
     if (progress) {
-      if (!event.title.empty()) progress->setLabelText(Q(event.title));
+      if (!text.isEmpty()) progress->setLabelText(text);
       progress->setRange(event.minimum, std::max(event.maximum, event.minimum));
       progress->setValue(event.position);
     }
   } else if (event.kind == "end") {
-    if (progressDepth > 0 && --progressDepth == 0 && progress) {
-      progress->close();
-      progress->deleteLater();
-      progress = nullptr;
+    if (progressDepth > 0 && --progressDepth == 0) {
+      desktop.SetWorking(false);
+      if (progress) {
+        static_cast<WorkDialog*>(progress.data())->Finish();
+        progress->deleteLater();
+        progress = nullptr;
+      }
     }
   } else if (progress) {
-    if (event.kind == "task" && !event.title.empty()) progress->setLabelText(Q(event.title));
+    if (event.kind == "task" && !text.isEmpty()) progress->setLabelText(text);
+    // Once in view, each step lets the window repaint (a modal bar's setValue does).
     progress->setValue(std::clamp(event.position, progress->minimum(), progress->maximum()));
   }
   if (progress && progress->isVisible() && !progress->property("counted").toBool()) {

@@ -37,6 +37,10 @@ bool Desktop::Finish(std::string* report) {
 void Desktop::KeepRecoveryCopies() {
   session::Recovery* recovery = Running() ? session.GetRecovery() : nullptr;
   if (!recovery) return;
+  if (working) {
+    recoveryTimer.start();
+    return;
+  }
   if (!recovery->Due(session::Recovery::Clock::now())) {
     // A dialog holds its changes open: they are written once it closes.
     if (host::model::IsSequenceOpen(GetHost())) recoveryTimer.start();

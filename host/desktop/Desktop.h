@@ -53,6 +53,8 @@ class Desktop final : public QObject {
   void Refused(const std::string& why);
   // After an action the host answered: its refusal, if it was one, then as Changed().
   void Done(const host::UIResult& result);
+  // Long work runs (its progress lets timers run): no recovery copy of a half-made change.
+  void SetWorking(bool on) { working = on; }
 
  signals:
   void changed();
@@ -66,6 +68,7 @@ class Desktop final : public QObject {
 
   session::Session session;
   QTimer recoveryTimer;  // restarted by each action: it ends when the user has been idle
+  bool working = false;
 };
 
 }  // namespace kestrum::desktop

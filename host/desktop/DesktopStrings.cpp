@@ -98,6 +98,14 @@ constexpr Entry kDesktopStrings[] = {
      "Nicht genug Arbeitsspeicher: Das Ablegen wurde nicht ausgeführt"},
     {"kDesktopNoMemoryAction", "out of memory: the action was not done",
      "Nicht genug Arbeitsspeicher: Die Aktion wurde nicht ausgeführt"},
+    // The progress of the host's long work; ^1 is the document's or file's name.
+    {"kDesktopProgressOpen", "Opening \u201C^1\u201D\u2026", "\u201E^1\u201C wird geöffnet\u2026"},
+    {"kDesktopProgressSave", "Saving \u201C^1\u201D\u2026",
+     "\u201E^1\u201C wird gespeichert\u2026"},
+    {"kDesktopProgressAssign", "Assigning the trap style to the pages of \u201C^1\u201D\u2026",
+     "Den Seiten von \u201E^1\u201C wird der Überfüllungsstil zugewiesen\u2026"},
+    {"kDesktopProgressDelete", "Deleting trap styles of \u201C^1\u201D\u2026",
+     "Überfüllungsstile von \u201E^1\u201C werden gelöscht\u2026"},
 };
 
 // Qt's own texts in the pseudo-locale: bracketed like every other text, so that one Qt shows

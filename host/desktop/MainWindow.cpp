@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -33,6 +34,75 @@ namespace kestrum::desktop {
 namespace model = host::model;
 
 namespace {
+
+// Shift+click and Shift+PageDown select the pages between as one range per section: the tree's
+// own way made a range for each row passed, so each press cost more than the last.
+class PagesTree final : public QTreeView {
+ public:
+  using QTreeView::QTreeView;
+
+ protected:
+  // Shift with a movement key takes the pages from where the selection started to the new
+  // current page. The tree found that start's row on screen by a walk over the rows between, at
+  // every press.
+  void keyPressEvent(QKeyEvent* event) override {
+    auto* rows = qobject_cast<PagesModel*>(model());
+    const std::optional<CursorAction> action = Movement(event);
+    if (!rows || !selectionModel() || !action || !(event->modifiers() & Qt::ShiftModifier) ||
+        selectionMode() != ExtendedSelection) {
+      QTreeView::keyPressEvent(event);
+      if (!(event->modifiers() & Qt::ShiftModifier)) anchor = currentIndex();
+      return;
+    }
+    const QModelIndex from = anchor.isValid() ? QModelIndex(anchor) : currentIndex();
+    const QPersistentModelIndex to = moveCursor(*action, event->modifiers());
+    const int32 first = rows->PositionOf(from), last = rows->PositionOf(to);
+    if (first < 0 || last < 0) return QTreeView::keyPressEvent(event);
+    const QItemSelectionModel::SelectionFlags command = selectionCommand(to, event);
+    selectionModel()->setCurrentIndex(to, QItemSelectionModel::NoUpdate);
+    if (!anchor.isValid()) anchor = from;
+    selectionModel()->select(rows->SelectionOf({{std::min(first, last), std::max(first, last)}}),
+                             command | QItemSelectionModel::Rows);
+    event->accept();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    QTreeView::mousePressEvent(event);
+    if (!(event->modifiers() & Qt::ShiftModifier)) anchor = currentIndex();
+  }
+  void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override {
+    auto* rows = qobject_cast<PagesModel*>(model());
+    if (!rows || !selectionModel() || rect.isNull()) return QTreeView::setSelection(rect, command);
+    const QRect area = rect.normalized();
+    const int32 first = rows->PositionOf(indexAt(area.topLeft()));
+    const int32 last = rows->PositionOf(indexAt(area.bottomRight()));
+    // From or to a section's row, or past the rows: as the tree does it.
+    if (first < 0 || last < 0) return QTreeView::setSelection(rect, command);
+    selectionModel()->select(rows->SelectionOf({{std::min(first, last), std::max(first, last)}}),
+                             command | QItemSelectionModel::Rows);
+  }
+
+ private:
+  static std::optional<CursorAction> Movement(const QKeyEvent* event) {
+    switch (event->key()) {
+      case Qt::Key_Up:
+        return MoveUp;
+      case Qt::Key_Down:
+        return MoveDown;
+      case Qt::Key_PageUp:
+        return MovePageUp;
+      case Qt::Key_PageDown:
+        return MovePageDown;
+      case Qt::Key_Home:
+        return MoveHome;
+      case Qt::Key_End:
+        return MoveEnd;
+      default:
+        return std::nullopt;
+    }
+  }
+
+  QPersistentModelIndex anchor;  // where the selection the keys extend started
+};
 
 QString NameOf(IDocument* document) { return Q(document->GetName().GetUTF8String()); }
 
@@ -314,7 +384,7 @@ void MainWindow::SyncTabs() {
   }
   for (IDocument* document : open) {
     if (PagesView(document)) continue;
-    auto* pages = new QTreeView(tabs);
+    auto* pages = new PagesTree(tabs);
     auto* rows = new PagesModel(desktop, document, pages);
     pages->setObjectName(QStringLiteral("pages"));
     // Rows of one height: the view places a million of them without asking each its size.
@@ -325,6 +395,12 @@ void MainWindow::SyncTabs() {
     pages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pages->setAccessibleName(Text("kDesktopPagesName", {NameOf(document)}));
     pages->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    rows->SetShownPages([pages, rows]() -> host::PageRange {
+      if (!pages->isVisible()) return {0, -1};
+      const QRect area = pages->viewport()->rect();
+      return {rows->PageNear(pages->indexAt(area.topLeft()), 0),
+              rows->PageNear(pages->indexAt(area.bottomLeft()), rows->PageCount() - 1)};
+    });
     documentTabs.push_back({document, pages, rows});
     DocumentTab tab = documentTabs.back();
     // One signal per action of the person, however many pages it took.

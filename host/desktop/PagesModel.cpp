@@ -1,6 +1,7 @@
 #include "desktop/PagesModel.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "desktop/DesktopStrings.h"
 #include "desktop/QtConvert.h"
@@ -149,6 +150,43 @@ void PagesModel::PagesChanged(PageRange range, int column) {
   }
 }
 
+void PagesModel::RangesChanged(const std::vector<PageRange>& ranges, int column) {
+  constexpr size_t kFewRanges = 32;
+  if (ranges.size() <= kFewRanges) {
+    for (const PageRange& range : ranges) PagesChanged(range, column);
+    return;
+  }
+  if (shownPages) {
+    const PageRange shown = shownPages();
+    for (const PageRange& range : ranges) {
+      PageRange seen{std::max(range.first, shown.first), std::min(range.last, shown.last)};
+      if (seen.first <= seen.last) PagesChanged(seen, column);
+    }
+    return;
+  }
+  std::vector<PageRange> spans(starts.size(), PageRange{INT32_MAX, -1});
+  for (const PageRange& range : ranges)
+    for (int32 first = range.first; first <= range.last;) {
+      const int section = SectionAt(first);
+      if (section < 0) break;
+      const size_t s = static_cast<size_t>(section);
+      const int32 end = std::min(range.last, starts[s] + counts[s] - 1);
+      spans[s].first = std::min(spans[s].first, first);
+      spans[s].last = std::max(spans[s].last, end);
+      first = end + 1;
+    }
+  for (const PageRange& span : spans)
+    if (span.first <= span.last) PagesChanged(span, column);
+}
+
+int32 PagesModel::PageNear(const QModelIndex& index, int32 otherwise) const {
+  if (!index.isValid()) return otherwise;
+  const int32 position = PositionOf(index);
+  if (position >= 0) return position;
+  const size_t section = static_cast<size_t>(index.row());
+  return section < starts.size() ? starts[section] : otherwise;
+}
+
 void PagesModel::AllPagesChanged(int column) {
   for (size_t s = 0; s < starts.size(); ++s)
     if (counts[s] > 0) PagesChanged({starts[s], starts[s] + counts[s] - 1}, column);
@@ -203,18 +241,19 @@ PagesModel::Synced PagesModel::Sync() {
   } else {
     if (now.pageStyles != drawn.pageStyles) {
       if (auto restyled = model::PagesRestyledSince(host, document, drawn.pageStyles)) {
+        std::vector<PageRange> ranges;
         for (size_t i = 0; i < restyled->size();) {
           size_t j = i;
           while (j + 1 < restyled->size() && (*restyled)[j + 1] == (*restyled)[j] + 1) ++j;
-          PagesChanged({(*restyled)[i], (*restyled)[j]}, 1);
+          ranges.push_back({(*restyled)[i], (*restyled)[j]});
           i = j + 1;
         }
+        RangesChanged(ranges, 1);
       } else {
         AllPagesChanged(1);
       }
     }
-    if (now.styleNames != drawn.styleNames)
-      for (const PageRange& range : PagesOfRenamedStyles()) PagesChanged(range, 1);
+    if (now.styleNames != drawn.styleNames) RangesChanged(PagesOfRenamedStyles(), 1);
   }
   const bool selection = now.pageSelection != drawn.pageSelection;
   drawn = now;

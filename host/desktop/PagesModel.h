@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QItemSelection>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,13 @@ class PagesModel final : public QAbstractItemModel {
   Synced Sync();
   // The selection the view has handed to the host: no news to draw back.
   void SelectionHanded();
+  // The pages its view shows now (an empty range when none). A view answers each dataChanged by
+  // finding its rows on screen, so many changed ranges are told where they are in sight only:
+  // a row out of sight is read again when it comes into sight.
+  void SetShownPages(std::function<host::PageRange()> shown) { shownPages = std::move(shown); }
+  // A row's page; a section's row stands for its first page; no row: otherwise.
+  int32 PageNear(const QModelIndex& index, int32 otherwise) const;
+  int32 PageCount() const { return starts.empty() ? 0 : starts.back() + counts.back(); }
 
  private:
   struct Drawn {
@@ -59,6 +67,9 @@ class PagesModel final : public QAbstractItemModel {
   void ReadSections();
   // Tells dataChanged for the pages of a range of positions in a column, section by section.
   void PagesChanged(host::PageRange range, int column);
+  // The same for many ranges: past a few, only their pages in sight (or, without a view that
+  // tells, each section's span of them).
+  void RangesChanged(const std::vector<host::PageRange>& ranges, int column);
   void AllPagesChanged(int column);
   int SectionAt(int32 position) const;
   // The pages whose style's name changed since the names were last read.
@@ -72,6 +83,7 @@ class PagesModel final : public QAbstractItemModel {
   bool drawnOnce = false;
   Drawn drawn;
   std::unordered_map<UID, std::string> names;  // the styles' stored names, as last drawn
+  std::function<host::PageRange()> shownPages;
 };
 
 }  // namespace kestrum::desktop

@@ -87,8 +87,10 @@ void ListStringsModel::Reset(int count) {
   endResetModel();
 }
 
-void ListStringsModel::TextsChanged() {
-  if (rows > 0) emit dataChanged(index(0), index(rows - 1));
+void ListStringsModel::TextsChanged(int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, rows - 1);
+  if (first <= last) emit dataChanged(index(first), index(last));
 }
 
 StyleListView::StyleListView(Desktop& owner, WidgetID listWidget, QWidget* parent)
@@ -124,10 +126,9 @@ void StyleListView::Sync() {
     selectionVersion = ~uint64{0};
     strings->Reset(info->rows);
     if (keyRow >= info->rows) keyRow = -1;
-  } else if (info->rowsVersion != rowsVersion) {
-    rowsVersion = info->rowsVersion;
-    strings->TextsChanged();
   }
+  const bool texts = info->rowsVersion != rowsVersion;
+  rowsVersion = info->rowsVersion;
   if (info->selectionVersion != selectionVersion) {
     selectionVersion = info->selectionVersion;
     std::vector<int32> selected = desktop.UI().ListSelection(list);
@@ -152,6 +153,13 @@ void StyleListView::Sync() {
     // The host's position is the truth; Qt learns the range first.
     updateGeometries();
     verticalScrollBar()->setValue(info->firstRow);
+  }
+  // Told once the list is where the host has it: the rows in sight then.
+  if (texts) {
+    const QRect area = viewport()->rect();
+    const QModelIndex top = indexAt(area.topLeft()), bottom = indexAt(area.bottomLeft());
+    strings->TextsChanged(top.isValid() ? top.row() : 0,
+                          bottom.isValid() ? bottom.row() : strings->rowCount() - 1);
   }
   syncing = false;
 }

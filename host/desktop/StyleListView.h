@@ -23,8 +23,9 @@ class ListStringsModel final : public QAbstractListModel {
   // Takes the host's row count anew.
   void Reset(int rows);
   // The same rows with other texts (a rename, another front document of as many styles): the
-  // view keeps its place and draws again only the rows in sight.
-  void TextsChanged();
+  // view keeps its place and draws again only the rows first to last, those in sight (a row out
+  // of sight is read when it comes into sight; a view finds each row it is told of on screen).
+  void TextsChanged(int first, int last);
 
  private:
   Desktop& desktop;

@@ -318,6 +318,7 @@ struct Lists {
   Listing<StyleEntry> styles;
   Listing<uint32_t> pages;
   PageStyleNames pageStyleNames;
+  WorkProgress* progress = nullptr;
 
   Lists() {
     // Past these counts a file is refused whatever the rest holds: keep nothing more.
@@ -331,11 +332,24 @@ struct Lists {
                 sections.Add(index, element, ReadSection);
               else if (key == "styles")
                 styles.Add(index, element, ReadStyleEntry);
-              else
+              else {
                 pages.Add(index, element, [this](const json& page, std::size_t i) {
                   return ReadPageEntry(page, i, pageStyleNames);
                 });
+                Told(index);
+              }
             }};
+  }
+  // The pages are most of a file: its progress goes with them, over the count its sections
+  // give when they come first, as a saved file has them.
+  void Told(std::size_t index) {
+    if (!progress) return;
+    if (index == 0 && !progress->HasSteps()) {
+      int64 total = 0;
+      for (const SectionModel& s : sections.items) total += std::max(0, s.pages);
+      progress->Steps(total);
+    }
+    progress->Step(static_cast<int64>(index) + 1);
   }
 };
 
@@ -428,7 +442,9 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
   if (tooLarge)
     return refuse(kFileFormatError, "kFileTooLarge", std::to_string(kMaxDocumentFileBytes >> 20));
   try {
+    WorkProgress progress("open", KsFile(path).GetFileName());
     Lists lists;
+    lists.progress = &progress;
     ParsedJson parsed = ParseJsonText(text, {kJsonDepthLimit, true}, lists.Streamed());
     // What the parse gave is all that is needed of the text from here.
     const bool parsedWell = static_cast<bool>(parsed);

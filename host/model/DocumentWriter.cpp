@@ -100,7 +100,7 @@ void WriteArray(BufferedFile& out, size_t count, Element&& element) {
 // The file's text, member by member in the library's order of keys, indented by two: the same
 // text the library gives for the whole document, written as it is made. A page is one small
 // object, and building 100,000 of them as JSON values cost several times the writing.
-void WriteDocumentText(DocumentModel& doc, BufferedFile& out) {
+void WriteDocumentText(DocumentModel& doc, BufferedFile& out, WorkProgress* progress) {
   const WorkspaceState& state = doc.Workspace().State();
   const StyleRecord* d = doc.Workspace().FindStyle(state.defaultStyle);
   // Names are checked as they are written: one that is not UTF-8 throws before the end.
@@ -120,6 +120,7 @@ void WriteDocumentText(DocumentModel& doc, BufferedFile& out) {
     out << "{\n      \"style\": "
         << (found == styleText.end() ? std::string_view("null") : std::string_view(found->second))
         << "\n    }";
+    if (progress) progress->Step(static_cast<int64>(i) + 1);
   });
   styleText.clear();
   WriteKey(out, "sections", false);
@@ -351,7 +352,8 @@ namespace {
 // failure. A private file is the user's alone (0600); otherwise it keeps the access of the file
 // it replaces. written: the new file's status.
 ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateFile,
-                      struct stat& written, std::string& message) {
+                      struct stat& written, std::string& message,
+                      WorkProgress* progress = nullptr) {
   const std::string dir = DirOf(path);
   RemoveStaleTemporaries(dir);
   // What the path holds now: the replace goes ahead only onto the same.
@@ -373,7 +375,7 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
   if (fd < 0) return fail(errno);
   try {
     BufferedFile out(fd);
-    WriteDocumentText(doc, out);
+    WriteDocumentText(doc, out, progress);
     if (!out.Flush()) return fail(out.Error());
   } catch (const nlohmann::json::exception& e) {
     fail(0);
@@ -414,8 +416,11 @@ ErrorCode ReplaceFile(DocumentModel& doc, const std::string& path, bool privateF
 }  // namespace
 
 ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::string& message) {
+  WorkProgress progress("save", doc.Name(),
+                        static_cast<int64>(doc.Workspace().State().pageStyles.size()));
   struct stat written {};
-  if (ErrorCode code = ReplaceFile(doc, path, false, written, message); code != kSuccess)
+  if (ErrorCode code = ReplaceFile(doc, path, false, written, message, &progress);
+      code != kSuccess)
     return code;
   doc.SetFile(KsFile(Canonical(path)));
   doc.SetStamp(StampFrom(written));

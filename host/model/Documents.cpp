@@ -149,10 +149,14 @@ void PageListImpl::GetPageRangeText(const UIDList& pages, QdString& text, bool16
   text.SetTranslatable(kFalse);
   if (!doc) return;
   bool absolute = absoluteNumbering ? true : sectionNumbering ? false : AbsoluteNumbering();
-  std::set<int32> unique;
+  std::vector<int32> order;
+  order.reserve(pages.UIDs().size());
   for (UID page : pages.UIDs())
-    if (int32 at = doc->PageIndex(page); at >= 0) unique.insert(at);
-  std::vector<int32> order(unique.begin(), unique.end());
+    if (int32 at = doc->PageIndex(page); at >= 0) order.push_back(at);
+  // Lists come in document order as a rule, and then need no sort: a set of 100,000 pages
+  // cost more per page than one of 10,000.
+  if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+  order.erase(std::unique(order.begin(), order.end()), order.end());
   if (reverse) std::reverse(order.begin(), order.end());
 
   auto label = [&](int32 at) {

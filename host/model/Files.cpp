@@ -79,7 +79,7 @@ namespace {
 void Report(const char* kind, const std::string& title, int32 position, int32 minimum,
             int32 maximum) {
   if (auto* model = kestrum::host::Model::Current())
-    model->Progress({kind, title, position, minimum, maximum});
+    model->Progress({kind, title, position, minimum, maximum, {}, {}});
 }
 
 }  // namespace
@@ -128,8 +128,14 @@ RangeProgressBar::~RangeProgressBar() {
 }
 
 void RangeProgressBar::SetPosition(int32 position) {
+  const int32 before = d->position;
   d->position = position < d->minimum ? d->minimum : position > d->maximum ? d->maximum : position;
-  Report("position", d->title, d->position, d->minimum, d->maximum);
+  // Over a long range only each hundredth of the way is told: a bar moved once per style of
+  // 100,000 would cost the work more than the bar is worth.
+  const int64 span = static_cast<int64>(d->maximum) - d->minimum;
+  auto hundredth = [&](int32 at) { return (static_cast<int64>(at) - d->minimum) * 100 / span; };
+  if (span <= 100 || d->position == d->maximum || hundredth(d->position) != hundredth(before))
+    Report("position", d->title, d->position, d->minimum, d->maximum);
   if (d->callback) d->callback(d->position, nullptr);
 }
 

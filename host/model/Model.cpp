@@ -401,12 +401,57 @@ void Model::DeliverLazy() {
 }
 
 void Model::Progress(const ProgressEvent& event) {
-  host.GetJournal().Record("Progress", {{"kind", event.kind},
-                                        {"title", event.title},
-                                        {"position", event.position},
-                                        {"minimum", event.minimum},
-                                        {"maximum", event.maximum}});
+  nlohmann::json args = {{"kind", event.kind},
+                         {"title", event.title},
+                         {"position", event.position},
+                         {"minimum", event.minimum},
+                         {"maximum", event.maximum}};
+  if (!event.work.empty()) args["work"] = event.work;
+  host.GetJournal().Record("Progress", std::move(args));
   if (progressPrinter) progressPrinter(event);
+}
+
+namespace {
+
+// What the shell prints for the host's own work; the window words it in its own texts.
+std::string WorkTitle(const std::string& work, const std::string& subject) {
+  if (work == "open") return "Opening " + subject;
+  if (work == "save") return "Saving " + subject;
+  if (work == "assign") return "Assigning the trap style";
+  if (work == "delete") return "Deleting trap styles";
+  return work;
+}
+
+}  // namespace
+
+WorkProgress::WorkProgress(const char* workName, std::string on, int64 steps)
+    : model(Model::Current()), work(workName), subject(std::move(on)) {
+  if (steps > 0) Steps(steps);
+}
+
+WorkProgress::~WorkProgress() {
+  if (begun) model->Progress(Event("end", shown));
+}
+
+void WorkProgress::Steps(int64 steps) {
+  if (begun || total > 0 || steps <= 0) return;
+  total = steps;
+  if (!model || steps < kManySteps) return;
+  begun = true;
+  next = (total + 99) / 100;
+  model->Progress(Event("begin", 0));
+}
+
+void WorkProgress::Tell(int64 done) {
+  int32 now = static_cast<int32>(std::min<int64>(100, done * 100 / total));
+  next = ((static_cast<int64>(now) + 1) * total + 99) / 100;
+  if (now == shown) return;
+  shown = now;
+  model->Progress(Event("position", now));
+}
+
+ProgressEvent WorkProgress::Event(const char* kind, int32 position) const {
+  return {kind, WorkTitle(work, subject), position, 0, 100, work, subject};
 }
 
 }  // namespace kestrum::host

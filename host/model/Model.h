@@ -12,6 +12,7 @@
 #include <kestrum/TrapStyles.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +137,36 @@ class Model {
   std::shared_ptr<KestrumSessionDataManager> sessionData;  // its destructor is protected
   bool shutDown = false;
   uint64 lastVersion = 0, documentsVersion = 0, frontVersion = 0, labelsVersion = 0;
+};
+
+// The progress of the host's own long work: a begin once the work is known to be of many steps,
+// a position at each hundredth of the way, and an end on every way out. Work of few steps tells
+// nothing, so small documents journal no progress.
+class WorkProgress {
+ public:
+  static constexpr int64 kManySteps = 20'000;
+  WorkProgress(const char* work, std::string subject, int64 steps = 0);
+  ~WorkProgress();
+  WorkProgress(const WorkProgress&) = delete;
+  WorkProgress& operator=(const WorkProgress&) = delete;
+  // The number of steps, once known (a file tells its page count only as it is read).
+  void Steps(int64 steps);
+  bool HasSteps() const { return total > 0; }
+  void Step(int64 done) {
+    if (begun && done >= next) Tell(done);
+  }
+
+ private:
+  void Tell(int64 done);
+  ProgressEvent Event(const char* kind, int32 position) const;
+
+  Model* model;
+  const char* work;
+  std::string subject;
+  int64 total = 0;
+  int64 next = INT64_MAX;
+  int32 shown = 0;
+  bool begun = false;
 };
 
 bool IsValidUTF8(const std::string& text);

@@ -36,7 +36,9 @@ ErrorCode TrapStyleUtils::ApplyStyleToPages(const UIDList& pages, const UIDRef& 
       doc->Workspace().IndexOf(style.GetUID()) < 0) {
     error = kInvalidParameterError;
   } else {
+    WorkProgress progress("assign", doc->Name(), static_cast<int64>(pages.Length()));
     for (UID page : pages.UIDs()) {
+      progress.Step(static_cast<int64>(positions.size()));
       int32 at = doc->PageIndex(page);
       if (at < 0) {
         error = kInvalidParameterError;  // a page of no document: nothing changes
@@ -89,8 +91,13 @@ ErrorCode TrapStyleUtils::DeleteStyles(ITrapStyleTable* table, const std::vector
         ws->IndexOf(replacement->GetUID()) >= 0 && !doomed.count(replacement->GetUID()))
       target = replacement->GetUID();
     std::vector<int32> pages;
-    for (size_t i = 0; i < state.pageStyles.size(); ++i)
+    const DocumentModel* doc = ws->Document();
+    WorkProgress progress("delete", doc ? doc->Name() : std::string(),
+                          static_cast<int64>(state.pageStyles.size()));
+    for (size_t i = 0; i < state.pageStyles.size(); ++i) {
       if (doomed.count(state.pageStyles[i])) pages.push_back(static_cast<int32>(i));
+      progress.Step(static_cast<int64>(i) + 1);
+    }
     ws->SetPageStyles(pages, target);
     ws->EraseStyles([&](UID uid) { return doomed.count(uid) != 0; });
   }

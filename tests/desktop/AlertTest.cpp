@@ -36,6 +36,46 @@ class AlertTest : public WindowStory {
     if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size()) return {};
     return path;
   }
+  // A document of `pages` pages in two sections, every page of style "Heavy", made here.
+  static QString LargeDocument(const QString& path, int pages) {
+    QString list;
+    for (int page = 0; page < pages; ++page)
+      list += page ? R"(,{"style":"Heavy"})" : R"({"style":"Heavy"})";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Large",)"
+                       R"("sections":[{"prefix":"A","start":1,"pages":%1},)"
+                       R"({"prefix":"B","start":1,"pages":%2}],)"
+                       R"("styles":[{"name":"Heavy"},{"name":"Light"}],"pages":[%3]})")
+                   .arg(pages / 2)
+                   .arg(pages - pages / 2)
+                   .arg(list)
+                   .toUtf8());
+    return path;
+  }
+  // The texts of the progress dialogs in view while `act` runs, each once, in order: a timer
+  // reads them, which runs while the dialog lets the window repaint.
+  QStringList ProgressWhile(const std::function<void()>& act) {
+    QStringList seen;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&seen] {
+      for (QWidget* top : QApplication::allWidgets())
+        if (auto* bar = qobject_cast<QProgressDialog*>(top); bar && bar->isVisible()) {
+          QVERIFY(bar->isModal());
+          if (seen.contains(bar->labelText())) continue;
+          seen << bar->labelText();
+          // Neither Escape nor closing takes it away while the work runs.
+          QTest::keyClick(bar, Qt::Key_Escape);
+          bar->close();
+          QVERIFY(bar->isVisible());
+        }
+    });
+    watch.start();
+    act();
+    watch.stop();
+    return seen;
+  }
   QStringList ButtonsLeftToRight(QMessageBox* box) const {
     QList<QAbstractButton*> buttons = box->buttons();
     std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
@@ -189,6 +229,90 @@ class AlertTest : public WindowStory {
       QTRY_VERIFY(!window->findChild<QProgressDialog*>());
     }
     QVERIFY(Style("Glossy"));
+  }
+
+  // Long work on a document of 100,000 pages shows the window's progress dialog, which lets the
+  // window repaint while it runs and is gone when the work ends.
+  void showsProgressForLongWorkOnALargeDocument() {
+    QTemporaryDir files;
+    const QString large = LargeDocument(files.filePath("large.kdoc"), 100'000);
+    const QString other = LargeDocument(files.filePath("other.kdoc"), 100'000);
+    QVERIFY(!large.isEmpty() && !other.isEmpty());
+    Start(nullptr, large.toStdString());
+    alerts = new AlertPresenter(*desktop, window.get());
+    alerts->SetMoment(0);
+    PagesView()->setFocus();
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      const char* shown;
+    } steps[] = {
+        {"save", [&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier); },
+         "Saving \u201CLarge\u201D\u2026"},
+        {"assign to every page",
+         [&] {
+           QTest::mouseClick(PagesView()->viewport(), Qt::LeftButton, {},
+                             PagesView()->visualRect(PageRows()->IndexOfPage(0)).center());
+           QTest::keyClick(PagesView(), Qt::Key_A, Qt::ControlModifier);
+           ClickRow("Light", Qt::AltModifier);
+         },
+         "Assigning the trap style to the pages of \u201CLarge\u201D\u2026"},
+        {"delete with a replacement",
+         [&] {
+           ClickRow("Light");
+           Answer(1);
+           QTest::mouseClick(PanelButton("delete"), Qt::LeftButton);
+           WaitForDialog();
+           ClickDialog(QDialogButtonBox::Ok);
+         },
+         "Deleting trap styles of \u201CLarge\u201D\u2026"},
+        {"open",
+         [&] {
+           WhenModal<QFileDialog>([&](QFileDialog* chooser) { ChooseFile(chooser, other); });
+           QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+         },
+         "Opening \u201Cother.kdoc\u201D\u2026"},
+    };
+    for (const Step& step : steps) {
+      const int before = alerts->ProgressShown();
+      QCOMPARE(ProgressWhile(step.act), QStringList({QString::fromUtf8(step.shown)}));
+      QVERIFY2(alerts->ProgressShown() == before + 1, step.what);
+      QTRY_VERIFY(!window->findChild<QProgressDialog*>());
+      QVERIFY(!QApplication::activeModalWidget());
+    }
+    QCOMPARE(model::Documents(GetHost()).size(), 2u);
+    // What the work did shows: the deleted style's pages took the replacement.
+    IDocument* first = model::Documents(GetHost()).front();
+    QStringList undo;
+    for (const std::string& name : model::UndoNames(GetHost(), first))
+      undo << QString::fromStdString(name);
+    QCOMPARE(undo, QStringList({"Apply Trap Style", "Delete Trap Styles"}));
+    QCOMPARE(QString::fromStdString(model::Pages(GetHost(), first).back().style.value_or("-")),
+             QString("[No Trap Style]"));
+  }
+
+  // The progress is worded in the window's locale.
+  void wordsProgressInTheWindowsLocale() {
+    struct Case {
+      const char* locale;
+      const char* shown;
+    } cases[] = {
+        {"en_US", "Saving \u201CLarge\u201D\u2026"},
+        {"de_DE", "\u201ELarge\u201C wird gespeichert\u2026"},
+        {"en_XA",
+         "[!! \u0160\u00E5\u1E7D\u00EE\u00F1\u011D \u201CLarge\u201D\u2026 \u00B7\u00B7 !!]"},
+    };
+    for (const Case& c : cases) {
+      QTemporaryDir files;
+      const QString large = LargeDocument(files.filePath("large.kdoc"), 100'000);
+      Start(c.locale, large.toStdString());
+      alerts = new AlertPresenter(*desktop, window.get());
+      alerts->SetMoment(0);
+      QCOMPARE(
+          ProgressWhile([&] { QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier); }),
+          QStringList({QString::fromUtf8(c.shown)}));
+      Stop();
+    }
   }
 };
 

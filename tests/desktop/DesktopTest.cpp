@@ -413,6 +413,101 @@ class DesktopTest : public WindowStory {
     QCOMPARE(PagesSelectedInView(), QStringList({"5-7", "59999-60001"}));
   }
 
+  // A style on every 7th of 100,000 pages: its rename and undo tell the view of the rows in
+  // sight only, and every row, in sight or scrolled to, shows the name of the moment.
+  void renamesAStyleOfManyScatteredPagesTellingTheRowsInSight() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("scattered.kdoc");
+    {
+      QString pages;
+      for (int page = 0; page < 100'000; ++page)
+        pages += QString(page ? "," : "") +
+                 (page % 7 ? R"({"style":"[Default]"})" : R"({"style":"Heavy"})");
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Scattered",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":100000}],)"
+                         R"("styles":[{"name":"Heavy"}],"pages":[%1]})")
+                     .arg(pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    PagesModel* rows = PageRows();
+    auto news = Listen(rows);
+    const QRect area = PagesView()->viewport()->rect();
+    const int inSight = PagesView()->indexAt(area.bottomLeft()).row() + 2;
+    QVERIFY(inSight > 7 && inSight < 1000);
+    struct Step {
+      std::function<void()> act;
+      QString shown;
+    } steps[] = {
+        {[&] {
+           DoubleClickRow("Heavy");
+           auto* name = Dialog()->findChild<QLineEdit*>("name");
+           QVERIFY(name);
+           name->setFocus();
+           name->selectAll();
+           QTest::keyClicks(name, "Zinc");
+           ClickDialog(QDialogButtonBox::Ok);
+         },
+         "Zinc"},
+        {[&] { Key(Qt::Key_Z, Qt::ControlModifier); }, "Heavy"},
+    };
+    for (const Step& step : steps) {
+      PagesView()->scrollToTop();
+      news->rows = 0;
+      step.act();
+      QVERIFY(!UI().IsDialogOpen());
+      QVERIFY2(news->rows > 0 && news->rows <= inSight / 7 + 1,
+               qPrintable(QString::number(news->rows)));
+      QCOMPARE(news->resets + news->layouts, 0);
+      QCOMPARE(rows->IndexOfPage(7, 1).data().toString(), step.shown);
+      PagesView()->scrollToBottom();
+      QCOMPARE(rows->IndexOfPage(99'995, 1).data().toString(), step.shown);
+      QCOMPARE(rows->IndexOfPage(99'996, 1).data().toString(), QString("[Default]"));
+    }
+  }
+
+  // With 1,000 styles the list draws a rename's texts again in the rows in sight only, keeps
+  // its rows, and shows the new order wherever it is scrolled to.
+  void renamesInALongListTellingTheRowsInSight() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("styles.kdoc");
+    {
+      QStringList styles;
+      for (int i = 1; i <= 1000; ++i)
+        styles << QString(R"({"name":"Style %1"})").arg(i, 4, 10, QChar('0'));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Styles",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":2}],"styles":[%1]})")
+                     .arg(styles.join(','))
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    auto listNews = Listen(List()->model());
+    const QRect area = List()->viewport()->rect();
+    const int inSight = List()->indexAt(area.bottomLeft()).row() + 1;
+    QVERIFY(inSight > 3 && inSight < 100);
+    DoubleClickRow("Style 0001");
+    auto* name = Dialog()->findChild<QLineEdit*>("name");
+    QVERIFY(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Zulu");
+    ClickDialog(QDialogButtonBox::Ok);
+    QVERIFY(!UI().IsDialogOpen());
+    QCOMPARE(listNews->resets, 0);
+    QVERIFY2(listNews->rows > 0 && listNews->rows <= inSight + 1,
+             qPrintable(QString::number(listNews->rows)));
+    QAbstractItemModel* rows = List()->model();
+    QCOMPARE(rows->rowCount(), 1002);
+    QCOMPARE(rows->index(2, 0).data().toString(), QString("Style 0002"));
+    List()->verticalScrollBar()->setValue(List()->verticalScrollBar()->maximum());
+    QCOMPARE(rows->index(1001, 0).data().toString(), QString("Zulu"));
+    QVERIFY(List()->visualRect(rows->index(1001, 0)).intersects(List()->viewport()->rect()));
+  }
+
   void assignsThroughTheAssignDialog() {
     Start();
     RunMenu("Assign Trap Style...");

@@ -573,6 +573,24 @@ TEST_F(DocumentTest, ProgressIsJournalledAndPrinted) {
   EXPECT_EQ(host->GetJournal().Find("Progress").size(), printed.size());
 }
 
+// A bar moved at every step of a long range tells each hundredth of the way once, and its end.
+TEST_F(DocumentTest, ALongRangeTellsEachHundredthOnce) {
+  std::vector<int32> told;
+  model::SetProgressPrinter(*host, [&](const ProgressEvent& e) {
+    if (e.kind == "position") told.push_back(e.position);
+  });
+  {
+    RangeProgressBar range(QdString(""), 0, 100'000, 0, 1, nullptr, 0);
+    for (int32 i = 1; i <= 100'000; ++i) range.SetPosition(i);
+    range.SetPosition(100'000);
+  }
+  ASSERT_EQ(told.size(), 101u);
+  EXPECT_EQ(told[0], 1000);
+  EXPECT_EQ(told[49], 50'000);
+  EXPECT_EQ(told[99], 100'000);
+  EXPECT_EQ(told[100], 100'000);
+}
+
 TEST_F(DocumentTest, TheJournalKeepsTheLatestCallsOnly) {
   Journal& journal = host->GetJournal();
   journal.Clear();

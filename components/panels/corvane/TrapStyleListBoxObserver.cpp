@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "CorvaneID.h"
 #include "TrapStylePanelUtils.h"
@@ -181,27 +182,27 @@ void TrapStyleListBoxObserver::RebuildList() {
   strings->Clear(kTrue, kTrue);
   rowUIDs.clear();
   if (table) {
-    std::vector<QdString> names;
+    // Each name sorts with its style's UID: finding 100,000 names again after the sort cost a
+    // look-up each, scattered over the table.
+    std::vector<std::pair<QdString, UID>> rows;
     const int32 count = table->GetStyleCount();
     // Growing these by doubling copies and frees large blocks, a long table's rebuild over again.
-    names.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    rowUIDs.reserve(names.capacity());
-    for (int32 index = table->GetFixedStyleCount(); index < count; ++index) {
+    rows.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    rowUIDs.reserve(rows.capacity());
+    const int32 fixed = table->GetFixedStyleCount();
+    for (int32 index = 0; index < count; ++index) {
       QdString name;
       table->GetStyleName(index, name);
       // A user's name is shown as typed, never taken for a key of the string tables.
-      name.SetTranslatable(kFalse);
-      names.push_back(std::move(name));
+      if (index >= fixed) name.SetTranslatable(kFalse);
+      rows.emplace_back(std::move(name), table->GetStyleRef(index).GetUID());
     }
-    std::sort(names.begin(), names.end());
-    for (int32 index = table->GetFixedStyleCount() - 1; index >= 0; --index) {
-      QdString name;
-      table->GetStyleName(index, name);
-      names.insert(names.begin(), std::move(name));
-    }
-    for (const QdString& name : names) {
+    // The fixed styles stay first, in their order.
+    const auto users = rows.begin() + std::min<std::ptrdiff_t>(std::max(fixed, 0), rows.size());
+    std::sort(users, rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [name, uid] : rows) {
       strings->AddString(name, IListBoxStrings::kEnd, kTrue, kTrue);
-      rowUIDs.push_back(table->GetStyleRef(table->FindStyleByName(name)).GetUID());
+      rowUIDs.push_back(uid);
     }
   }
   auto root = Query<IListRootNode>(this);

@@ -5,6 +5,8 @@
 #include <kestrum/HostIDs.h>
 #include <kestrum/Session.h>
 
+#include <unordered_map>
+
 #include "CorvaneID.h"
 
 namespace TrapStylePanelUtils {
@@ -182,9 +184,13 @@ void BuildPageAssignmentText(IDocument* document, const std::vector<QdString>& n
   IDataBase* db = document->GetDocDataBase();
   const int32 count = static_cast<int32>(names.size());
 
-  UIDList styleUIDs(db);
-  for (const QdString& name : names)
-    styleUIDs.Append(table->GetStyleRef(table->FindStyleByName(name)).GetUID());
+  // Each style's bucket by UID: a search of the names for every page grew with pages times
+  // styles. The first name of a UID keeps it, as a search would find it.
+  std::unordered_map<UID, int32> bucketOf;
+  bucketOf.reserve(names.size());
+  for (int32 i = 0; i < count; ++i)
+    bucketOf.emplace(
+        table->GetStyleRef(table->FindStyleByName(names[static_cast<std::size_t>(i)])).GetUID(), i);
 
   auto pageList = Query<IPageList>(document);
   if (!pageList) return;
@@ -195,7 +201,8 @@ void BuildPageAssignmentText(IDocument* document, const std::vector<QdString>& n
     UID style = pageStyle ? pageStyle->GetTrapStyleUID() : kInvalidUID;
     // A page without a style is told under the first name; a page whose style is not among the
     // names belongs to no bucket rather than to one that does not exist.
-    int32 bucket = style == kInvalidUID ? 0 : styleUIDs.Location(style);
+    auto found = style == kInvalidUID ? bucketOf.end() : bucketOf.find(style);
+    int32 bucket = style == kInvalidUID ? 0 : found == bucketOf.end() ? -1 : found->second;
     if (bucket < 0 || bucket >= count) continue;
     buckets[static_cast<std::size_t>(bucket)].Append(page);
   }

@@ -105,6 +105,10 @@ struct ProgressEvent {
   int32 position = 0;
   int32 minimum = 0;
   int32 maximum = 0;
+  // The host's own long work ("open", "save", "assign", "delete"; empty for a plug-in's bar),
+  // and what it works on (a document's name), for a front end to word in its own texts.
+  std::string work;
+  std::string subject;
 };
 
 // How many undo steps each document, and the application, keeps by default; the oldest go first.
