@@ -319,7 +319,7 @@ void Register() {
     benchmark::RegisterBenchmark("ClickStyleRowInWindow", ClickStyleRowInWindow)
         ->Args({pages, selected})
         ->UseManualTime()
-        ->Repetitions(5);
+        ->Repetitions(9);
   benchmark::RegisterBenchmark("OpenInWindow", OpenInWindow)
       ->Arg(1000000)
       ->UseManualTime()

@@ -262,6 +262,49 @@ void AssignPress(benchmark::State& state) {
   ui.PressCancel();
 }
 
+// The rebuild's growth from 10,000 to 100,000 styles over the sort's own, timed in turns within
+// one benchmark: four medians taken minutes apart moved with the machine's other work, and the
+// verdict with them. Each turn times both sizes of both; the median of the turns' ratios stands.
+void RebuildGrowth(benchmark::State& state) {
+  Session& session = SessionFor("styles-10000-and-100000", [](Session& s) {
+    s.Open(StylesFile(10000));
+    s.Open(StylesFile(100000));
+    s.ShowPanel();
+  });
+  Host& host = session.GetHost();
+  std::vector<IDocument*> documents = model::Documents(host);
+  if (documents.size() != 2) {
+    state.SkipWithError("the two documents are not open");
+    return;
+  }
+  // Seconds of one rebuild and one sort of the front document's names, over `times` of each.
+  auto turn = [&](IDocument* document, int times) {
+    model::MakeFront(host, document);
+    TrapStyleListBoxObserver* observer = session.ListObserver();
+    const std::vector<QdString> names = TableNames(session);
+    auto start = Clock::now();
+    for (int i = 0; i < times; ++i) observer->RebuildList();
+    const double rebuild = Seconds(start) / times;
+    start = Clock::now();
+    for (int i = 0; i < times; ++i) {
+      std::vector<QdString> copy(names);
+      std::sort(copy.begin(), copy.end());
+      benchmark::DoNotOptimize(copy.data());
+    }
+    return std::pair{rebuild, Seconds(start) / times};
+  };
+  std::vector<double> growths;
+  for (auto _ : state) {
+    // Ten of the small size take about as long as one of the large.
+    const auto [rebuildSmall, sortSmall] = turn(documents[0], 10);
+    const auto [rebuildLarge, sortLarge] = turn(documents[1], 1);
+    growths.push_back((rebuildLarge / rebuildSmall) / (sortLarge / sortSmall));
+  }
+  std::sort(growths.begin(), growths.end());
+  if (!growths.empty()) state.counters["growth"] = growths[growths.size() / 2];
+  state.counters["one"] = 1;
+}
+
 void Register() {
   for (int styles : {1000, 10000, 100000}) {
     // Ratios of these flapped between runs on a busy machine: the median of several stands.
@@ -276,6 +319,7 @@ void Register() {
           ->UseManualTime();
     }
   }
+  benchmark::RegisterBenchmark("RebuildGrowth", RebuildGrowth)->Iterations(25);
   benchmark::RegisterBenchmark("FrontDocumentChange", FrontDocumentChange)->Arg(10000);
   benchmark::RegisterBenchmark("SelectUnusedStyles", SelectUnusedStyles)
       ->Args({10000, 10000})

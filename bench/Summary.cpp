@@ -89,7 +89,7 @@ const std::vector<Goal>& Goals() {
       // The sort itself grows 14 to 28 times from 10,000 to 100,000 names on these machines, so
       // the rebuild's growth is judged against the sort's, measured in the same run.
       {"RebuildList growth 100,000 / 10,000 styles, over the sort's own growth",
-       "RebuildList/100000", "SortNames/100000", 1.1, "RebuildList/10000", "SortNames/10000"},
+       "RebuildGrowth/", "RebuildGrowth/", 1.1, {}, {}, "growth", "one"},
       {"LazyUpdate after a rename, all selected / RebuildList, 10,000 styles",
        "LazyUpdateAfterRename/10000", "RebuildList/10000", 4},
       {"Front document change / RebuildList, 10,000 styles", "FrontDocumentChange/10000",
