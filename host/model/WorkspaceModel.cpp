@@ -311,6 +311,16 @@ std::string Grouped(int32 count, char separator) {
 }  // namespace
 
 UID WorkspaceModel::NewStyleObject() {
+  if (!RoomForStyle()) return kInvalidUID;
+  Boss* style = db.NewObject(kTrapStyleBoss, true);
+  return style ? style->GetUID() : kInvalidUID;
+}
+
+UID WorkspaceModel::NewStyleWhenReached() {
+  return RoomForStyle() ? db.NewStyleWhenReached(kTrapStyleBoss) : kInvalidUID;
+}
+
+bool WorkspaceModel::RoomForStyle() const {
   // A table holds no more styles than a document may, or it would save a file that will not open.
   if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) {
     // Told to the user when the action ends refused (the plug-in sees only an error code).
@@ -319,10 +329,9 @@ UID WorkspaceModel::NewStyleObject() {
       text.replace(at, 2,
                    Grouped(kMaxTableStyles, model.GetHost().Locale() == "de_DE" ? '.' : ','));
     model.GetHost().SetErrorDetail(std::move(text));
-    return kInvalidUID;
+    return false;
   }
-  Boss* style = db.NewObject(kTrapStyleBoss, true);
-  return style ? style->GetUID() : kInvalidUID;
+  return true;
 }
 
 StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward) {

@@ -137,6 +137,8 @@ class WorkspaceModel {
   int32 FindByName(const std::string& name) const;
   // Makes a style boss; kInvalidUID when it could not be made.
   UID NewStyleObject();
+  // The same for a style read from a file, whose boss is made when something first reaches it.
+  UID NewStyleWhenReached();
 
   // Undo history: the steps undo can take back, then those redo can make again.
   const std::vector<UndoStep>& History() const { return history; }
@@ -157,6 +159,8 @@ class WorkspaceModel {
   int64 CurrentMark() const { return position == 0 ? baseMark : history[position - 1].id; }
 
  private:
+  // Whether the table may hold one more style; when not, the host's error detail says why.
+  bool RoomForStyle() const;
   void Reindex() const;
   // Keeps the index up to date with a style now at position at (a new one or a new name); when
   // that fails, the index is made again at the next lookup.
