@@ -233,7 +233,7 @@ void WorkspaceModel::Reindex() const {
     size_t hash = std::hash<std::string>{}(r.settings.name);
     size_t slot = hash & (capacity - 1);
     while (positionByName[slot].position >= 0) slot = (slot + 1) & (capacity - 1);
-    positionByName[slot] = {hash, static_cast<int32>(i)};
+    positionByName[slot] = {NameSlot::Of(hash), static_cast<int32>(i)};
     if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
     positionByUID[r.uid] = static_cast<int32>(i);
   }
@@ -259,7 +259,7 @@ void WorkspaceModel::AddToIndex(size_t at) {
   size_t hash = std::hash<std::string>{}(r.settings.name);
   size_t slot = hash & mask;
   while (positionByName[slot].position >= 0) slot = (slot + 1) & mask;
-  positionByName[slot] = {hash, static_cast<int32>(at)};
+  positionByName[slot] = {NameSlot::Of(hash), static_cast<int32>(at)};
   ++namesUsed;
   if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
   positionByUID[r.uid] = static_cast<int32>(at);
@@ -288,7 +288,8 @@ int32 WorkspaceModel::FindByName(const std::string& name) const {
   const size_t hash = std::hash<std::string>{}(name);
   for (size_t slot = hash & mask; positionByName[slot].position >= 0; slot = (slot + 1) & mask) {
     const NameSlot& entry = positionByName[slot];
-    if (entry.hash == hash && static_cast<size_t>(entry.position) < state.styles.size() &&
+    if (entry.hash == NameSlot::Of(hash) &&
+        static_cast<size_t>(entry.position) < state.styles.size() &&
         state.styles[static_cast<size_t>(entry.position)].settings.name == name)
       return entry.position;
   }

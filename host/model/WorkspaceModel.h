@@ -9,6 +9,7 @@
 #include <kestrum/Subject.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -201,9 +202,11 @@ class WorkspaceModel {
   // of at least twice the entries (position -1: a free slot), which a long table's lookups can
   // afford where a node per name costs a cache miss more; UIDs, the database's small numbers,
   // index a vector (-1: none).
+  // A slot keeps the hash's high half (the low bits pick the slot): eight bytes, not sixteen.
   struct NameSlot {
-    size_t hash = 0;
+    uint32_t hash = 0;
     int32 position = -1;
+    static uint32_t Of(size_t hash) { return static_cast<uint32_t>(uint64_t{hash} >> 32); }
   };
   mutable std::vector<NameSlot> positionByName;
   mutable std::vector<int32> positionByUID;
