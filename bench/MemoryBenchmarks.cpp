@@ -2,11 +2,13 @@
 // state and saving it, each in a process of its own, against a budget of four times the file's
 // size and a fixed 64 MB; and the heap a page holds once its document is open.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -55,27 +57,112 @@ std::string HugeFile(Kind kind) {
   return path;
 }
 
-// Runs the shell on the document with the script's lines, its output thrown away; the child's
-// peak resident bytes, or -1 when it failed.
+// A child's peak resident size counts what its parent held when it forked (the pages it
+// copied), and this program grows to hundreds of MB making the documents. So the shells are
+// started by a small process forked as the program starts, asked through a pipe: a request is
+// the script's and the document's paths, each ended by a NUL; the answer the peak bytes, or -1.
+class Starter {
+ public:
+  static Starter& Get() {
+    static Starter starter;
+    return starter;
+  }
+  double Run(const std::string& script, const std::string& document) {
+    if (pid <= 0) return -1;
+    std::string request = script + '\0' + document + '\0';
+    double peak = -1;
+    if (!WriteAll(toStarter, request.data(), request.size()) ||
+        !ReadAll(fromStarter, reinterpret_cast<char*>(&peak), sizeof peak))
+      return -1;
+    return peak;
+  }
+
+ private:
+  Starter() {
+    int request[2], answer[2];
+    if (pipe(request) != 0) return;
+    if (pipe(answer) != 0) {
+      close(request[0]);
+      close(request[1]);
+      return;
+    }
+    pid = fork();
+    if (pid == 0) {
+      close(request[1]);
+      close(answer[0]);
+      Serve(request[0], answer[1]);
+      _exit(0);
+    }
+    close(request[0]);
+    close(answer[1]);
+    toStarter = request[1];
+    fromStarter = answer[0];
+  }
+  ~Starter() {
+    close(toStarter);  // the starter reads the end and leaves
+    close(fromStarter);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+  }
+  static bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t n = write(fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, char* data, size_t size) {
+    while (size > 0) {
+      ssize_t n = read(fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // In the small process: reads paths up to each NUL, runs the shell, tells its peak.
+  [[noreturn]] static void Serve(int in, int out) {
+    static char paths[2][8192];
+    while (true) {
+      for (char* path : {paths[0], paths[1]}) {
+        size_t used = 0;
+        do {
+          if (used == sizeof paths[0] || !ReadAll(in, path + used, 1)) _exit(0);
+        } while (path[used++] != '\0');
+      }
+      double peak = -1;
+      pid_t child = fork();
+      if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+          dup2(null, STDOUT_FILENO);
+          dup2(null, STDERR_FILENO);
+        }
+        execl(KESTRUM_SHELL, KESTRUM_SHELL, "--script", paths[0], paths[1],
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      struct rusage usage {};
+      if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status) &&
+          WEXITSTATUS(status) == 0)
+        peak = static_cast<double>(usage.ru_maxrss) * 1024;
+      if (!WriteAll(out, reinterpret_cast<const char*>(&peak), sizeof peak)) _exit(0);
+    }
+  }
+  pid_t pid = -1;
+  int toStarter = -1, fromStarter = -1;
+};
+
+// Runs the shell on the document with the script's lines, its output thrown away; its peak
+// resident bytes, or -1 when it failed.
 double ShellPeak(const std::string& document, const std::string& lines) {
   const std::string script = ScratchPath("memory.ks");
   std::ofstream(script) << lines;
-  pid_t child = fork();
-  if (child == 0) {
-    if (FILE* null = std::fopen("/dev/null", "w")) {
-      dup2(fileno(null), STDOUT_FILENO);
-      dup2(fileno(null), STDERR_FILENO);
-    }
-    execl(KESTRUM_SHELL, KESTRUM_SHELL, "--script", script.c_str(), document.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    return -1;
-  return static_cast<double>(usage.ru_maxrss) * 1024;
+  return Starter::Get().Run(script, document);
 }
 
 // state.range(0): the document (Kind); state.range(1): 0 open, 1 state, 2 save.
@@ -149,7 +236,8 @@ void Register() {
       ->Unit(benchmark::kMillisecond);
 }
 
-const bool registered = (Register(), true);
+// The starter is forked now, while this process is small.
+const bool registered = (Starter::Get(), Register(), true);
 
 }  // namespace
 }  // namespace corvane_bench

@@ -20,20 +20,41 @@ bool16 Database::IsValidUID(UID uid) const {
   if (uid == kInvalidUID) return kFalse;
   if (Reserved(uid)) return kTrue;
   size_t slot = Slot(uid);
-  if (slot >= objects.size() || !objects[slot].boss) return kFalse;
-  // A deleted style keeps its object (undo brings it back) but is not in the database.
-  if (objects[slot].isStyle) return workspace && workspace->IndexOf(uid) >= 0;
+  if (slot >= objects.size() || !objects[slot].used) return kFalse;
+  // A deleted style keeps its UID (undo brings it back) but is not in the database.
+  if (objects[slot].styleClass != 0) return workspace && workspace->IndexOf(uid) >= 0;
   return kTrue;
 }
 
 Boss* Database::NewObject(ClassID bossClass, bool isStyle) {
   Boss* boss = MakeHeld(model.GetHost().Objects(), bossClass);
   if (!boss) return nullptr;
-  UID uid = nextUID++;
+  const UID uid = nextUID;
+  const size_t slot = Slot(uid);
+  try {
+    if (objects.size() <= slot) objects.resize(slot + 1);
+  } catch (...) {
+    boss->ReleaseOwnerRef();
+    throw;
+  }
+  ++nextUID;
   boss->SetPersistence(this, uid);
-  size_t slot = Slot(uid);
+  objects[slot] = {boss, isStyle ? bossClass : 0, true};
+  return boss;
+}
+
+UID Database::NewStyleWhenReached(ClassID bossClass) {
+  const UID uid = nextUID;
+  const size_t slot = Slot(uid);
   if (objects.size() <= slot) objects.resize(slot + 1);
-  objects[slot] = {boss, isStyle};
+  ++nextUID;
+  objects[slot] = {nullptr, bossClass, true};
+  return uid;
+}
+
+Boss* Database::Made(ClassID bossClass, UID uid) const {
+  Boss* boss = MakeHeld(model.GetHost().Objects(), bossClass);
+  if (boss) boss->SetPersistence(const_cast<Database*>(this), uid);
   return boss;
 }
 
@@ -51,9 +72,8 @@ Boss* Database::Find(UID uid) const {
   if (uid == kInvalidUID) return nullptr;
   if (Reserved(uid)) {
     if (auto it = made.find(uid); it != made.end()) return it->second;
-    Boss* boss = MakeHeld(model.GetHost().Objects(), reservedClass);
+    Boss* boss = Made(reservedClass, uid);
     if (!boss) return nullptr;
-    boss->SetPersistence(const_cast<Database*>(this), uid);
     try {
       made.emplace(uid, boss);
     } catch (...) {
@@ -64,7 +84,10 @@ Boss* Database::Find(UID uid) const {
     return boss;
   }
   size_t slot = Slot(uid);
-  return slot < objects.size() ? objects[slot].boss : nullptr;
+  if (slot >= objects.size()) return nullptr;
+  Entry& entry = objects[slot];
+  if (!entry.boss && entry.used && entry.styleClass != 0) entry.boss = Made(entry.styleClass, uid);
+  return entry.boss;
 }
 
 void Database::Close() {

@@ -164,73 +164,87 @@ std::vector<SectionModel> ReadSections(const json& top, Listing<SectionModel>& l
   return std::move(listed.items);
 }
 
-// A style entry as read; what is wrong in it past its name is told after the name is checked
-// against the entries before it.
-struct StyleEntry {
-  StyleSettings settings;
-  bool fixed = false;
-  std::unique_ptr<Bad> fault;  // out of line: a file of 250,000 good entries holds none
+// What is wrong in the first style entry that is wrong past its name (the last one kept): told
+// once the name is checked against the entries before it.
+struct StyleFault {
+  std::size_t at = 0;  // in the records read, the fixed ones first
+  Bad bad;
 };
 
-StyleEntry ReadStyleEntry(const json& entry, std::size_t i) {
+bool IsFixedName(const std::string& name) {
+  return name == kNoTrapStyleName || name == kDefaultTrapStyleName;
+}
+
+// A style entry straight into the record it becomes: a file of 250,000 styles is held once.
+StyleRecord ReadStyleEntry(const json& entry, std::size_t i, std::size_t at,
+                           std::optional<StyleFault>& fault) {
   std::string where = "trap style " + std::to_string(i + 1);
   if (!entry.is_object()) Fail(where + " must be an object");
   std::string styleName = String(Member(entry, "name", where), where + " name");
   if (styleName.empty()) Fail(where + " has an empty name");
   where = "trap style " + Quote(styleName);
-  StyleEntry read;
+  StyleRecord read;
   try {
+    bool fixed = false;
     if (auto f = entry.find("fixed"); f != entry.end()) {
       if (!f->is_boolean()) Fail(where + " fixed must be true or false");
-      read.fixed = f->get<bool>();
+      fixed = f->get<bool>();
     }
     read.settings = ReadSettings(entry, styleName, where);
+    if (fixed && !IsFixedName(styleName)) Fail(where + " is not a fixed trap style");
   } catch (Bad& bad) {
     read.settings.name = std::move(styleName);
-    read.fault = std::make_unique<Bad>(std::move(bad));
+    fault = StyleFault{at, std::move(bad)};
   }
   return read;
 }
 
-// Adds the file's styles to state (the fixed ones take the file's settings), each with an
-// object made in ws.
-void ReadStyles(const json& top, Listing<StyleEntry>& listed, WorkspaceModel& ws,
-                WorkspaceState& state) {
+// Puts the file's styles in the table (the fixed ones take the file's settings), each with a UID
+// of ws. The records were read after two places for the fixed styles, and are moved down within
+// the same list as they are taken: names are looked up as it fills, and it is never moved.
+void ReadStyles(const json& top, Listing<StyleRecord>& listed,
+                const std::optional<StyleFault>& fault, WorkspaceModel& ws, WorkspaceState& state) {
   auto it = top.find("styles");
   if (it == top.end()) return;
   if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
   // Each entry names a style of its own, and the table holds every one of them.
   if (listed.count > static_cast<std::size_t>(kMaxTableStyles)) FailTooManyStyles();
-  // Names are looked up in the table as it grows, which is not moved: the entries are moved
-  // into it, not copied, and go as they are taken.
-  state.styles.reserve(state.styles.size() + listed.items.size());
+  std::vector<StyleRecord>& table = listed.items;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kFixedStyleCount); ++k)
+    table[k] = std::move(state.styles[k]);
   std::unordered_set<std::string_view> seen;
-  for (StyleEntry& entry : listed.items) {
-    const std::string& styleName = entry.settings.name;
+  seen.reserve(table.size());
+  const std::size_t fixedCount = static_cast<std::size_t>(kFixedStyleCount);
+  std::size_t kept = fixedCount;
+  for (std::size_t read = fixedCount; read < table.size(); ++read) {
+    const std::string& styleName = table[read].settings.name;
     std::string where = "trap style " + Quote(styleName);
     if (seen.count(styleName)) Fail(where + " appears twice");
-    if (entry.fault) throw *entry.fault;
+    if (fault && fault->at == read) throw fault->bad;
     int32 fixedIndex = -1;
     for (int32 k = 0; k < kFixedStyleCount; ++k)
-      if (state.styles[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
+      if (table[static_cast<size_t>(k)].settings.name == styleName) fixedIndex = k;
     StyleSettings* taken = nullptr;
     if (fixedIndex >= 0) {
       // The fixed styles are the host's: a file gives only their settings.
-      taken = &state.styles[static_cast<size_t>(fixedIndex)].settings;
-      *taken = std::move(entry.settings);
+      taken = &table[static_cast<size_t>(fixedIndex)].settings;
+      *taken = std::move(table[read].settings);
     } else {
-      if (entry.fixed) Fail(where + " is not a fixed trap style");
-      if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
-      UID uid = ws.NewStyleObject();
+      if (kept >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
+      UID uid = ws.NewStyleWhenReached();
       if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
-      state.styles.push_back({uid, std::move(entry.settings)});
-      taken = &state.styles.back().settings;
+      StyleRecord& to = table[kept++];
+      if (&to != &table[read]) to.settings = std::move(table[read].settings);
+      to.uid = uid;
+      taken = &to.settings;
     }
-    // Once the name is in its place: moving it there may move its bytes.
+    // Once the name is in its place: moving it there may move its bytes. A place taken is not
+    // written again, and a place read is taken only after it was read.
     seen.insert(taken->name);
   }
-  std::vector<StyleEntry>().swap(listed.items);
   listed.Throw();
+  table.resize(kept);
+  state.styles = std::move(table);
 }
 
 // The styles of state by name: every page names its style, so look names up, not through the
@@ -315,15 +329,25 @@ void ReadPages(const json& top, const Listing<uint32_t>& listed, const PageStyle
 // The long lists of a file, read as the parser meets them.
 struct Lists {
   Listing<SectionModel> sections;
-  Listing<StyleEntry> styles;
+  // The records of the table, places for the fixed styles first.
+  Listing<StyleRecord> styles;
+  std::optional<StyleFault> styleFault;
   Listing<uint32_t> pages;
   PageStyleNames pageStyleNames;
   WorkProgress* progress = nullptr;
 
   Lists() {
+    styles.items.resize(kFixedStyleCount);
     // Past these counts a file is refused whatever the rest holds: keep nothing more.
-    styles.keep = static_cast<std::size_t>(kMaxTableStyles);
+    styles.keep = static_cast<std::size_t>(kMaxTableStyles) + kFixedStyleCount;
     pages.keep = static_cast<std::size_t>(kMaxDocumentPages);
+  }
+  void AddStyle(std::size_t index, const json& element) {
+    // Nothing past an entry that is wrong is reached: its fault is told first.
+    if (styleFault) styles.keep = styles.items.size();
+    styles.Add(index, element, [this](const json& entry, std::size_t i) {
+      return ReadStyleEntry(entry, i, styles.items.size(), styleFault);
+    });
   }
   JsonStreamedArrays Streamed() {
     return {{"sections", "styles", "pages"},
@@ -331,7 +355,7 @@ struct Lists {
               if (key == "sections")
                 sections.Add(index, element, ReadSection);
               else if (key == "styles")
-                styles.Add(index, element, ReadStyleEntry);
+                AddStyle(index, element);
               else {
                 pages.Add(index, element, [this](const json& page, std::size_t i) {
                   return ReadPageEntry(page, i, pageStyleNames);
@@ -365,7 +389,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, Lists& lists
   if (!doc) Fail(error);
   WorkspaceModel& ws = doc->Workspace();
   WorkspaceState state = ws.State();
-  ReadStyles(top, lists.styles, ws, state);
+  ReadStyles(top, lists.styles, lists.styleFault, ws, state);
   StyleNames byName(state);
   ReadDefaultStyle(top, byName, state);
   ReadPages(top, lists.pages, lists.pageStyleNames, byName, static_cast<size_t>(doc->PageCount()),

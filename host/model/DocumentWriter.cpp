@@ -111,15 +111,17 @@ void WriteDocumentText(DocumentModel& doc, BufferedFile& out, WorkProgress* prog
   WriteKey(out, "name", false);
   out << json(doc.Name()).dump();
   WriteKey(out, "pages", false);
+  // The text of each style the pages use, made when first met: a table of 250,000 styles
+  // whose pages use a few holds the text of those few.
   std::unordered_map<UID, std::string> styleText;
-  if (!state.pageStyles.empty())
-    for (const StyleRecord& r : state.styles)
-      styleText.emplace(r.uid, json(r.settings.name).dump());
   WriteArray(out, state.pageStyles.size(), [&](size_t i) {
-    auto found = styleText.find(state.pageStyles[i]);
-    out << "{\n      \"style\": "
-        << (found == styleText.end() ? std::string_view("null") : std::string_view(found->second))
-        << "\n    }";
+    const UID uid = state.pageStyles[i];
+    auto found = styleText.find(uid);
+    if (found == styleText.end()) {
+      const StyleRecord* r = doc.Workspace().FindStyle(uid);
+      found = styleText.emplace(uid, r ? json(r->settings.name).dump() : std::string("null")).first;
+    }
+    out << "{\n      \"style\": " << found->second << "\n    }";
     if (progress) progress->Step(static_cast<int64>(i) + 1);
   });
   styleText.clear();

@@ -234,7 +234,7 @@ void WorkspaceModel::Reindex() const {
     size_t hash = std::hash<std::string>{}(r.settings.name);
     size_t slot = hash & (capacity - 1);
     while (positionByName[slot].position >= 0) slot = (slot + 1) & (capacity - 1);
-    positionByName[slot] = {hash, static_cast<int32>(i)};
+    positionByName[slot] = {NameSlot::Of(hash), static_cast<int32>(i)};
     if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
     positionByUID[r.uid] = static_cast<int32>(i);
   }
@@ -260,7 +260,7 @@ void WorkspaceModel::AddToIndex(size_t at) {
   size_t hash = std::hash<std::string>{}(r.settings.name);
   size_t slot = hash & mask;
   while (positionByName[slot].position >= 0) slot = (slot + 1) & mask;
-  positionByName[slot] = {hash, static_cast<int32>(at)};
+  positionByName[slot] = {NameSlot::Of(hash), static_cast<int32>(at)};
   ++namesUsed;
   if (positionByUID.size() <= r.uid) positionByUID.resize(r.uid + 1, -1);
   positionByUID[r.uid] = static_cast<int32>(at);
@@ -289,7 +289,8 @@ int32 WorkspaceModel::FindByName(const std::string& name) const {
   const size_t hash = std::hash<std::string>{}(name);
   for (size_t slot = hash & mask; positionByName[slot].position >= 0; slot = (slot + 1) & mask) {
     const NameSlot& entry = positionByName[slot];
-    if (entry.hash == hash && static_cast<size_t>(entry.position) < state.styles.size() &&
+    if (entry.hash == NameSlot::Of(hash) &&
+        static_cast<size_t>(entry.position) < state.styles.size() &&
         state.styles[static_cast<size_t>(entry.position)].settings.name == name)
       return entry.position;
   }
@@ -312,16 +313,25 @@ std::string Grouped(int32 count, char separator) {
 }  // namespace
 
 UID WorkspaceModel::NewStyleObject() {
+  if (!RoomForStyle()) return kInvalidUID;
+  Boss* style = db.NewObject(kTrapStyleBoss, true);
+  return style ? style->GetUID() : kInvalidUID;
+}
+
+UID WorkspaceModel::NewStyleWhenReached() {
+  return RoomForStyle() ? db.NewStyleWhenReached(kTrapStyleBoss) : kInvalidUID;
+}
+
+bool WorkspaceModel::RoomForStyle() const {
   // A table holds no more styles than a document may, or it would save a file that will not open.
   if (state.styles.size() >= static_cast<size_t>(kMaxTableStyles)) {
     // Told to the user when the action ends refused (the plug-in sees only an error code).
     Host& host = model.GetHost();
     host.SetErrorDetail(LocalText(host, "kErrorStyleLimit",
                                   {Grouped(kMaxTableStyles, NumberFormOf(host.Locale()).group)}));
-    return kInvalidUID;
+    return false;
   }
-  Boss* style = db.NewObject(kTrapStyleBoss, true);
-  return style ? style->GetUID() : kInvalidUID;
+  return true;
 }
 
 StateDiff Summarize(const WorkspaceModel& ws, const ChangeLog& log, bool forward) {

@@ -9,6 +9,7 @@
 #include <kestrum/Subject.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -137,6 +138,8 @@ class WorkspaceModel {
   int32 FindByName(const std::string& name) const;
   // Makes a style boss; kInvalidUID when it could not be made.
   UID NewStyleObject();
+  // The same for a style read from a file, whose boss is made when something first reaches it.
+  UID NewStyleWhenReached();
 
   // Undo history: the steps undo can take back, then those redo can make again.
   const std::vector<UndoStep>& History() const { return history; }
@@ -157,6 +160,8 @@ class WorkspaceModel {
   int64 CurrentMark() const { return position == 0 ? baseMark : history[position - 1].id; }
 
  private:
+  // Whether the table may hold one more style; when not, the host's error detail says why.
+  bool RoomForStyle() const;
   void Reindex() const;
   // Keeps the index up to date with a style now at position at (a new one or a new name); when
   // that fails, the index is made again at the next lookup.
@@ -197,9 +202,11 @@ class WorkspaceModel {
   // of at least twice the entries (position -1: a free slot), which a long table's lookups can
   // afford where a node per name costs a cache miss more; UIDs, the database's small numbers,
   // index a vector (-1: none).
+  // A slot keeps the hash's high half (the low bits pick the slot): eight bytes, not sixteen.
   struct NameSlot {
-    size_t hash = 0;
+    uint32_t hash = 0;
     int32 position = -1;
+    static uint32_t Of(size_t hash) { return static_cast<uint32_t>(uint64_t{hash} >> 32); }
   };
   mutable std::vector<NameSlot> positionByName;
   mutable std::vector<int32> positionByUID;

@@ -233,7 +233,7 @@ Result Shell::ReadPanelPreferences(bool smallRows) {
   return Result::Ok();
 }
 
-nlohmann::json Shell::PanelState() const {
+nlohmann::json Shell::PanelState(bool withRows) const {
   nlohmann::json state = {{"visible", false},
                           {"rows", nlohmann::json::array()},
                           {"selected", nlohmann::json::array()},
@@ -250,7 +250,8 @@ nlohmann::json Shell::PanelState() const {
   state["reference_small_rows"] = info->referenceSmallRows;
   state["size"] = {info->size.x, info->size.y};
   if (info->list != kInvalidWidgetID) {
-    for (const host::ListRow& row : ui->ListRows(info->list)) state["rows"].push_back(row.text);
+    if (withRows)
+      for (const host::ListRow& row : ui->ListRows(info->list)) state["rows"].push_back(row.text);
     std::vector<int32> selected = ui->ListSelection(info->list);
     std::sort(selected.begin(), selected.end());
     state["selected"] = selected;

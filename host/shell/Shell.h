@@ -83,8 +83,9 @@ class Shell {
   // and it becomes the reference row mode the menu's check mark compares with.
   Result ReadPanelPreferences(bool smallRows);
 
-  // The panel as the state's "panel" key gives it.
-  nlohmann::json PanelState() const;
+  // The panel as the state's "panel" key gives it; without rows, its "rows" are left empty (a
+  // writer that streams them reads them from ListWidget one by one).
+  nlohmann::json PanelState(bool withRows = true) const;
 
   // The dialog field (as set names it) whose refusal kept the dialog open in the last command;
   // empty when none. The shell names it after the command's alerts, and a prompt on a terminal

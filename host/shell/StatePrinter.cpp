@@ -154,6 +154,29 @@ void WriteArray(std::ostream& out, size_t count, int level,
   out << std::string(static_cast<size_t>(level) * 2, ' ') << "]";
 }
 
+// The panel's state with its rows written one at a time: a table of 250,000 styles shows as
+// many, and neither a list of them nor their JSON is made whole.
+void WritePanel(const Shell& shell, std::ostream& out) {
+  const json shown = shell.PanelState(false);
+  const WidgetID list = shell.ListWidget();
+  const std::optional<host::ListInfo> info =
+      list == kInvalidWidgetID ? std::nullopt : shell.UI().List(list);
+  out << "{\n";
+  bool first = true;
+  for (const auto& [name, value] : shown.items()) {
+    out << (first ? "" : ",\n") << "    " << json(name).dump() << ": ";
+    first = false;
+    if (name == "rows" && info)
+      WriteArray(out, static_cast<size_t>(info->rows), 2, [&](size_t i, int at) {
+        std::optional<host::ListRow> row = shell.UI().Row(list, static_cast<int32>(i));
+        Write(out, row ? json(std::move(row->text)) : json(""), at);
+      });
+    else
+      Write(out, value, 2);
+  }
+  out << "\n  }";
+}
+
 }  // namespace
 
 json DocumentsState(const Shell& shell) {
@@ -240,6 +263,10 @@ void WriteState(const Shell& shell, std::ostream& out) {
       });
       out << (none ? "[]" : "\n    ]")
           << ",\n    \"owner\": " << json(front ? "document" : "application").dump() << "\n  }";
+      continue;
+    }
+    if (key == "panel") {
+      WritePanel(shell, out);
       continue;
     }
     if (key != "documents") {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 
 #include "core/LocalTexts.h"
 #include "model/ModelApi.h"
@@ -202,7 +203,9 @@ class ListBox final
       tell();
   }
 
-  std::vector<QdString> rows;
+  // In blocks, not one array: filling a list of 250,000 rows never holds the rows twice, as an
+  // array that doubles would while it copies.
+  std::deque<QdString> rows;
   std::vector<int32> selected;  // in the order selected
   // By row, so that selecting every row of a long list is not a search per row.
   std::vector<bool> rowSelected;

@@ -268,6 +268,30 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
       {"bad setting",
        good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "flag2": 3}]})",
        kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
+      // Entries are checked in the file's order, each name against those before it first.
+      {"fixed on another style",
+       good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "fixed": true}]})",
+       kFileFormatError, "trap style \"A\" is not a fixed trap style"},
+      {"fixed with a bad setting",
+       good.substr(0, good.size() - 1) +
+           R"(, "styles": [{"name": "A", "fixed": true, "flag2": 3}]})",
+       kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
+      {"fixed style twice",
+       good.substr(0, good.size() - 1) +
+           R"(, "styles": [{"name": "A"}, {"name": "[Default]"}, {"name": "[Default]"}]})",
+       kFileFormatError, "trap style \"[Default]\" appears twice"},
+      {"twice, then a bad setting",
+       good.substr(0, good.size() - 1) +
+           R"(, "styles": [{"name": "A"}, {"name": "A", "flag2": 3}]})",
+       kFileFormatError, "trap style \"A\" appears twice"},
+      {"a bad setting, then twice",
+       good.substr(0, good.size() - 1) +
+           R"(, "styles": [{"name": "A", "flag2": 3}, {"name": "B"}, {"name": "B"}, 7]})",
+       kFileFormatError, "trap style \"A\" flag2 must be 0 or 1"},
+      {"no object, then a bad setting",
+       good.substr(0, good.size() - 1) +
+           R"(, "styles": [{"name": "B"}, 7, {"name": "A", "flag2": 3}]})",
+       kFileFormatError, "trap style 2 must be an object"},
       {"choice past the drop-down's items",
        good.substr(0, good.size() - 1) + R"(, "styles": [{"name": "A", "choice2": 2}]})",
        kFileFormatError, "trap style \"A\" choice2 must be 0 to 1, not 2"},
@@ -354,6 +378,59 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
   ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
   EXPECT_EQ(model::Pages(*host, doc)[0].style, std::nullopt);
   std::remove(path.c_str());
+}
+
+// A file's styles take their UIDs in the file's order, fixed ones given in between taking
+// their places, and get their objects only when something reaches them: a file of many styles
+// makes none, and a style reached, edited and taken back is the one the file gave.
+TEST_F(DocumentTest, AFilesStylesGetTheirObjectsWhenFirstReached) {
+  const std::string path = ::testing::TempDir() + "styles.kdoc";
+  Write(path, R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 2}],
+                  "styles": [{"name": "A"}, {"name": "[Default]", "real1": 0.5}, {"name": "B"},
+                             {"name": "C", "real1": 0.75}],
+                  "pages": [{"style": "C"}, {}]})");
+  auto styleBosses = [&] {
+    int count = 0;
+    for (const Boss* boss : host->Objects().LiveBosses())
+      count += boss->GetClass() == kTrapStyleBoss ? 1 : 0;
+    return count;
+  };
+  const int before = styleBosses();
+  IDocument* doc = model::OpenDocumentFile(*host, path);
+  ASSERT_NE(doc, nullptr) << model::LastFileError(*host);
+  std::remove(path.c_str());
+  // The two fixed styles are made with the document, as a new one's are; the file's make none.
+  EXPECT_EQ(styleBosses(), before + 2);
+  const std::vector<std::pair<UID, std::string>> names = model::StyleNames(*host, doc);
+  std::vector<std::string> shown;
+  for (const auto& [uid, name] : names) shown.push_back(name);
+  EXPECT_EQ(shown, (std::vector<std::string>{"[No Trap Style]", "[Default]", "A", "B", "C"}));
+  for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(names[i - 1].first, names[i].first) << i;
+  EXPECT_EQ(model::Styles(*host, doc)[1].settings.real1, 0.5);
+  EXPECT_EQ(model::Pages(*host, doc)[0].style, std::optional<std::string>("C"));
+  EXPECT_EQ(styleBosses(), before + 2);
+
+  ITrapStyleTable* table = Table(doc);
+  const UIDRef c = table->GetStyleRef(4);
+  EXPECT_EQ(c.GetUID(), names[4].first);
+  {
+    auto data = Instantiate<ITrapStyleData>(c);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->GetName().GetUTF8String(), "C");
+    EXPECT_EQ(data->GetReal1(), 0.75);
+    EXPECT_EQ(styleBosses(), before + 3);
+    // Reached again, it is the same object.
+    EXPECT_EQ(Instantiate<ITrapStyleData>(c).get(), data.get());
+    data->SetReal1(0.125);
+  }
+  EXPECT_EQ(styleBosses(), before + 3);
+  EXPECT_EQ(model::Styles(*host, doc)[4].settings.real1, 0.125);
+  ASSERT_EQ(model::Undo(*host, doc), kSuccess);
+  EXPECT_EQ(model::Styles(*host, doc)[4].settings.real1, 0.75);
+  EXPECT_EQ(Instantiate<ITrapStyleData>(c)->GetReal1(), 0.75);
+  EXPECT_EQ(model::StyleNames(*host, doc), names);
+  model::CloseDocument(*host, doc);
+  EXPECT_EQ(styleBosses(), before);
 }
 
 // A document and a resource section are read as JSON alike: a broken text is placed at the
