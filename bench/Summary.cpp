@@ -89,7 +89,13 @@ const std::vector<Goal>& Goals() {
       // The sort itself grows 14 to 28 times from 10,000 to 100,000 names on these machines, so
       // the rebuild's growth is judged against the sort's, measured in the same run.
       {"RebuildList growth 100,000 / 10,000 styles, over the sort's own growth",
-       "RebuildGrowth/", "RebuildGrowth/", 1.1, {}, {}, "growth", "one"},
+       "RebuildGrowth/",
+       "RebuildGrowth/",
+       1.1,
+       {},
+       {},
+       "growth",
+       "one"},
       {"LazyUpdate after a rename, all selected / RebuildList, 10,000 styles",
        "LazyUpdateAfterRename/10000", "RebuildList/10000", 4},
       {"Front document change / RebuildList, 10,000 styles", "FrontDocumentChange/10000",
@@ -127,7 +133,7 @@ const std::vector<Goal>& Goals() {
       {"Window memory / the shell's with the same document, 1,000,000 pages",
        "OpenInWindow/1000000", "ShellOpenPages/1000000", 1.3, "", "", "resident_bytes"},
       {"Rename in Trap Style Options and undo, 1,000,000 pages / the sample (2 + shell's)",
-       "RenameInWindow/1000000", "RenameInWindow/0", 2, "", "", "", "ShellRename/1000000",
+       "RenameInWindow/1000000", "RenameInWindow/0", 2, "", "", "", "", "ShellRename/1000000",
        "ShellRename/0"},
       {"Undo history, time of 10,000 steps / 1,000 steps", "UndoSteps/10000/5", "UndoSteps/1000/5",
        12},
