@@ -284,11 +284,12 @@ ErrorCode TrapStyleTable::CreateStyle(const QdString& name, int32 insertMode, in
     error = Append(FactorySettings(name.GetUTF8String()), kNewStyleStep);
     if (error == kSuccess && makeDefault) ws->SetDefaultStyle(ws->State().styles.back().uid);
   }
-  Journal("ITrapStyleTable::CreateStyle", {{"name", NameArg(name)},
-                                           {"insertMode", insertMode},
-                                           {"options", options},
-                                           {"makeDefault", makeDefault},
-                                           {"result", error}});
+  if (Journaling())
+    Journal("ITrapStyleTable::CreateStyle", {{"name", NameArg(name)},
+                                             {"insertMode", insertMode},
+                                             {"options", options},
+                                             {"makeDefault", makeDefault},
+                                             {"result", error}});
   return error;
 }
 
@@ -300,8 +301,9 @@ ErrorCode TrapStyleTable::AddStyle(int32 initialSettings, const QdString& name) 
     s.name = name.GetUTF8String();
   }
   ErrorCode error = ws ? Append(s, kNewStyleStep) : kInvalidParameterError;
-  Journal("ITrapStyleTable::AddStyle",
-          {{"initialSettings", initialSettings}, {"name", NameArg(name)}, {"result", error}});
+  if (Journaling())
+    Journal("ITrapStyleTable::AddStyle",
+            {{"initialSettings", initialSettings}, {"name", NameArg(name)}, {"result", error}});
   return error;
 }
 
@@ -334,13 +336,15 @@ ErrorCode TrapStyleTable::ReplaceStyleData(int32 index, const ITrapStyleData* da
       if (makeDefault) ws->SetDefaultStyle(ws->State().styles[static_cast<size_t>(index)].uid);
     }
   }
-  Journal("ITrapStyleTable::ReplaceStyleData", {{"index", index},
-                                                {"name", data ? NameArg(data->GetName()) : nullptr},
-                                                {"changeKind", changeKind},
-                                                {"keepName", keepName},
-                                                {"keepUsage", keepUsage},
-                                                {"makeDefault", makeDefault},
-                                                {"result", error}});
+  if (Journaling())
+    Journal("ITrapStyleTable::ReplaceStyleData",
+            {{"index", index},
+             {"name", data ? NameArg(data->GetName()) : nullptr},
+             {"changeKind", changeKind},
+             {"keepName", keepName},
+             {"keepUsage", keepUsage},
+             {"makeDefault", makeDefault},
+             {"result", error}});
   return error;
 }
 
@@ -407,11 +411,17 @@ ErrorCode TrapStyleTable::LoadStylesFrom(const UIDRef& source, RangeProgressBar*
       if (progress) progress->SetPosition(progress->GetMinimum() + static_cast<int32>(i) + 1);
     }
   }
-  Journal("ITrapStyleTable::LoadStylesFrom", {{"source", source.GetUID()},
-                                              {"loaded", loaded},
-                                              {"progress", progress != nullptr},
-                                              {"result", error}});
+  if (Journaling())
+    Journal("ITrapStyleTable::LoadStylesFrom", {{"source", source.GetUID()},
+                                                {"loaded", loaded},
+                                                {"progress", progress != nullptr},
+                                                {"result", error}});
   return error;
+}
+
+bool TrapStyleTable::Journaling() const {
+  Host* host = Host::Current();
+  return host && host->GetJournal().Recording();
 }
 
 void TrapStyleTable::Journal(const char* call, nlohmann::json args) const {

@@ -112,6 +112,8 @@ class TrapStyleTable final : public CQdUnknown<ITrapStyleTable> {
  private:
   ErrorCode CheckNewName(const std::string& name) const;
   ErrorCode Append(const StyleSettings& settings, const char* stepName);
+  // The tests' record of calls: its arguments are made only while a test keeps one.
+  bool Journaling() const;
   void Journal(const char* call, nlohmann::json args) const;
 };
 
