@@ -21,6 +21,7 @@
 #include <set>
 
 #include "CorvaneHarness.h"
+#include "Shrink.h"
 #include "WindowStory.h"
 #include "core/ObjectModel.h"
 #include "desktop/AlertPresenter.h"
@@ -792,19 +793,9 @@ class RandomTest : public WindowStory {
   // fails, within `budget` replays.
   std::vector<Action> Shrink(std::vector<Action> actions, size_t step, int budget = 150) {
     if (step < actions.size()) actions.resize(step + 1);
-    for (size_t chunk = std::max<size_t>(actions.size() / 2, 1); budget > 0; chunk /= 2) {
-      for (size_t start = 0; start < actions.size() && budget-- > 0;) {
-        std::vector<Action> candidate(actions.begin(), actions.begin() + start);
-        candidate.insert(candidate.end(), actions.begin() + std::min(start + chunk, actions.size()),
-                         actions.end());
-        if (!candidate.empty() && Replay(candidate))
-          actions = std::move(candidate);
-        else
-          start += chunk;
-      }
-      if (chunk == 1) break;
-    }
-    return actions;
+    return corvane_harness::ShrinkFailing(
+        std::move(actions), budget,
+        [&](const std::vector<Action>& candidate) { return Replay(candidate).has_value(); });
   }
 
   static QString Listed(const std::vector<Action>& actions) {

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "CorvaneID.h"
+#include "Shrink.h"
 #include "core/ObjectModel.h"
 #include "model/ModelApi.h"
 
@@ -862,24 +863,11 @@ std::optional<Failure> Session::Replay(const std::vector<Action>& actions, Optio
 
 std::vector<Action> Shrink(std::vector<Action> actions, const Failure& failure, int budget) {
   if (failure.step < actions.size()) actions.resize(failure.step + 1);
-  auto fails = [&](const std::vector<Action>& candidate) {
-    if (budget-- <= 0) return false;
-    Session session;
-    return session.Replay(candidate).has_value();
-  };
-  for (std::size_t chunk = std::max<std::size_t>(actions.size() / 2, 1); chunk >= 1; chunk /= 2) {
-    for (std::size_t start = 0; start < actions.size() && budget > 0;) {
-      std::vector<Action> candidate(actions.begin(), actions.begin() + start);
-      candidate.insert(candidate.end(), actions.begin() + std::min(start + chunk, actions.size()),
-                       actions.end());
-      if (!candidate.empty() && fails(candidate))
-        actions = std::move(candidate);
-      else
-        start += chunk;
-    }
-    if (chunk == 1) break;
-  }
-  return actions;
+  return corvane_harness::ShrinkFailing(std::move(actions), budget,
+                                        [](const std::vector<Action>& candidate) {
+                                          Session session;
+                                          return session.Replay(candidate).has_value();
+                                        });
 }
 
 }  // namespace reliability
