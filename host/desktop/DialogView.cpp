@@ -8,10 +8,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "desktop/QtConvert.h"
@@ -24,6 +26,15 @@ using Kind = host::WidgetKind;
 
 constexpr int kMargin = 10;
 constexpr int kLabelGap = 5;
+// Past this many bytes a paragraph of static text is shown in a view that lays out only the
+// lines in sight.
+constexpr size_t kLongText = 20'000;
+
+std::string FirstLine(const std::string& text) {
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? text.substr(0, 200)
+                                  : text.substr(0, std::min<size_t>(end, 200));
+}
 
 bool TakesLabelAtLeft(const host::FieldInfo& field) {
   return !field.label.empty() && (field.kind == Kind::kReal || field.kind == Kind::kDropDown ||
@@ -154,6 +165,18 @@ void DialogView::Build() {
       else
         connect(button, &QPushButton::clicked, this, [this, name] { Press(name); });
       control = button;
+    } else if (field.kind == Kind::kStatic && field.text.size() > kLongText &&
+               ToQt(field.frame).height() >= 2 * fontMetrics().height()) {
+      // A label lays its whole text out at each size asked (a page summary of a million
+      // pages took 14 s to open); this view lays out only the lines in sight.
+      auto* text = new QPlainTextEdit(this);
+      text->setReadOnly(true);
+      text->setFrameShape(QFrame::NoFrame);
+      text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      text->setFocusPolicy(Qt::NoFocus);
+      text->viewport()->setBackgroundRole(QPalette::Window);
+      text->setAccessibleName(label.isEmpty() ? Q(FirstLine(field.text)) : label);
+      control = text;
     } else if (field.kind == Kind::kStatic) {
       auto* text = new QLabel(this);
       // A frame taller than two lines holds a paragraph, which scrolls when it is longer than
@@ -278,6 +301,12 @@ void DialogView::Sync() {
       if (!field.label.empty()) button->setText(Q(field.label));
     } else if (auto* text = qobject_cast<QLabel*>(control)) {
       text->setText(Q(field.text));
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(control)) {
+      // Compared as the host keeps it: reading a long text back out of the view costs a copy.
+      if (std::string& shown = longTexts[field.name]; shown != field.text) {
+        shown = field.text;
+        plain->setPlainText(Q(field.text));
+      }
     }
   }
   syncing = false;

@@ -44,6 +44,8 @@ class DialogView final : public QDialog {
   std::map<std::string, QWidget*> fields;
   // A paragraph's scroll area, by its field's name: what shows or hides it.
   std::map<std::string, QWidget*> scrolled;
+  // The long texts as last shown, by field.
+  std::map<std::string, std::string> longTexts;
   bool syncing = false;
 };
 

@@ -3,8 +3,10 @@
 // and the ledger when the host stops.
 #include <QAccessible>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
 
 #include "WindowStory.h"
 
@@ -261,6 +263,51 @@ class DialogTest : public WindowStory {
     QVERIFY(Style("Heavy 2"));
     QCOMPARE(UndoNames(), QStringList({"Duplicate Style"}));
     QVERIFY(GetHost().GetJournal().Entries().empty());
+  }
+
+  // A summary of 30,000 pages in 100 styles, none next to another of its style: shown in a
+  // view that lays out only what is in sight, from its first entry down to its last.
+  void aHugePageSummaryOpensAndScrollsToItsLastEntry() {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath("huge.kdoc");
+    QString styles, pages;
+    for (int i = 0; i < 100; ++i)
+      styles += QString(i ? "," : "") + QString(R"({"name":"Style %1"})").arg(i, 2, 10, QChar('0'));
+    for (int i = 0; i < 30'000; ++i)
+      pages += QString(i ? "," : "") +
+               QString(R"({"style":"Style %1"})").arg(i % 100, 2, 10, QChar('0'));
+    {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Huge",)"
+                         R"("sections":[{"prefix":"","start":1,"pages":30000}],)"
+                         R"("styles":[%1],"pages":[%2]})")
+                     .arg(styles, pages)
+                     .toUtf8());
+    }
+    Start(nullptr, path.toStdString());
+    RunMenu("Assign Trap Style...");
+    WaitForDialog();
+    QVERIFY(!Field<QLabel>("summary"));
+    auto* summary = Field<QPlainTextEdit>("summary");
+    QVERIFY(summary);
+    QVERIFY(summary->isReadOnly());
+    QCOMPARE(summary->geometry(), QRect(10, 120, 460, 220));
+    const QString text = summary->toPlainText();
+    QVERIFY2(text.startsWith("Style 00:\n  1, 101, 201, "), qPrintable(text.left(80)));
+    QVERIFY(text.contains("Style 99:\n  100, 200, "));
+    QVERIFY(text.endsWith(", 29900, 30000"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(summary)->text(QAccessible::Name),
+             QString("Style 00:"));
+    // To the end by the scroll bar; the last entry comes into sight.
+    QScrollBar* bar = summary->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    const QTextBlock last = summary->document()->lastBlock();
+    QVERIFY(summary->cursorForPosition(QPoint(10, summary->viewport()->height() - 5)).block() ==
+            last);
+    ClickDialog(QDialogButtonBox::Cancel);
   }
 
   // A page summary longer than its frame scrolls, down to its last entry.
