@@ -421,8 +421,7 @@ ErrorCode WriteDocumentFile(DocumentModel& doc, const std::string& path, std::st
   WorkProgress progress("save", doc.Name(),
                         static_cast<int64>(doc.Workspace().State().pageStyles.size()));
   struct stat written {};
-  if (ErrorCode code = ReplaceFile(doc, path, false, written, message, &progress);
-      code != kSuccess)
+  if (ErrorCode code = ReplaceFile(doc, path, false, written, message, &progress); code != kSuccess)
     return code;
   doc.SetFile(KsFile(Canonical(path)));
   doc.SetStamp(StampFrom(written));
