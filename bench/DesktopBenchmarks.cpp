@@ -320,16 +320,18 @@ void Register() {
         ->Args({pages, selected})
         ->UseManualTime()
         ->Repetitions(9);
+  // One open is a single figure of a third of a second, which other work moved by half as
+  // much again: the median of seven.
   benchmark::RegisterBenchmark("OpenInWindow", OpenInWindow)
       ->Arg(1000000)
       ->UseManualTime()
       ->Iterations(1)
-      ->Repetitions(3);
+      ->Repetitions(7);
   benchmark::RegisterBenchmark("ShellOpenPages", ShellOpenPages)
       ->Arg(1000000)
       ->UseManualTime()
       ->Iterations(1)
-      ->Repetitions(3);
+      ->Repetitions(7);
   benchmark::RegisterBenchmark("SelectAllPagesInWindow", SelectAllPagesInWindow)
       ->Arg(1000000)
       ->UseManualTime()
