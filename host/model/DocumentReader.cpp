@@ -50,43 +50,66 @@ std::string Describe(const json& value) {
   return Excerpt(value.dump());
 }
 
-const json& Member(const json& object, const char* key, const std::string& where) {
+// Where in the file a value is, put in words only for a message: a file holds many of them.
+struct Place {
+  const char* key = nullptr;  // of the kWhere text naming it; none: which is the name itself
+  std::string which;
+  const char* member = nullptr;  // a member of it, by its key in the file
+
+  std::string Text() const {
+    std::string at = key ? FileText(key, {which}) : which;
+    return member ? FileText("kWhereMember", {at, member}) : at;
+  }
+  Place Member(const char* name) const { return {key, which, name}; }
+};
+
+Place Section(std::size_t i) { return {"kWhereSection", std::to_string(i + 1)}; }
+Place Page(std::size_t i) { return {"kWherePage", std::to_string(i + 1)}; }
+Place Style(std::size_t i) { return {"kWhereStyle", std::to_string(i + 1)}; }
+Place Style(const std::string& name) { return {"kWhereStyle", Quote(name)}; }
+Place TopKey(const char* quoted) { return {nullptr, quoted}; }
+const Place kTheDocument{"kWhereDocument", {}};
+
+[[noreturn]] void FailAt(const char* key, const Place& where, std::vector<std::string> more = {}) {
+  more.insert(more.begin(), where.Text());
+  Fail(FileText(key, more));
+}
+
+const json& Member(const json& object, const char* key, const Place& where) {
   auto it = object.find(key);
-  if (it == object.end()) Fail(where + " has no " + Quote(key));
+  if (it == object.end()) FailAt("kDocHasNo", where, {Quote(key)});
   return *it;
 }
 
-int32 Int(const json& value, const std::string& what) {
+int32 Int(const json& value, const Place& what) {
   // An unsigned number past int64 would wrap to a small one.
   if (!value.is_number_integer() ||
       (value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT32_MAX}) ||
       value.get<int64>() < INT32_MIN || value.get<int64>() > INT32_MAX)
-    Fail(what + " must be a whole number");
+    FailAt("kDocNotWholeNumber", what);
   return value.get<int32>();
 }
 
-std::string String(const json& value, const std::string& what) {
-  if (!value.is_string()) Fail(what + " must be a string");
+std::string String(const json& value, const Place& what) {
+  if (!value.is_string()) FailAt("kDocNotString", what);
   return value.get<std::string>();
 }
 
 // The settings of a style entry; a setting left out takes the factory value.
-StyleSettings ReadSettings(const json& entry, const std::string& name, const std::string& where) {
+StyleSettings ReadSettings(const json& entry, const std::string& name, const Place& where) {
   StyleSettings s = FactorySettings(name);
   ForEachSetting(s, [&](const StyleSettingField& field, auto& value) {
     auto it = entry.find(field.fileKey);
     if (it == entry.end()) return;
-    const std::string what = where + " " + field.fileKey;
+    const Place what = where.Member(field.fileKey);
     if constexpr (kIsRealSetting<decltype(value)>) {
-      if (!it->is_number()) Fail(what + " must be a number");
+      if (!it->is_number()) FailAt("kDocNotNumber", what);
       value = it->template get<QdReal>();
     } else {
       value = Int(*it, what);
-      if (field.kind == SettingKind::kFlag && value != 0 && value != 1)
-        Fail(what + " must be 0 or 1");
+      if (field.kind == SettingKind::kFlag && value != 0 && value != 1) FailAt("kDocNotFlag", what);
       if (field.kind == SettingKind::kChoice && (value < 0 || value >= field.items))
-        Fail(what + " must be 0 to " + std::to_string(field.items - 1) + ", not " +
-             std::to_string(value));
+        FailAt("kDocNotChoice", what, {std::to_string(field.items - 1), std::to_string(value)});
     }
   });
   return s;
@@ -113,7 +136,7 @@ void CheckFormat(const json& top) {
   if (format == top.end()) Fail(FileText("kDocNoFormat"));
   if (!format->is_string() || format->get<std::string>() != kDocumentFormat)
     Fail(FileText("kDocOtherFormat", {Describe(*format)}));
-  int32 version = Int(Member(top, "version", "the document"), "\"version\"");
+  int32 version = Int(Member(top, "version", kTheDocument), TopKey("\"version\""));
   if (version > kDocumentVersion)
     Fail(FileText("kDocVersionNewer", {std::to_string(version), std::to_string(kDocumentVersion)}),
          kFileVersionError);
@@ -148,18 +171,18 @@ struct Listing {
 };
 
 SectionModel ReadSection(const json& js, std::size_t i) {
-  std::string where = "section " + std::to_string(i + 1);
-  if (!js.is_object()) Fail(where + " must be an object");
+  const Place where = Section(i);
+  if (!js.is_object()) FailAt("kDocNotObject", where);
   SectionModel s;
-  if (auto it = js.find("prefix"); it != js.end()) s.prefix = String(*it, where + " prefix");
-  if (auto it = js.find("start"); it != js.end()) s.start = Int(*it, where + " start");
-  s.pages = Int(Member(js, "pages", where), where + " pages");
+  if (auto it = js.find("prefix"); it != js.end()) s.prefix = String(*it, where.Member("prefix"));
+  if (auto it = js.find("start"); it != js.end()) s.start = Int(*it, where.Member("start"));
+  s.pages = Int(Member(js, "pages", where), where.Member("pages"));
   return s;
 }
 
 std::vector<SectionModel> ReadSections(const json& top, Listing<SectionModel>& listed) {
-  const json& jsections = Member(top, "sections", "the document");
-  if (!jsections.is_array() || listed.count == 0) Fail("\"sections\" must be a list of sections");
+  const json& jsections = Member(top, "sections", kTheDocument);
+  if (!jsections.is_array() || listed.count == 0) Fail(FileText("kDocSectionsNotList"));
   listed.Throw();
   return std::move(listed.items);
 }
@@ -178,20 +201,20 @@ bool IsFixedName(const std::string& name) {
 // A style entry straight into the record it becomes: a file of 250,000 styles is held once.
 StyleRecord ReadStyleEntry(const json& entry, std::size_t i, std::size_t at,
                            std::optional<StyleFault>& fault) {
-  std::string where = "trap style " + std::to_string(i + 1);
-  if (!entry.is_object()) Fail(where + " must be an object");
-  std::string styleName = String(Member(entry, "name", where), where + " name");
-  if (styleName.empty()) Fail(where + " has an empty name");
-  where = "trap style " + Quote(styleName);
+  Place where = Style(i);
+  if (!entry.is_object()) FailAt("kDocNotObject", where);
+  std::string styleName = String(Member(entry, "name", where), where.Member("name"));
+  if (styleName.empty()) FailAt("kDocEmptyName", where);
+  where = Style(styleName);
   StyleRecord read;
   try {
     bool fixed = false;
     if (auto f = entry.find("fixed"); f != entry.end()) {
-      if (!f->is_boolean()) Fail(where + " fixed must be true or false");
+      if (!f->is_boolean()) FailAt("kDocNotBoolean", where.Member("fixed"));
       fixed = f->get<bool>();
     }
     read.settings = ReadSettings(entry, styleName, where);
-    if (fixed && !IsFixedName(styleName)) Fail(where + " is not a fixed trap style");
+    if (fixed && !IsFixedName(styleName)) FailAt("kDocNotFixedStyle", where);
   } catch (Bad& bad) {
     read.settings.name = std::move(styleName);
     fault = StyleFault{at, std::move(bad)};
@@ -206,7 +229,7 @@ void ReadStyles(const json& top, Listing<StyleRecord>& listed,
                 const std::optional<StyleFault>& fault, WorkspaceModel& ws, WorkspaceState& state) {
   auto it = top.find("styles");
   if (it == top.end()) return;
-  if (!it->is_array()) Fail("\"styles\" must be a list of trap styles");
+  if (!it->is_array()) Fail(FileText("kDocStylesNotList"));
   // Each entry names a style of its own, and the table holds every one of them.
   if (listed.count > static_cast<std::size_t>(kMaxTableStyles)) FailTooManyStyles();
   std::vector<StyleRecord>& table = listed.items;
@@ -218,8 +241,7 @@ void ReadStyles(const json& top, Listing<StyleRecord>& listed,
   std::size_t kept = fixedCount;
   for (std::size_t read = fixedCount; read < table.size(); ++read) {
     const std::string& styleName = table[read].settings.name;
-    std::string where = "trap style " + Quote(styleName);
-    if (seen.count(styleName)) Fail(where + " appears twice");
+    if (seen.count(styleName)) FailAt("kDocStyleTwice", Style(styleName));
     if (fault && fault->at == read) throw fault->bad;
     int32 fixedIndex = -1;
     for (int32 k = 0; k < kFixedStyleCount; ++k)
@@ -232,7 +254,7 @@ void ReadStyles(const json& top, Listing<StyleRecord>& listed,
     } else {
       if (kept >= static_cast<size_t>(kMaxTableStyles)) FailTooManyStyles();
       UID uid = ws.NewStyleWhenReached();
-      if (uid == kInvalidUID) Fail("out of memory", kOutOfMemoryError);
+      if (uid == kInvalidUID) Fail(FileText("kDocOutOfMemory"), kOutOfMemoryError);
       StyleRecord& to = table[kept++];
       if (&to != &table[read]) to.settings = std::move(table[read].settings);
       to.uid = uid;
@@ -265,10 +287,9 @@ class StyleNames {
 
 void ReadDefaultStyle(const json& top, const StyleNames& byName, WorkspaceState& state) {
   if (auto it = top.find("default_style"); it != top.end()) {
-    std::string d = String(*it, "\"default_style\"");
+    std::string d = String(*it, TopKey("\"default_style\""));
     state.defaultStyle = byName(d);
-    if (state.defaultStyle == kInvalidUID)
-      Fail("the default trap style " + Quote(d) + " is not among the trap styles");
+    if (state.defaultStyle == kInvalidUID) Fail(FileText("kDocNoSuchDefault", {Quote(d)}));
   }
 }
 
@@ -289,14 +310,11 @@ class PageStyleNames {
   std::vector<const std::string*> names;
 };
 
-// Named only for a message: a document has many pages.
-std::string PageWhere(std::size_t i) { return "page " + std::to_string(i + 1); }
-
 uint32_t ReadPageEntry(const json& page, std::size_t i, PageStyleNames& names) {
-  if (!page.is_object()) Fail(PageWhere(i) + " must be an object");
+  if (!page.is_object()) FailAt("kDocNotObject", Page(i));
   auto style = page.find("style");
   if (style == page.end() || style->is_null()) return PageStyleNames::kNone;
-  if (!style->is_string()) Fail(PageWhere(i) + " style must be a string");
+  if (!style->is_string()) FailAt("kDocNotString", Page(i).Member("style"));
   return names.Add(style->get_ref<const std::string&>());
 }
 
@@ -306,10 +324,9 @@ void ReadPages(const json& top, const Listing<uint32_t>& listed, const PageStyle
   state.pageStyles.assign(pageCount, state.defaultStyle);
   auto it = top.find("pages");
   if (it == top.end()) return;
-  if (!it->is_array()) Fail("\"pages\" must be a list of pages");
+  if (!it->is_array()) Fail(FileText("kDocPagesNotList"));
   if (listed.count != pageCount)
-    Fail("the sections hold " + std::to_string(pageCount) + " pages but " +
-         std::to_string(listed.count) + " are listed");
+    Fail(FileText("kDocPageCount", {std::to_string(pageCount), std::to_string(listed.count)}));
   std::vector<UID> uids(names.Size());
   for (size_t n = 0; n < names.Size(); ++n) uids[n] = byName(names.Name(static_cast<uint32_t>(n)));
   for (size_t i = 0; i < listed.items.size(); ++i) {
@@ -319,8 +336,7 @@ void ReadPages(const json& top, const Listing<uint32_t>& listed, const PageStyle
       continue;
     }
     UID uid = uids[number];
-    if (uid == kInvalidUID)
-      Fail(PageWhere(i) + " refers to the unknown trap style " + Quote(names.Name(number)));
+    if (uid == kInvalidUID) FailAt("kDocUnknownStyle", Page(i), {Quote(names.Name(number))});
     state.pageStyles[i] = uid;
   }
   listed.Throw();
@@ -381,7 +397,7 @@ std::unique_ptr<DocumentModel> Build(Model& model, const json& top, Lists& lists
                                      const std::string& path) {
   CheckFormat(top);
   std::string name = Stem(path);
-  if (auto it = top.find("name"); it != top.end()) name = String(*it, "\"name\"");
+  if (auto it = top.find("name"); it != top.end()) name = String(*it, TopKey("\"name\""));
   std::vector<SectionModel> sections = ReadSections(top, lists.sections);
 
   std::string error;
@@ -475,8 +491,8 @@ std::unique_ptr<DocumentModel> ReadDocumentFile(Model& model, const std::string&
     if (parsedWell) std::string().swap(text);
     if (!parsed) {
       const JsonTextFault& fault = parsed.Fault();
-      Fail(fault.reason + " at line " + std::to_string(fault.line) + ", column " +
-           std::to_string(fault.column));
+      Fail(FileText("kDocSyntax",
+                    {fault.reason, std::to_string(fault.line), std::to_string(fault.column)}));
     }
     auto doc = Build(model, parsed.Value(), lists, path);
     // As it was before reading: a change while it was read counts as one made since.

@@ -9,6 +9,7 @@
 
 #include "core/JsonText.h"
 #include "core/SubjectImpl.h"
+#include "model/DocumentFile.h"
 #include "model/HeldBoss.h"
 #include "model/ModelIDs.h"
 #include "model/ModelSubsystem.h"
@@ -117,15 +118,14 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
     const SectionModel& section = sections[s];
     int64 last = int64{section.start} + section.pages - 1;
     if (section.pages >= 1 && last > kMaxPageNumber) {
-      error = "section " + std::to_string(s + 1) + " would number its last page " +
-              std::to_string(last) + ", past the highest page number " +
-              std::to_string(kMaxPageNumber);
+      error = FileText("kDocLastPagePastHighest",
+                       {FileText("kWhereSection", {std::to_string(s + 1)}), std::to_string(last),
+                        std::to_string(kMaxPageNumber)});
       return nullptr;
     }
     total += std::max<int64>(section.pages, 0);
     if (total > kMaxDocumentPages) {
-      error = "the sections hold more than " + std::to_string(kMaxDocumentPages) +
-              " pages, the most a document holds";
+      error = FileText("kDocTooManyPages", {std::to_string(kMaxDocumentPages)});
       return nullptr;
     }
   }
@@ -134,42 +134,41 @@ std::unique_ptr<DocumentModel> Model::MakeDocument(const std::string& name,
   std::unordered_set<std::string> labels;
   for (const SectionModel& section : sections) {
     if (section.pages < 1) {
-      error = "a section must hold at least one page";
+      error = FileText("kDocSectionNoPages");
       return nullptr;
     }
     if (section.start < 1) {
-      error = "a section's pages are numbered from 1 or more";
+      error = FileText("kDocSectionStart");
       return nullptr;
     }
     if (!IsValidUTF8(section.prefix)) {
-      error = "a section prefix must be valid UTF-8";
+      error = FileText("kDocPrefixNotUTF8");
       return nullptr;
     }
     // A prefix may come from a file or a line of any length: the message shows its start.
     if (section.prefix.find_first_of(",-+ \t\n") != std::string::npos) {
-      error = "the section prefix \"" + Excerpt(section.prefix) +
-              "\" may not hold ',', '-', '+' or spaces";
+      error = FileText("kDocPrefixBadCharacters", {"\"" + Excerpt(section.prefix) + "\""});
       return nullptr;
     }
     for (int32 i = 0; checkLabels && i < section.pages; ++i) {
       std::string label = section.prefix + std::to_string(section.start + i);
       if (!labels.insert(label).second) {
-        error = "two pages would be labelled " + Excerpt(label);
+        error = FileText("kDocLabelTwice", {Excerpt(label)});
         return nullptr;
       }
     }
   }
   if (total == 0) {
-    error = "a document needs at least one page";
+    error = FileText("kDocNoPages");
     return nullptr;
   }
   if (!IsValidUTF8(name)) {
-    error = "the document name is not valid UTF-8";
+    error = FileText("kDocNameNotUTF8");
     return nullptr;
   }
   auto doc = std::make_unique<DocumentModel>(*this, name, std::move(sections));
   if (!doc->Create()) {
-    error = "out of memory";
+    error = FileText("kDocOutOfMemory");
     return nullptr;
   }
   return doc;

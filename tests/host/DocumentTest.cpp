@@ -380,6 +380,66 @@ TEST_F(DocumentTest, BrokenFilesAreRefusedWithAMessageNamingFileAndFault) {
   std::remove(path.c_str());
 }
 
+// What is wrong inside a damaged file is told in the session's language, the place named in
+// it too; the JSON parser's own words stay as they are, in a German frame.
+TEST_F(DocumentTest, WhatIsWrongInsideAFileIsToldInGerman) {
+  ASSERT_EQ(host->SetLocale("de_DE"), "");
+  const std::string good =
+      R"({"format": "kestrum-document", "version": 1, "sections": [{"prefix": "", "pages": 1}])";
+  struct Row {
+    std::string text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {R"({"format": "kestrum-document", "version": 1})",
+       "das Dokument hat keinen Eintrag \"sections\""},
+      {R"({"format": "kestrum-document", "version": 1, "sections": [{"prefix": ""}]})",
+       "Abschnitt 1 hat keinen Eintrag \"pages\""},
+      {R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 1.5}]})",
+       "Abschnitt 1 pages muss eine ganze Zahl sein"},
+      {R"({"format": "kestrum-document", "version": 1, "sections": {}})",
+       "\"sections\" muss eine Liste von Abschnitten sein"},
+      {good + R"(, "pages": [7]})", "Seite 1 muss ein Objekt sein"},
+      {good + R"(, "pages": [{"style": 3}]})", "Seite 1 style muss eine Zeichenkette sein"},
+      {good + R"(, "pages": [{"style": "Nope"}]})",
+       "Seite 1 verweist auf den unbekannten Überfüllungsstil \"Nope\""},
+      {good + R"(, "pages": [{}, {}]})",
+       "Die Abschnitte umfassen 1 Seiten, aufgeführt sind aber 2"},
+      {good + R"(, "styles": [{"name": "A", "choice2": 2}]})",
+       "Überfüllungsstil \"A\" choice2 muss 0 bis 1 sein, nicht 2"},
+      {good + R"(, "styles": [{"name": "A", "real1": "x"}]})",
+       "Überfüllungsstil \"A\" real1 muss eine Zahl sein"},
+      {good + R"(, "styles": [{"name": "A", "fixed": 1}]})",
+       "Überfüllungsstil \"A\" fixed muss true oder false sein"},
+      {good + R"(, "styles": [{"name": "A"}, 7]})", "Überfüllungsstil 2 muss ein Objekt sein"},
+      {good + R"(, "styles": [{"name": "A"}, {"name": "A"}]})",
+       "Überfüllungsstil \"A\" kommt zweimal vor"},
+      {good + R"(, "default_style": "X"})",
+       "Der Standard-Überfüllungsstil \"X\" ist keiner der Überfüllungsstile"},
+      {R"({"format": "kestrum-document", "version": 1, "sections": [{"pages": 100000000}]})",
+       "Die Abschnitte umfassen mehr als 1000000 Seiten, das Höchste, was ein Dokument fasst"},
+      {R"({"format": "kestrum-document", "version": 1, "sections": [{"start": 2147483647, "pages": 2}]})",
+       "Abschnitt 1 würde seine letzte Seite mit 2147483648 nummerieren, über der höchsten "
+       "Seitenzahl 2147483647"},
+      {R"({"format": "kestrum-document", "version": 1, "sections": [{"prefix": "a-b", "pages": 1}]})",
+       "Das Abschnittspräfix \"a-b\" darf weder ',', '-', '+' noch Leerzeichen enthalten"},
+      {"{\"format\": \"kestrum-document\",\n  \"version\": 1,,}",
+       "unexpected ','; expected string literal in Zeile 2, Spalte 16"},
+  };
+  std::string path = ::testing::TempDir() + "kaputt.kdoc";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    Write(path, row.text);
+    ErrorCode code = kSuccess;
+    EXPECT_EQ(model::OpenDocumentFile(*host, path, true, &code), nullptr);
+    EXPECT_EQ(code, kFileFormatError);
+    EXPECT_EQ(model::LastFileError(*host), path + ": " + row.message);
+    EXPECT_TRUE(model::Documents(*host).empty());
+  }
+  std::remove(path.c_str());
+  ASSERT_EQ(host->SetLocale("en_US"), "");
+}
+
 // A file's styles take their UIDs in the file's order, fixed ones given in between taking
 // their places, and get their objects only when something reaches them: a file of many styles
 // makes none, and a style reached, edited and taken back is the one the file gave.
