@@ -15,6 +15,27 @@ using namespace kestrum::desktop;
 class DialogTest : public WindowStory {
   Q_OBJECT
 
+  // A document of one section, its styles named `styles` and its pages styled `pageStyles` in
+  // turn, written into the story's folder; its path.
+  std::string WriteDocument(const QString& name, const QStringList& styles,
+                            const QStringList& pageStyles) {
+    folder = std::make_unique<QTemporaryDir>();
+    const QString path = folder->filePath(name + ".kdoc");
+    QStringList styleEntries, pageEntries;
+    for (const QString& style : styles) styleEntries << QString(R"({"name":"%1"})").arg(style);
+    for (const QString& style : pageStyles) pageEntries << QString(R"({"style":"%1"})").arg(style);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(QString(R"({"format":"kestrum-document","version":1,"name":"%1",)"
+                       R"("sections":[{"prefix":"","start":1,"pages":%2}],)"
+                       R"("styles":[%3],"pages":[%4]})")
+                   .arg(name)
+                   .arg(pageStyles.size())
+                   .arg(styleEntries.join(','), pageEntries.join(','))
+                   .toUtf8());
+    return path.toStdString();
+  }
+
  private slots:
   void cleanup() { Stop(); }
 
@@ -268,24 +289,12 @@ class DialogTest : public WindowStory {
   // A summary of 30,000 pages in 100 styles, none next to another of its style: shown in a
   // view that lays out only what is in sight, from its first entry down to its last.
   void aHugePageSummaryOpensAndScrollsToItsLastEntry() {
-    folder = std::make_unique<QTemporaryDir>();
-    const QString path = folder->filePath("huge.kdoc");
-    QString styles, pages;
-    for (int i = 0; i < 100; ++i)
-      styles += QString(i ? "," : "") + QString(R"({"name":"Style %1"})").arg(i, 2, 10, QChar('0'));
-    for (int i = 0; i < 30'000; ++i)
-      pages += QString(i ? "," : "") +
-               QString(R"({"style":"Style %1"})").arg(i % 100, 2, 10, QChar('0'));
-    {
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Huge",)"
-                         R"("sections":[{"prefix":"","start":1,"pages":30000}],)"
-                         R"("styles":[%1],"pages":[%2]})")
-                     .arg(styles, pages)
-                     .toUtf8());
-    }
-    Start(nullptr, path.toStdString());
+    QStringList styles, pages;
+    for (int i = 0; i < 100; ++i) styles << QString("Style %1").arg(i, 2, 10, QChar('0'));
+    for (int i = 0; i < 30'000; ++i) pages << styles[i % 100];
+    const std::string path = WriteDocument("Huge", styles, pages);
+    QVERIFY(!path.empty());
+    Start(nullptr, path);
     RunMenu("Assign Trap Style...");
     WaitForDialog();
     QVERIFY(!Field<QLabel>("summary"));
@@ -312,23 +321,11 @@ class DialogTest : public WindowStory {
 
   // A page summary longer than its frame scrolls, down to its last entry.
   void aLongPageSummaryScrollsToItsLastEntry() {
-    folder = std::make_unique<QTemporaryDir>();
-    const QString path = folder->filePath("many.kdoc");
-    QString styles, pages;
-    for (int i = 0; i < 80; ++i) {
-      styles += QString(i ? "," : "") + QString(R"({"name":"Style %1"})").arg(i);
-      pages += QString(i ? "," : "") + QString(R"({"style":"Style %1"})").arg(i);
-    }
-    {
-      QFile file(path);
-      QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write(QString(R"({"format":"kestrum-document","version":1,"name":"Many",)"
-                         R"("sections":[{"prefix":"","start":1,"pages":80}],)"
-                         R"("styles":[%1],"pages":[%2]})")
-                     .arg(styles, pages)
-                     .toUtf8());
-    }
-    Start(nullptr, path.toStdString());
+    QStringList styles;
+    for (int i = 0; i < 80; ++i) styles << QString("Style %1").arg(i);
+    const std::string path = WriteDocument("Many", styles, styles);
+    QVERIFY(!path.empty());
+    Start(nullptr, path);
     RunMenu("Assign Trap Style...");
     WaitForDialog();
     auto* summary = Field<QLabel>("summary");
